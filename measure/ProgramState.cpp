@@ -1,0 +1,15 @@
+#include "measure/ProgramState.h"
+
+namespace qm52::measure {
+
+void ClearHistory() {
+    Samples.Modify([](SampleHistory& s) {
+        for (HistoryEntry& e : s.History) e.Reading = InvalidTemp;
+        s.SampleIndex = 0;
+        s.SampleCount = 0;
+        s.MaxTemp = RangeTop;
+        s.MinTemp = RangeBottom;
+    });
+}
+
+}  // namespace qm52::measure

@@ -1,0 +1,101 @@
+// The program's working state: settings, sensor identity, measuring state, the sample
+// history and the export hand-over, shared by the GUI thread and the sampling thread.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "measure/Guarded.h"
+
+namespace qm52::measure {
+
+using Temp = long double;     // degrees Celsius, extended precision
+using Colour = std::uint32_t;  // 0x00BBGGRR
+
+inline constexpr Temp InvalidTemp = 1000.0L;  // a failed reading or an empty history entry
+inline constexpr int HistorySize = 140;
+inline constexpr Temp RangeTop = 125.0L;      // the sensors' measuring range
+inline constexpr Temp RangeBottom = -55.0L;
+
+enum SensorTypeCode : std::uint8_t {
+    SensorDS1820 = 1,
+    SensorDS18S20 = 2,
+    SensorDS18B20 = 3,
+    SensorNone = 255,
+};
+
+enum ProcessStateCode : std::uint8_t {
+    ProcessStopped = 0,
+    ProcessStarting = 1,
+    ProcessRunning = 2,
+    ProcessFinished = 3,
+};
+
+enum SavePauseCode : std::uint8_t {
+    PauseNone = 0,
+    PauseRequested = 1,
+    PauseAcknowledged = 2,
+};
+
+struct HistoryEntry {
+    Temp Reading = InvalidTemp;
+    Temp LoL = 0.0L;
+    Temp HiL = 0.0L;
+};
+
+// The history with its counters and extremes, always read and written together.
+struct SampleHistory {
+    std::array<HistoryEntry, HistorySize> History{};
+    std::uint8_t SampleIndex = 0;
+    std::uint8_t SampleCount = 0;
+    Temp MaxTemp = RangeTop;
+    Temp MinTemp = RangeBottom;
+};
+
+// Settings. Those the sampling thread reads are atomic or guarded; the rest belong to
+// the GUI thread alone.
+inline bool SignalUse = false;
+inline bool AutoRun = false;
+inline std::uint8_t Port = 0;
+inline Colour TempColor = 0;
+inline Colour NormalColor = 0;
+inline Colour StopColor = 0;
+inline Colour ErrorColor = 0;
+inline Colour LoTColor = 0;
+inline Colour HiTColor = 0;
+inline Colour LPTColor = 0;
+inline Colour HPTColor = 0;
+inline Temp LoT = RangeBottom;
+inline Temp HiT = RangeTop;
+inline Guarded<Temp> LoL{RangeBottom};
+inline Guarded<Temp> HiL{RangeTop};
+inline std::atomic<bool> Save{false};
+inline std::atomic<std::uint8_t> PeriodSave{0};
+inline std::uint8_t FileType = 0;
+inline std::string FileSave;
+
+// Sensor and port.
+inline std::atomic<bool> SensorFound{false};
+inline std::atomic<std::uint8_t> SensorType{SensorNone};
+inline std::uint32_t SerialHigh = 0;
+inline std::uint32_t SerialLow = 0;
+inline std::uint8_t OpenPort = 0;
+inline std::uint8_t Crc8 = 0;  // used by whichever thread owns the bus at the time
+inline std::atomic<bool> IsWinNT{false};
+inline std::string ExePath;  // folder of the program file, with a trailing separator
+
+// Measurement.
+inline std::atomic<std::uint8_t> ProcessState{ProcessStopped};
+inline std::atomic<bool> SensorError{false};
+inline Guarded<SampleHistory> Samples;
+
+// Export.
+inline std::atomic<std::uint8_t> SaveCounter{0};
+inline std::atomic<std::uint8_t> SavePause{PauseNone};
+
+// Marks every entry empty and resets counters and extremes; the level fields stay.
+void ClearHistory();
+
+}  // namespace qm52::measure

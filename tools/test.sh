@@ -1,0 +1,21 @@
+#!/bin/sh
+# Installs what is needed, then builds and runs every test three times: a plain build, a
+# ThreadSanitizer build and an AddressSanitizer/UBSan build; then the fuzz targets.
+set -eu
+cd "$(dirname "$0")/.."
+./tools/install-deps.sh
+jobs=$(nproc)
+
+run_suite() {  # folder, extra cmake arguments...
+    dir=$1; shift
+    echo "== $dir"
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake --build "$dir" -j"$jobs"
+    (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 300)
+}
+
+run_suite build
+run_suite build-tsan -DQM52_SANITIZE=thread -DQM52_BENCH=OFF
+run_suite build-asan -DQM52_SANITIZE=address -DQM52_BENCH=OFF
+if [ -x tools/fuzz.sh ]; then ./tools/fuzz.sh; fi
+echo "== all tests passed"
