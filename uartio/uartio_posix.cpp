@@ -1,0 +1,525 @@
+// POSIX (Linux) backend of the serial port library: the fifteen exported functions on one
+// exclusively held terminal device, mapped onto termios, with the Windows time-out rules.
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <optional>
+
+#include "uartio/Backend.h"
+#include "uartio/uartio.h"
+
+namespace qm52::uartio {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Milliseconds = std::chrono::milliseconds;
+// A wait with no end in sight; keeps multiplier x count + constant inside the clock's range.
+constexpr std::uint64_t kLongestWaitMs = std::uint64_t{1} << 40;
+
+// Pending-error bits of ClrErrCOM, as Windows has them.
+constexpr std::uint32_t kErrorRxOver = 0x0001;
+constexpr std::uint32_t kErrorOverrun = 0x0002;
+constexpr std::uint32_t kErrorRxParity = 0x0004;
+constexpr std::uint32_t kErrorFrame = 0x0008;
+constexpr std::uint32_t kErrorBreak = 0x0010;
+
+// termios has no XON/XOFF limits; the line discipline throttles the sender when fewer than
+// 128 bytes are free and releases it when fewer than 128 are held, so the record says so.
+constexpr std::uint16_t kXonLimit = 128;
+constexpr std::uint16_t kXoffLimit = 128;
+
+constexpr std::uint8_t kSmallestByteSize = 5;
+constexpr std::uint8_t kLargestByteSize = 8;
+constexpr tcflag_t kByteSizeFlags[] = {CS5, CS6, CS7, CS8};
+
+struct BaudSpeed {
+    std::uint32_t rate;
+    speed_t speed;
+};
+constexpr BaudSpeed kBaudSpeeds[] = {
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},
+    {150, B150},         {200, B200},         {300, B300},         {600, B600},
+    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+    {3500000, B3500000}, {4000000, B4000000}};
+
+// The one port of the process. fd -1: none open (also right after CloseCOM, so a later call
+// can never reach a descriptor the system has meanwhile handed to someone else).
+struct Port {
+    int fd = -1;
+    Dcb lineSettings;
+    CommTimeouts timeouts;
+    serial_icounter_struct errorCounts{};  // as last seen, for ClrErrCOM's deltas
+};
+Port g_port;
+
+UartBool Result(bool ok) { return ok ? 1 : 0; }
+
+// A driver that does not offer an operation (a pseudo-terminal has no modem lines, no
+// serial_struct and no error counters) answers ENOTTY or EINVAL; that is not a failure.
+bool Unsupported(int error) { return error == ENOTTY || error == EINVAL; }
+
+std::optional<speed_t> SpeedOf(std::uint32_t rate) {
+    for (const BaudSpeed& entry : kBaudSpeeds) {
+        if (entry.rate == rate) return entry.speed;
+    }
+    return std::nullopt;
+}
+
+std::uint32_t RateOf(speed_t speed) {
+    for (const BaudSpeed& entry : kBaudSpeeds) {
+        if (entry.speed == speed) return entry.rate;
+    }
+    return 0;
+}
+
+// ---- line settings <-> termios
+
+Dcb LineSettingsFrom(const termios& tio, std::optional<int> modemLines) {
+    Dcb dcb;
+    dcb.DCBlength = sizeof(Dcb);
+    dcb.BaudRate = RateOf(cfgetospeed(&tio));
+    const bool ctsFlow = (tio.c_cflag & CRTSCTS) != 0;
+    dcb.Flags = kFlagBinary;
+    if (tio.c_iflag & INPCK) dcb.Flags |= kFlagParity;
+    if (ctsFlow) dcb.Flags |= kFlagOutxCtsFlow | kFlagRtsHandshake;
+    if (tio.c_iflag & IXON) dcb.Flags |= kFlagOutX;
+    if (tio.c_iflag & IXOFF) dcb.Flags |= kFlagInX;
+    if (modemLines && (*modemLines & TIOCM_DTR)) dcb.Flags |= kFlagDtrEnable;
+    if (modemLines && (*modemLines & TIOCM_RTS) && !ctsFlow) dcb.Flags |= kFlagRtsEnable;
+    dcb.XonLim = kXonLimit;
+    dcb.XoffLim = kXoffLimit;
+    const auto sizeFlag =
+        std::find(std::begin(kByteSizeFlags), std::end(kByteSizeFlags), tio.c_cflag & CSIZE);
+    dcb.ByteSize = static_cast<std::uint8_t>(kSmallestByteSize + (sizeFlag - kByteSizeFlags));
+    if (!(tio.c_cflag & PARENB)) {
+        dcb.Parity = UARTIO_NOPARITY;
+    } else if (tio.c_cflag & CMSPAR) {
+        dcb.Parity = (tio.c_cflag & PARODD) ? UARTIO_MARKPARITY : UARTIO_SPACEPARITY;
+    } else {
+        dcb.Parity = (tio.c_cflag & PARODD) ? UARTIO_ODDPARITY : UARTIO_EVENPARITY;
+    }
+    dcb.StopBits = (tio.c_cflag & CSTOPB) ? UARTIO_TWOSTOPBITS : UARTIO_ONESTOPBIT;
+    dcb.XonChar = static_cast<char>(tio.c_cc[VSTART]);
+    dcb.XoffChar = static_cast<char>(tio.c_cc[VSTOP]);
+    dcb.EofChar = static_cast<char>(tio.c_cc[VEOF]);
+    return dcb;
+}
+
+// Raw mode with the record's framing and flow control; false for a value the line cannot take.
+bool ToTermios(const Dcb& dcb, termios& tio) {
+    const auto speed = SpeedOf(dcb.BaudRate);
+    if (!speed || dcb.ByteSize < kSmallestByteSize || dcb.ByteSize > kLargestByteSize) {
+        return false;
+    }
+    cfmakeraw(&tio);
+    if (cfsetspeed(&tio, *speed) != 0) return false;
+    tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+    tio.c_cflag |= CLOCAL | CREAD | kByteSizeFlags[dcb.ByteSize - kSmallestByteSize];
+    switch (dcb.Parity) {
+        case UARTIO_NOPARITY:
+            break;
+        case UARTIO_ODDPARITY:
+            tio.c_cflag |= PARENB | PARODD;
+            break;
+        case UARTIO_EVENPARITY:
+            tio.c_cflag |= PARENB;
+            break;
+        case UARTIO_MARKPARITY:
+            tio.c_cflag |= PARENB | CMSPAR | PARODD;
+            break;
+        case UARTIO_SPACEPARITY:
+            tio.c_cflag |= PARENB | CMSPAR;
+            break;
+        default:
+            return false;
+    }
+    switch (dcb.StopBits) {
+        case UARTIO_ONESTOPBIT:
+            break;
+        case UARTIO_ONE5STOPBITS:  // the line has no one and a half; two is the nearest
+        case UARTIO_TWOSTOPBITS:
+            tio.c_cflag |= CSTOPB;
+            break;
+        default:
+            return false;
+    }
+    tio.c_iflag &= ~(INPCK | IXON | IXOFF | IXANY);
+    if (dcb.Flags & kFlagParity) tio.c_iflag |= INPCK;
+    if (dcb.Flags & kFlagOutX) tio.c_iflag |= IXON;
+    if (dcb.Flags & kFlagInX) tio.c_iflag |= IXOFF;
+    if ((dcb.Flags & kFlagOutxCtsFlow) || RtsControl(dcb.Flags) == kControlHandshake) {
+        tio.c_cflag |= CRTSCTS;
+    }
+    tio.c_cc[VSTART] = static_cast<cc_t>(dcb.XonChar);
+    tio.c_cc[VSTOP] = static_cast<cc_t>(dcb.XoffChar);
+    // Reads never block in the driver; RxDataCOM does all waiting with poll().
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    return true;
+}
+
+bool SetModemLines(int fd, int lines, bool on) {
+    return ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &lines) == 0 || Unsupported(errno);
+}
+
+std::optional<int> ModemLines(int fd) {
+    int lines = 0;
+    if (ioctl(fd, TIOCMGET, &lines) != 0) return std::nullopt;
+    return lines;
+}
+
+bool ApplyLineSettings(int fd, const Dcb& dcb) {
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0 || !ToTermios(dcb, tio) || tcsetattr(fd, TCSANOW, &tio) != 0) {
+        return false;
+    }
+    // A handshake field also asserts its line; the driver then moves RTS with the flow.
+    return SetModemLines(fd, TIOCM_DTR, DtrControl(dcb.Flags) != kControlDisable) &&
+           SetModemLines(fd, TIOCM_RTS, RtsControl(dcb.Flags) != kControlDisable);
+}
+
+serial_icounter_struct ErrorCounts(int fd) {
+    serial_icounter_struct counts{};
+    if (ioctl(fd, TIOCGICOUNT, &counts) != 0) counts = {};
+    return counts;
+}
+
+// Every slot of the 1-Wire bus is one round trip: ask USB adapters not to hold bytes back.
+void AskLowLatency(int fd) {
+    serial_struct serial{};
+    if (ioctl(fd, TIOCGSERIAL, &serial) == 0 && !(serial.flags & ASYNC_LOW_LATENCY)) {
+        serial.flags |= ASYNC_LOW_LATENCY;
+        ioctl(fd, TIOCSSERIAL, &serial);  // a driver that refuses keeps its latency
+    }
+}
+
+// ---- exclusive open
+
+// Opens a terminal device for this process alone; -1 when it is missing, not a terminal or
+// already held. flock() conflicts between any two open descriptions, in this process too and
+// for root; TIOCEXCL keeps other programs' opens out, and a line someone else made exclusive
+// is left alone.
+int OpenExclusive(const std::string& device) {
+    const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int exclusive = 0;
+    const bool heldElsewhere = ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || heldElsewhere ||
+        ioctl(fd, TIOCEXCL) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The exclusive mode belongs to the line, not the descriptor, and outlives the close.
+bool CloseExclusive(int fd) {
+    ioctl(fd, TIOCNXCL);
+    return close(fd) == 0;
+}
+
+// ---- waiting
+
+using Deadline = std::optional<Clock::time_point>;  // none: no limit
+
+Deadline After(std::uint64_t milliseconds) {
+    return Clock::now() + Milliseconds(std::min(milliseconds, kLongestWaitMs));
+}
+
+Deadline Earlier(Deadline a, Deadline b) {
+    if (!a) return b;
+    if (!b) return a;
+    return std::min(*a, *b);
+}
+
+// Waits until fd reports one of events or the deadline passes. The poll() result events, 0 at
+// the deadline, -1 on error.
+int WaitFor(int fd, short events, Deadline deadline) {
+    for (;;) {
+        int timeoutMs = -1;
+        if (deadline) {
+            const auto left = *deadline - Clock::now();
+            if (left <= Clock::duration::zero()) return 0;
+            const auto leftMs = std::chrono::ceil<Milliseconds>(left).count();
+            timeoutMs = static_cast<int>(std::min<decltype(leftMs)>(leftMs, INT_MAX));
+        }
+        pollfd entry{fd, events, 0};
+        const int ready = poll(&entry, 1, timeoutMs);
+        if (ready > 0) return entry.revents;
+        if (ready < 0 && errno != EINTR) return -1;
+    }
+}
+
+constexpr short kHangUpEvents = POLLHUP | POLLERR | POLLNVAL;
+
+struct Transfer {
+    std::uint32_t count = 0;
+    bool ok = true;
+};
+
+// ReadFile's rules: interval MAX with both totals 0 takes what has arrived; interval MAX,
+// multiplier MAX and a constant waits up to the constant for the first bytes and returns with
+// them; otherwise the wait ends after multiplier x count + constant ms (no limit when both
+// are 0) or when more than the interval passes between two bytes (not used when 0).
+Transfer ReadWithTimeouts(int fd, std::uint8_t* buffer, std::uint32_t count,
+                          const CommTimeouts& timeouts) {
+    const std::uint32_t interval = timeouts.ReadIntervalTimeout;
+    const std::uint32_t multiplier = timeouts.ReadTotalTimeoutMultiplier;
+    const std::uint32_t constant = timeouts.ReadTotalTimeoutConstant;
+    const bool immediate = interval == kMaxTimeout && multiplier == 0 && constant == 0;
+    const bool firstBytes = interval == kMaxTimeout && multiplier == kMaxTimeout && constant != 0 &&
+                            constant != kMaxTimeout;
+    Deadline total;
+    if (firstBytes) {
+        total = After(constant);
+    } else if (multiplier != 0 || constant != 0) {
+        total = After(std::uint64_t{multiplier} * count + constant);
+    }
+
+    Transfer done;
+    Clock::time_point lastArrival;
+    bool hungUp = false;
+    while (done.count < count) {
+        const ssize_t n = read(fd, buffer + done.count, count - done.count);
+        if (n > 0) {
+            done.count += static_cast<std::uint32_t>(n);
+            lastArrival = Clock::now();
+            if (firstBytes) break;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        // A pseudo-terminal whose other end has closed reads as empty while poll() reports
+        // the hang-up: that ends the read as a failure instead of spinning.
+        if ((n < 0 && errno != EAGAIN) || hungUp) return {done.count, false};
+        if (immediate) break;
+        Deadline limit = total;
+        if (interval != 0 && done.count > 0) {
+            limit = Earlier(limit, lastArrival + Milliseconds(interval));
+        }
+        const int events = WaitFor(fd, POLLIN, limit);
+        if (events < 0) return {done.count, false};
+        if (events == 0) break;
+        hungUp = (events & kHangUpEvents) != 0;
+    }
+    return done;
+}
+
+// WriteFile's rules: the write ends after multiplier x count + constant ms (no limit when both
+// are 0); a time-out is a success with fewer bytes written.
+Transfer WriteWithTimeouts(int fd, const std::uint8_t* data, std::uint32_t count,
+                           const CommTimeouts& timeouts) {
+    const std::uint32_t multiplier = timeouts.WriteTotalTimeoutMultiplier;
+    const std::uint32_t constant = timeouts.WriteTotalTimeoutConstant;
+    Deadline total;
+    if (multiplier != 0 || constant != 0) {
+        total = After(std::uint64_t{multiplier} * count + constant);
+    }
+    Transfer done;
+    bool hungUp = false;
+    while (done.count < count) {
+        const ssize_t n = write(fd, data + done.count, count - done.count);
+        if (n > 0) {
+            done.count += static_cast<std::uint32_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if ((n < 0 && errno != EAGAIN) || hungUp) return {done.count, false};
+        const int events = WaitFor(fd, POLLOUT, total);
+        if (events < 0) return {done.count, false};
+        if (events == 0) break;
+        hungUp = (events & kHangUpEvents) != 0;
+    }
+    return done;
+}
+
+bool SetLine(std::uint32_t baudRate, std::uint8_t byteSize, std::uint8_t parity,
+             std::uint8_t stopBits, std::uint32_t flags) {
+    if (g_port.fd < 0) return false;
+    StoreLineSettings(g_port.lineSettings, baudRate, byteSize, parity, stopBits, flags);
+    return ApplyLineSettings(g_port.fd, g_port.lineSettings);
+}
+
+}  // namespace
+
+bool AccessPort(const char* portName, const PortEnvironment& environment) {
+    const auto device = DeviceToOpen(portName, environment);
+    if (!device) return false;
+    const int fd = OpenExclusive(*device);
+    return fd >= 0 && CloseExclusive(fd);
+}
+
+// A second OpenCOM while a port is open is refused: replacing the descriptor would leak the
+// held line and keep it locked for the rest of the process.
+bool OpenPort(const char* portName, const PortEnvironment& environment) {
+    if (g_port.fd >= 0) return false;
+    const auto device = DeviceToOpen(portName, environment);
+    if (!device) return false;
+    const int fd = OpenExclusive(*device);
+    if (fd < 0) return false;
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0) {
+        CloseExclusive(fd);
+        return false;
+    }
+    AskLowLatency(fd);
+    g_port.fd = fd;
+    g_port.lineSettings = LineSettingsFrom(tio, ModemLines(fd));
+    // A descriptor has no time-outs of its own; the zero record is what its reads do until
+    // SetCOMTo: wait for every byte asked for.
+    g_port.timeouts = CommTimeouts{};
+    g_port.errorCounts = ErrorCounts(fd);
+    return true;
+}
+
+const Dcb& StoredLineSettings() { return g_port.lineSettings; }
+const CommTimeouts& StoredTimeouts() { return g_port.timeouts; }
+
+}  // namespace qm52::uartio
+
+using namespace qm52::uartio;
+
+UartBool AccessCOM(const char* portName) {
+    return Result(AccessPort(portName, SystemEnvironment()));
+}
+
+UartBool OpenCOM(const char* portName) { return Result(OpenPort(portName, SystemEnvironment())); }
+
+UartBool CloseCOM(void) {
+    if (g_port.fd < 0) return 0;
+    const int fd = g_port.fd;
+    g_port.fd = -1;
+    return Result(CloseExclusive(fd));
+}
+
+UartBool SetCOM(uint32_t baudRate, uint8_t byteSize, uint8_t parity, uint8_t stopBits) {
+    return Result(SetLine(baudRate, byteSize, parity, stopBits, LineFlagWord(false, false)));
+}
+
+UartBool SetModCOM(uint32_t baudRate, uint8_t byteSize, uint8_t parity, uint8_t stopBits,
+                   UartBool dtr, UartBool rts) {
+    return Result(SetLine(baudRate, byteSize, parity, stopBits, LineFlagWord(dtr != 0, rts != 0)));
+}
+
+UartBool SetCOMTo(uint32_t readInterval, uint32_t readMultiplier, uint32_t readConstant,
+                  uint32_t writeMultiplier, uint32_t writeConstant) {
+    if (g_port.fd < 0) return 0;
+    g_port.timeouts = {readInterval, readMultiplier, readConstant, writeMultiplier, writeConstant};
+    return 1;
+}
+
+// The kernel sizes its own queues; there is nothing to recommend to it.
+UartBool SetCOMBuff(uint32_t, uint32_t) { return Result(g_port.fd >= 0); }
+
+UartBool EscFuncCOM(uint32_t function) {
+    const int fd = g_port.fd;
+    if (fd < 0) return 0;
+    switch (function) {
+        case UARTIO_SETXOFF:
+            return Result(tcflow(fd, TCOOFF) == 0);
+        case UARTIO_SETXON:
+            return Result(tcflow(fd, TCOON) == 0);
+        case UARTIO_SETRTS:
+            return Result(SetModemLines(fd, TIOCM_RTS, true));
+        case UARTIO_CLRRTS:
+            return Result(SetModemLines(fd, TIOCM_RTS, false));
+        case UARTIO_SETDTR:
+            return Result(SetModemLines(fd, TIOCM_DTR, true));
+        case UARTIO_CLRDTR:
+            return Result(SetModemLines(fd, TIOCM_DTR, false));
+        case UARTIO_RESETDEV:
+            return 1;  // only printer ports reset; a serial line ignores it
+        case UARTIO_SETBREAK:
+            return Result(ioctl(fd, TIOCSBRK) == 0);
+        case UARTIO_CLRBREAK:
+            return Result(ioctl(fd, TIOCCBRK) == 0);
+        default:
+            return 0;
+    }
+}
+
+// A line without modem signals (a pseudo-terminal) reports all four off.
+UartBool GetModem(uint32_t* status) {
+    if (status == nullptr) return 0;
+    *status = 0;
+    if (g_port.fd < 0) return 0;
+    const auto lines = ModemLines(g_port.fd);
+    if (!lines) return Result(Unsupported(errno));
+    if (*lines & TIOCM_CTS) *status |= UARTIO_MS_CTS_ON;
+    if (*lines & TIOCM_DSR) *status |= UARTIO_MS_DSR_ON;
+    if (*lines & TIOCM_RNG) *status |= UARTIO_MS_RING_ON;
+    if (*lines & TIOCM_CAR) *status |= UARTIO_MS_RLSD_ON;
+    return 1;
+}
+
+UartBool PurgeCOM(void) { return Result(g_port.fd >= 0 && tcflush(g_port.fd, TCIOFLUSH) == 0); }
+
+UartBool FlushCOM(void) {
+    if (g_port.fd < 0) return 0;
+    int result;
+    do {
+        result = tcdrain(g_port.fd);
+    } while (result != 0 && errno == EINTR);
+    return Result(result == 0);
+}
+
+// A terminal has no priority slot for one character; writing it at once, unqueued by us, is
+// the nearest: it follows only what the driver already holds.
+UartBool TxByteCOM(uint8_t data) {
+    if (g_port.fd < 0) return 0;
+    ssize_t n;
+    do {
+        n = write(g_port.fd, &data, 1);
+    } while (n < 0 && errno == EINTR);
+    return Result(n == 1);
+}
+
+UartBool TxDataCOM(const void* data, uint32_t count, uint32_t* written) {
+    if (written == nullptr) return 0;
+    *written = 0;
+    if (g_port.fd < 0 || (data == nullptr && count != 0)) return 0;
+    const Transfer done = WriteWithTimeouts(g_port.fd, static_cast<const std::uint8_t*>(data),
+                                            count, g_port.timeouts);
+    *written = done.count;
+    return Result(done.ok);
+}
+
+UartBool RxDataCOM(void* buffer, uint32_t count, uint32_t* countRead) {
+    if (countRead == nullptr) return 0;
+    *countRead = 0;
+    if (g_port.fd < 0 || (buffer == nullptr && count != 0)) return 0;
+    const Transfer done =
+        ReadWithTimeouts(g_port.fd, static_cast<std::uint8_t*>(buffer), count, g_port.timeouts);
+    *countRead = done.count;
+    return Result(done.ok);
+}
+
+// Errors since the last call (or the open), from the driver's counters where it keeps them.
+UartBool ClrErrCOM(uint32_t* errors) {
+    if (errors == nullptr) return 0;
+    *errors = 0;
+    if (g_port.fd < 0) return 0;
+    serial_icounter_struct counts{};
+    if (ioctl(g_port.fd, TIOCGICOUNT, &counts) != 0) return Result(Unsupported(errno));
+    const serial_icounter_struct& last = g_port.errorCounts;
+    if (counts.buf_overrun != last.buf_overrun) *errors |= kErrorRxOver;
+    if (counts.overrun != last.overrun) *errors |= kErrorOverrun;
+    if (counts.parity != last.parity) *errors |= kErrorRxParity;
+    if (counts.frame != last.frame) *errors |= kErrorFrame;
+    if (counts.brk != last.brk) *errors |= kErrorBreak;
+    g_port.errorCounts = counts;
+    return 1;
+}
