@@ -1,0 +1,110 @@
+#include "tools/owsim/Adapter.h"
+
+#include <cstdio>
+
+namespace qm52::owsim {
+
+namespace {
+
+constexpr std::uint8_t kResetByte = 0xF0;  // a reset pulse: 0xF0 at 9600 baud
+// The presence pulse pulls the high half of the reset byte low.
+constexpr std::uint8_t kPresenceEcho = 0xE0;
+constexpr std::uint8_t kHeldLowEcho = 0x00;
+constexpr std::uint8_t kSlotBit = 0x01;  // the master judges a slot by bit 0 of the echo
+constexpr int kSlotsPerByte = 8;
+constexpr int kPerMille = 1000;
+constexpr std::uint8_t kBadFamily = 0x22;
+
+std::string Hex(std::uint8_t byte) {
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", byte);
+    return text;
+}
+
+}  // namespace
+
+Adapter::Adapter(Sensor& sensor, unsigned seed) : m_sensor(sensor), m_random(seed) {}
+
+void Adapter::SetFault(const Fault& fault) {
+    m_fault = fault;
+    m_slotOfByte = 0;
+    m_sensor.SetCorruptCrcEvery(fault.kind == FaultKind::Crc ? fault.value : 0);
+    m_sensor.SetFamilyOverride(fault.kind == FaultKind::BadFamily
+                                   ? std::optional<std::uint8_t>(kBadFamily)
+                                   : std::nullopt);
+}
+
+std::optional<std::uint8_t> Adapter::Exchange(std::uint8_t sent) {
+    // During slots the master sends only 0x00 and 0xFF (or their 6-bit forms), so 0xF0 can
+    // only be the reset pulse at 9600 baud; every other byte is a slot.
+    if (sent == kResetByte) {
+        const std::optional<std::uint8_t> echo = ResetPulse();
+        const bool presence = echo && *echo != kResetByte;
+        Log("reset", sent, echo, presence ? "presence" : "no presence");
+        return echo;
+    }
+    bool line = true;
+    const std::optional<std::uint8_t> echo = TimeSlot(sent, line);
+    Log("slot", sent, echo,
+        std::string("bit=") + ((sent & kSlotBit) ? "1" : "0") + " line=" + (line ? "1" : "0") +
+            " sensor=" + m_sensor.PhaseName());
+    return echo;
+}
+
+std::optional<std::uint8_t> Adapter::ResetPulse() {
+    ++m_resets;
+    m_slotOfByte = 0;
+    switch (m_fault.kind) {
+        case FaultKind::NoEcho:
+            return std::nullopt;
+        case FaultKind::HeldLow:
+            return kHeldLowEcho;
+        case FaultKind::EmptyBus:
+            return kResetByte;
+        default:
+            m_sensor.Reset();
+            return kPresenceEcho;
+    }
+}
+
+std::optional<std::uint8_t> Adapter::TimeSlot(std::uint8_t sent, bool& line) {
+    ++m_slots;
+    const bool masterBit = (sent & kSlotBit) != 0;
+    switch (m_fault.kind) {
+        case FaultKind::NoEcho:
+            line = masterBit;
+            return std::nullopt;
+        case FaultKind::HeldLow:
+            line = false;
+            return kHeldLowEcho;
+        case FaultKind::EmptyBus:
+            line = masterBit;
+            return sent;
+        default:
+            break;
+    }
+    line = m_sensor.Slot(masterBit);
+    std::uint8_t echo = line ? sent : static_cast<std::uint8_t>(sent & ~kSlotBit);
+    if (m_fault.kind == FaultKind::LostEcho) {
+        // The master gives up a byte at its first missing echo, so the slot after a lost
+        // echo starts a new byte, as does the slot after a reset or eight slots.
+        const bool lost = ++m_slotOfByte == m_fault.value;
+        if (lost || m_slotOfByte == kSlotsPerByte) m_slotOfByte = 0;
+        if (lost) return std::nullopt;
+    }
+    if (m_fault.kind == FaultKind::Noise &&
+        std::uniform_int_distribution<int>(0, kPerMille - 1)(m_random) < m_fault.value) {
+        echo ^= kSlotBit;
+    }
+    return echo;
+}
+
+void Adapter::Log(const char* kind, std::uint8_t sent, std::optional<std::uint8_t> echo,
+                  const std::string& detail) {
+    if (m_log == nullptr) return;
+    *m_log << kind << " sent=" << Hex(sent) << " echo=" << (echo ? Hex(*echo) : "none") << ' '
+           << detail << '\n';
+    m_log->flush();
+}
+
+}  // namespace qm52::owsim

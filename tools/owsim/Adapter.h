@@ -1,0 +1,52 @@
+// The echoing UART adapter in front of the sensor: tells resets from time slots by the byte
+// the master sends, answers each with the echo the bus would give, and injects faults.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <string>
+
+#include "tools/owsim/Sensor.h"
+
+namespace qm52::owsim {
+
+enum class FaultKind { None, NoEcho, EmptyBus, HeldLow, Crc, LostEcho, Noise, BadFamily };
+
+struct Fault {
+    FaultKind kind = FaultKind::None;
+    int value = 0;  // N of crc, k of lostecho, the rate in per mille of noise
+};
+
+class Adapter {
+  public:
+    Adapter(Sensor& sensor, unsigned seed);
+
+    // Replaces the fault in force.
+    void SetFault(const Fault& fault);
+    // One line per exchange goes to `log`; nullptr logs nothing.
+    void SetLog(std::ostream* log) { m_log = log; }
+
+    // The master sent `sent`; returns the echo, or nothing when the echo is lost.
+    std::optional<std::uint8_t> Exchange(std::uint8_t sent);
+
+    long Resets() const { return m_resets; }
+    long Slots() const { return m_slots; }
+
+  private:
+    std::optional<std::uint8_t> ResetPulse();
+    std::optional<std::uint8_t> TimeSlot(std::uint8_t sent, bool& line);
+    void Log(const char* kind, std::uint8_t sent, std::optional<std::uint8_t> echo,
+             const std::string& detail);
+
+    Sensor& m_sensor;
+    Fault m_fault;
+    std::mt19937 m_random;
+    std::ostream* m_log = nullptr;
+    long m_resets = 0;
+    long m_slots = 0;
+    int m_slotOfByte = 0;  // slots of the current byte so far, for the lost-echo fault
+};
+
+}  // namespace qm52::owsim

@@ -1,0 +1,143 @@
+#include "tools/owsim/PtyServer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace qm52::owsim {
+
+namespace {
+
+constexpr std::size_t kChunk = 4096;
+// With no slave end open the master reports a hang-up at once; look again this often.
+constexpr int kReopenPollMs = 5;
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+void OnStopSignal(int signal) { g_stopSignal = signal; }
+
+bool MakeRaw(int fd) {
+    termios settings{};
+    if (tcgetattr(fd, &settings) != 0) return false;
+    cfmakeraw(&settings);
+    return tcsetattr(fd, TCSANOW, &settings) == 0;
+}
+
+void WriteAll(int fd, const std::uint8_t* data, std::size_t count) {
+    while (count > 0) {
+        const ssize_t written = write(fd, data, count);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;  // the other end is gone or not reading: the echo is lost
+        data += written;
+        count -= static_cast<std::size_t>(written);
+    }
+}
+
+void Answer(const std::string& line) {
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+PtyServer::~PtyServer() {
+    if (m_master >= 0) close(m_master);
+}
+
+bool PtyServer::Open(std::string& error) {
+    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char path[256];
+    if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0 ||
+        ptsname_r(m_master, path, sizeof path) != 0) {
+        error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
+        return false;
+    }
+    m_slavePath = path;
+    // The slave end starts in cooked mode with echo on, which would answer the master's
+    // echoes by itself before the program under test has set the line up; make it raw once
+    // here (the setting stays with the pair).
+    const int slave = open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const bool raw = slave >= 0 && MakeRaw(slave) && MakeRaw(m_master);
+    if (slave >= 0) close(slave);
+    if (!raw || fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK) != 0) {
+        error = std::string("cannot set up the pseudo-terminal: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+int PtyServer::Run(Adapter& adapter, Controller& controller, bool readStdin) {
+    std::signal(SIGPIPE, SIG_IGN);
+    // The stop signals stay blocked except inside ppoll, so none is lost between the check
+    // of the flag and the wait.
+    sigset_t stopSet;
+    sigemptyset(&stopSet);
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : kStopSignals) {
+        sigaddset(&stopSet, signal);
+        sigaction(signal, &action, nullptr);
+    }
+    sigset_t waitMask;
+    sigprocmask(SIG_BLOCK, &stopSet, &waitMask);
+    for (int signal : kStopSignals) sigdelset(&waitMask, signal);
+
+    bool slaveOpen = true;
+    while (g_stopSignal == 0) {
+        pollfd fds[2];
+        nfds_t count = 0;
+        if (slaveOpen) fds[count++] = {m_master, POLLIN, 0};
+        const nfds_t control = count;
+        if (readStdin) fds[count++] = {STDIN_FILENO, POLLIN, 0};
+        const timespec reopenWait{0, kReopenPollMs * 1000000L};
+        const int ready = ppoll(fds, count, slaveOpen ? nullptr : &reopenWait, &waitMask);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            std::perror("owsim: poll");
+            return EXIT_FAILURE;
+        }
+        slaveOpen = slaveOpen ? ServeBus(adapter) : true;
+        if (readStdin && fds[control].revents != 0 && !ServeControl(controller)) break;
+    }
+    return EXIT_SUCCESS;
+}
+
+bool PtyServer::ServeBus(Adapter& adapter) {
+    std::uint8_t input[kChunk];
+    const ssize_t got = read(m_master, input, sizeof input);
+    if (got < 0) return errno == EAGAIN || errno == EINTR;  // EIO: no slave end open
+    std::vector<std::uint8_t> echoes;
+    for (ssize_t i = 0; i < got; ++i) {
+        if (const auto echo = adapter.Exchange(input[i])) echoes.push_back(*echo);
+    }
+    WriteAll(m_master, echoes.data(), echoes.size());
+    return true;
+}
+
+bool PtyServer::ServeControl(Controller& controller) {
+    char input[kChunk];
+    const ssize_t got = read(STDIN_FILENO, input, sizeof input);
+    if (got < 0) return errno == EAGAIN || errno == EINTR;
+    if (got == 0) return false;
+    m_controlInput.append(input, static_cast<std::size_t>(got));
+    std::size_t end;
+    while ((end = m_controlInput.find('\n')) != std::string::npos) {
+        const std::string line = m_controlInput.substr(0, end);
+        m_controlInput.erase(0, end + 1);
+        Answer(controller.Execute(line));
+        if (controller.QuitRequested()) return false;
+    }
+    return true;
+}
+
+}  // namespace qm52::owsim

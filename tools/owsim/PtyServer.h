@@ -1,0 +1,36 @@
+// The pseudo-terminal owsim serves: the bus side (the master end; the program under test
+// opens the slave end as its serial port) and the control commands on standard input.
+#pragma once
+
+#include <string>
+
+#include "tools/owsim/Adapter.h"
+#include "tools/owsim/Controller.h"
+
+namespace qm52::owsim {
+
+class PtyServer {
+  public:
+    PtyServer() = default;
+    ~PtyServer();
+    PtyServer(const PtyServer&) = delete;
+    PtyServer& operator=(const PtyServer&) = delete;
+
+    // Creates the pseudo-terminal, raw on both ends; false with `error` set on failure.
+    bool Open(std::string& error);
+    const std::string& SlavePath() const { return m_slavePath; }
+
+    // Serves until SIGTERM, SIGINT or SIGHUP, the quit command or the end of standard input
+    // (when `readStdin`). Returns the process exit code.
+    int Run(Adapter& adapter, Controller& controller, bool readStdin);
+
+  private:
+    bool ServeBus(Adapter& adapter);            // false once no slave end is open
+    bool ServeControl(Controller& controller);  // false at the end of input or on quit
+
+    int m_master = -1;
+    std::string m_slavePath;
+    std::string m_controlInput;
+};
+
+}  // namespace qm52::owsim

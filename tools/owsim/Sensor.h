@@ -1,0 +1,103 @@
+// One DS18B20, DS18S20 or DS1820 on the bus, seen slot by slot: what it answers to a reset
+// and which level it leaves on the line in each time slot.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/owsim/Rom.h"
+#include "tools/owsim/Scratchpad.h"
+
+namespace qm52::owsim {
+
+// What the sensor has been asked to do since owsim started.
+struct SensorCounters {
+    long romReads = 0;
+    long searches = 0;
+    long converts = 0;
+    long reads = 0;   // Read Scratchpad commands
+    long writes = 0;  // Write Scratchpad commands
+    long copies = 0;
+    long recalls = 0;
+};
+
+class Sensor {
+  public:
+    Sensor();
+
+    // Changing the type is a power cycle: the scratchpad takes its power-up contents again.
+    void SetType(SensorType type);
+    SensorType Type() const { return m_type; }
+    void SetRom(const Rom& rom) { m_rom = rom; }
+    const Rom& GetRom() const { return m_rom; }
+    // A family code the sensor answers with instead of its own, CRC adjusted (a bad-family
+    // fault), or none.
+    void SetFamilyOverride(std::optional<std::uint8_t> family) { m_familyOverride = family; }
+
+    // The temperature the next Convert T latches, in 1/16 °C. Ends a raw scratchpad.
+    void SetTemperature(int sixteenths);
+    // Sets the scratchpad as given, its CRC byte included; conversions leave it alone until
+    // the next SetTemperature.
+    void SetRawScratchpad(const Scratchpad& pad);
+    // The power-up configuration (EEPROM) and the configuration register (DS18B20 only).
+    void SetConfig(std::uint8_t config);
+    // Every nth Read Scratchpad answers with a wrong CRC byte; 0 turns this off.
+    void SetCorruptCrcEvery(int n);
+
+    // A reset pulse: the sensor answers with presence and waits for a ROM command.
+    void Reset();
+    // One time slot in which the master leaves `masterBit` on the line; returns the level the
+    // line carries, which is 0 when the sensor drives it low.
+    bool Slot(bool masterBit);
+
+    const Scratchpad& GetScratchpad() const { return m_pad; }
+    const Eeprom& GetEeprom() const { return m_eeprom; }
+    const SensorCounters& Counters() const { return m_counters; }
+    std::string PhaseName() const;
+
+  private:
+    enum class Phase {
+        Idle,  // not addressed, or the command is done: the sensor leaves the line high
+        RomCommand,
+        MatchRom,
+        SearchRom,
+        FunctionCommand,
+        Sending,  // the Read ROM or Read Scratchpad answer
+        WriteScratchpad,
+    };
+
+    void ReceiveBit(bool bit);
+    void ByteReceived(std::uint8_t byte);
+    void RomCommandReceived(std::uint8_t command);
+    void FunctionCommandReceived(std::uint8_t command);
+    void WriteScratchpadByte(std::uint8_t byte);
+    void StartSending(std::vector<std::uint8_t> bytes, Phase next);
+    bool SendBit();
+    bool SearchSlot(bool masterBit);
+    Rom PresentedRom() const;
+
+    SensorType m_type = SensorType::Ds18b20;
+    Rom m_rom{};
+    std::optional<std::uint8_t> m_familyOverride;
+    Eeprom m_eeprom;
+    Scratchpad m_pad{};
+    int m_sixteenths = 0;
+    bool m_rawScratchpad = false;
+    int m_corruptCrcEvery = 0;
+    long m_readsSinceCrcFault = 0;
+    SensorCounters m_counters;
+
+    Phase m_phase = Phase::Idle;
+    std::uint8_t m_inByte = 0;  // bits received so far, least significant first
+    int m_inBits = 0;
+    int m_bytesReceived = 0;  // of the ROM (Match ROM) or of the Write Scratchpad data
+    std::vector<std::uint8_t> m_out;
+    std::size_t m_outBit = 0;
+    Phase m_afterSending = Phase::Idle;
+    int m_searchBit = 0;   // ROM bit of the Search ROM triplet in progress
+    int m_searchStep = 0;  // 0 bit, 1 complement, 2 the master's direction
+};
+
+}  // namespace qm52::owsim
