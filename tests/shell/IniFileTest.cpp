@@ -28,6 +28,7 @@ TEST_P(IniReadTest, FindsTheValueAsTheProfileFunctionsDo) {
 }
 
 using std::nullopt;
+using namespace std::string_literals;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IniReadTest,
@@ -52,8 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"TextAfterTheHeader", "[GENERAL] ; main\nPORT=2\n", "GENERAL", "PORT", "2"},
         ReadCase{"NonUtf8Bytes", "[DATA]\nFileSave=\xFF\xFE\x80 x\n", "DATA", "FileSave",
                  "\xFF\xFE\x80 x"},
-        ReadCase{"NulBytesAreJustBytes", std::string("[DATA]\nFileSave=a\0b\n", 17), "DATA",
-                 "FileSave", std::string("a\0b", 3)},
+        ReadCase{"NulBytesAreJustBytes", "[DATA]\nFileSave=a\0b\n"s, "DATA", "FileSave", "a\0b"s},
         ReadCase{"LoneCarriageReturnsStayInTheLine", "[GENERAL]\rPORT=2\n", "GENERAL", "PORT",
                  nullopt},
         ReadCase{"EmptyFile", "", "GENERAL", "PORT", nullopt}),

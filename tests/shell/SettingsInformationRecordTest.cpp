@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStringList>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "shell/SettingsError.h"
+#include "shell/SettingsInformationRecord.h"
+#include "tests/support/TestPaths.h"
+
+namespace qm52::shell {
+namespace {
+
+// Nothing here may reach the real user's configuration, not even by accident: the home and
+// configuration folders point into a temporary folder before the first QSettings exists.
+const test::TempDir& IsolatedHome() {
+    static const test::TempDir home;
+    return home;
+}
+const bool homeIsolated = [] {
+    setenv("HOME", IsolatedHome().Path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", IsolatedHome().File(".config").c_str(), 1);
+    return true;
+}();
+
+class InformationRecordTest : public testing::Test {
+  protected:
+    void UsePath(const std::string& folder) {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QString::fromStdString(folder));
+    }
+    test::TempDir m_dir;
+};
+
+TEST_F(InformationRecordTest, WritesTheSixValuesAsStrings) {
+    ASSERT_TRUE(homeIsolated);
+    UsePath(m_dir.Path());
+    WriteInformationRecord();
+
+    const std::string file = m_dir.File("QM52/Information.conf");
+    ASSERT_TRUE(std::filesystem::exists(file));
+    QSettings record(QString::fromStdString(file), QSettings::IniFormat);
+    const QString asterisks(21, '*');
+    EXPECT_EQ(record.allKeys().size(), 6);
+    EXPECT_FALSE(record.value("Reautor").toString().isEmpty());
+    EXPECT_TRUE(
+        record.value("Copyright").toString().contains(QRegularExpression("\\b20\\d\\d\\b")));
+    EXPECT_EQ(record.value("E-mail").toString(), asterisks);
+    EXPECT_EQ(record.value("Product").toString(), "Gradix 2.0F");
+    EXPECT_EQ(record.value("Version").toString(), "2.0F");
+    EXPECT_EQ(record.value("Web-Site").toString(), asterisks);
+
+    // Written at every close: a second write replaces the values, it does not fail.
+    WriteInformationRecord();
+    EXPECT_EQ(QSettings(QString::fromStdString(file), QSettings::IniFormat).allKeys().size(), 6);
+}
+
+TEST_F(InformationRecordTest, ARecordThatCannotBeWrittenRaisesTheError) {
+    // A file where the organisation's folder should be stops every user, root included.
+    std::ofstream(m_dir.File("QM52")) << "in the way";
+    UsePath(m_dir.Path());
+    try {
+        WriteInformationRecord();
+        FAIL() << "no error";
+    } catch (const SettingsWriteError& e) {
+        EXPECT_STREQ(e.what(), "Failed to set data for 'Reautor'");
+    }
+}
+
+}  // namespace
+}  // namespace qm52::shell
