@@ -33,8 +33,8 @@ std::string FormatTemp(Temp t) {
     std::snprintf(buf, sizeof buf, "%.*Le", SignificantDigits - 1, std::fabs(t));
     std::string digits;
     const char* p = buf;
-    for (; *p != 'e'; ++p)
-        if (*p != '.') digits += *p;
+    for (; *p != 'e'; ++p)  // skip the decimal point, whatever the locale makes it
+        if (*p >= '0' && *p <= '9') digits += *p;
     const int exponent = std::atoi(p + 1);
 
     // Keep the integer digits and one decimal; round the rest half away from zero.
