@@ -1,0 +1,176 @@
+#include "measure/DataFiles.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "measure/TempFormat.h"
+
+namespace qm52::measure {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* DataFolderName = "DATA";
+constexpr const char* CelsiusFileName = "tempC.txt";
+constexpr const char* FahrenheitFileName = "tempF.txt";
+constexpr const char* LineEnd = "\r\n";
+constexpr const char* TempSuffix = ".tmp";  // the new content waits under ".<name>.tmp"
+constexpr Temp FahrenheitScale = 1.8L;
+constexpr Temp FahrenheitOffset = 32.0L;
+
+// The bound paths and the Celsius file held open since OpenDataFiles. The GUI thread binds,
+// the sampling thread writes; the pause hand-over keeps them apart, the lock makes it sure.
+struct ExportState {
+    std::mutex Mutex;
+    std::string CelsiusPath;
+    std::string FahrenheitPath;
+    std::FILE* HeldCelsius = nullptr;
+    ExportFailureHandler OnFailure;
+};
+
+ExportState& State() {
+    static ExportState state;
+    return state;
+}
+
+std::string DataFolder() { return ExePath + DataFolderName + char(fs::path::preferred_separator); }
+
+void ReportFailure(const std::string& message) {
+    ExportFailureHandler handler;
+    {
+        std::lock_guard lock(State().Mutex);
+        handler = State().OnFailure;
+    }
+    if (handler) {
+        handler(message);
+        return;
+    }
+    std::fprintf(stderr, "%s: %s\n", ExportFailureCaption, message.c_str());
+    std::_Exit(EXIT_SUCCESS);  // ends at once, as after the message box: no close handling
+}
+
+void CloseHeld(ExportState& state) {
+    if (state.HeldCelsius != nullptr) std::fclose(state.HeldCelsius);
+    state.HeldCelsius = nullptr;
+}
+
+// Writes the whole text into a file opened with mode; false on any short write.
+bool WriteWhole(const fs::path& path, const char* mode, const std::string& text) {
+    std::FILE* file = std::fopen(path.string().c_str(), mode);
+    if (file == nullptr) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return (std::fclose(file) == 0) && written;
+}
+
+// The new content goes into a file beside the target and is renamed over it, so a reader
+// always finds either the old line or the new one, never an empty or partial file. Where
+// the folder takes no new entries (a custom file in a folder that is writable only for that
+// file), the file is rewritten in place instead.
+bool ReplaceFile(const std::string& pathText, const std::string& text) {
+    std::error_code ec;
+    fs::path target(pathText);
+    // A link stays a link: the file it points to is the one replaced.
+    if (fs::is_symlink(fs::symlink_status(target, ec))) {
+        const fs::path resolved = fs::weakly_canonical(target, ec);
+        if (!ec) target = resolved;
+    }
+    const fs::path temp = target.parent_path() / ("." + target.filename().string() + TempSuffix);
+
+    // Exclusive creation never follows a planted link; a stale file of a crash goes first.
+    bool created = WriteWhole(temp, "wbx", text);
+    if (!created && fs::remove(temp, ec)) created = WriteWhole(temp, "wbx", text);
+    if (created) {
+        const fs::file_status old = fs::status(target, ec);
+        if (fs::exists(old)) fs::permissions(temp, old.permissions(), ec);
+        fs::rename(temp, target, ec);
+        if (!ec) return true;
+        fs::remove(temp, ec);
+    }
+    return WriteWhole(target, "wb", text);
+}
+
+}  // namespace
+
+void SetExportFailureHandler(ExportFailureHandler handler) {
+    std::lock_guard lock(State().Mutex);
+    State().OnFailure = std::move(handler);
+}
+
+std::string ExportLine(Temp value, char unit) {
+    std::string line = value > 0 ? "+" : "";
+    line += FormatTemp(value);
+    line += '\'';
+    line += unit;
+    line += LineEnd;
+    return line;
+}
+
+Temp CelsiusToFahrenheit(Temp celsius) {
+    return RoundTenthsHalfEven(celsius * FahrenheitScale + FahrenheitOffset);
+}
+
+bool OpenDataFiles() {
+    const std::string folder = DataFolder();
+    std::error_code ec;
+    const fs::path folderPath = fs::path(ExePath) / DataFolderName;
+    if (!fs::is_directory(folderPath, ec)) {
+        // create_directory makes only the last level; a missing parent is a failure.
+        fs::create_directory(folderPath, ec);
+        if (!fs::is_directory(folderPath, ec)) {
+            ReportFailure("Can not create folder\r\r" + folder);
+            return false;
+        }
+    }
+
+    if (FileType == 1 && FileSave.empty()) FileType = 0;  // nothing chosen: the usual file
+    if (FileType == 0) FileSave = folder + CelsiusFileName;
+
+    ExportState& state = State();
+    bool opened = false;
+    {
+        std::lock_guard lock(state.Mutex);
+        CloseHeld(state);
+        state.CelsiusPath = FileSave;
+        state.FahrenheitPath = folder + FahrenheitFileName;
+        // Appending keeps an existing line until the first export and creates a missing file.
+        state.HeldCelsius = std::fopen(FileSave.c_str(), "ab");
+        opened = state.HeldCelsius != nullptr;
+    }
+    if (!opened) {
+        ReportFailure("File not found\r\n" + FileSave + "\r\r\nProgram stoped process!");
+        return false;
+    }
+    return true;
+}
+
+void CloseCelsiusFile() {
+    std::lock_guard lock(State().Mutex);
+    CloseHeld(State());
+}
+
+bool WriteDataFiles(Temp t) {
+    ExportState& state = State();
+    std::lock_guard lock(state.Mutex);
+    if (state.CelsiusPath.empty()) return false;  // OpenDataFiles has not run
+    CloseHeld(state);
+    const bool celsius = ReplaceFile(state.CelsiusPath, ExportLine(t, 'C'));
+    const bool fahrenheit =
+        ReplaceFile(state.FahrenheitPath, ExportLine(CelsiusToFahrenheit(t), 'F'));
+    return celsius && fahrenheit;
+}
+
+std::string CelsiusFilePath() {
+    std::lock_guard lock(State().Mutex);
+    return State().CelsiusPath;
+}
+
+std::string FahrenheitFilePath() {
+    std::lock_guard lock(State().Mutex);
+    return State().FahrenheitPath;
+}
+
+}  // namespace qm52::measure

@@ -1,0 +1,47 @@
+// The two export files that publish the current temperature for other programs: one line
+// in degrees Celsius, one in degrees Fahrenheit, each replaced whole at every export.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "measure/ProgramState.h"
+
+namespace qm52::measure {
+
+// Shows a fatal export failure and ends the program with exit code 0, skipping the main
+// window's close handling. The GUI installs a message box; tests install a recorder and
+// return, after which OpenDataFiles returns false. nullptr restores the default, which
+// prints the message to stderr and ends the process.
+using ExportFailureHandler = std::function<void(const std::string& message)>;
+void SetExportFailureHandler(ExportFailureHandler handler);
+
+// Caption of the failure message box.
+inline constexpr const char* ExportFailureCaption = "Error";
+
+// Creates the DATA folder beside the program (one level, never a parent), names the two
+// files and checks that the Celsius file can be opened or created; it stays open until the
+// next export or CloseCelsiusFile. With FileType 0 it sets FileSave to the automatic path;
+// an empty custom FileSave falls back to that path and sets FileType to 0. GUI thread only.
+bool OpenDataFiles();
+
+// Releases the Celsius file that OpenDataFiles left open (the saving dialog's close).
+void CloseCelsiusFile();
+
+// Replaces both files with one line each for t (degrees Celsius). False when a file could
+// not be written; the old content then stays where it was. Sampling thread, or the GUI
+// thread while no export can run.
+bool WriteDataFiles(Temp t);
+
+// The exact bytes of an export line: "+" above 0, FormatTemp, "'", the unit, CR LF.
+// A value of exactly 0 carries no sign, as FormatTemp never signs a zero.
+std::string ExportLine(Temp value, char unit);
+
+// Fahrenheit rounded to tenths, half to even, in extended precision.
+Temp CelsiusToFahrenheit(Temp celsius);
+
+// The paths OpenDataFiles bound; empty before the first call.
+std::string CelsiusFilePath();
+std::string FahrenheitFilePath();
+
+}  // namespace qm52::measure

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "measure/DataFiles.h"
+#include "measure/ProgramState.h"
+#include "tests/support/TestPaths.h"
+
+namespace qm52::measure {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The program folder is a fresh temporary folder; failures are recorded, not fatal.
+class DataFilesTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ExePath = m_dir.Path() + "/";
+        FileType = 0;
+        FileSave.clear();
+        SetExportFailureHandler([this](const std::string& m) { m_failures.push_back(m); });
+    }
+    void TearDown() override {
+        CloseCelsiusFile();
+        SetExportFailureHandler(nullptr);
+    }
+    std::string Data(const std::string& name) const { return m_dir.File("DATA/" + name); }
+
+    test::TempDir m_dir;
+    std::vector<std::string> m_failures;
+};
+
+struct LineCase {
+    Temp celsius;
+    const char* celsiusFile;
+    const char* fahrenheitFile;
+};
+
+class ExportBytesTest : public DataFilesTest, public testing::WithParamInterface<LineCase> {};
+
+TEST_P(ExportBytesTest, BothFilesHoldExactlyOneLine) {
+    ASSERT_TRUE(OpenDataFiles());
+    ASSERT_TRUE(WriteDataFiles(GetParam().celsius));
+    EXPECT_EQ(ReadAll(Data("tempC.txt")), GetParam().celsiusFile);
+    EXPECT_EQ(ReadAll(Data("tempF.txt")), GetParam().fahrenheitFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExportBytesTest,
+    testing::Values(LineCase{23.46L, "+23.5'C\r\n", "+74.2'F\r\n"},
+                    LineCase{-4.0L, "-4.0'C\r\n", "+24.8'F\r\n"},
+                    LineCase{-0.04L, "0.0'C\r\n", "+31.9'F\r\n"},
+                    LineCase{0.04L, "+0.0'C\r\n", "+32.1'F\r\n"},
+                    LineCase{-17.8L, "-17.8'C\r\n", "0.0'F\r\n"},  // Fahrenheit exactly 0
+                    LineCase{-40.0L, "-40.0'C\r\n", "-40.0'F\r\n"},
+                    LineCase{0.0L, "0.0'C\r\n", "+32.0'F\r\n"},  // exact zero: no sign
+                    LineCase{InvalidTemp, "+1000.0'C\r\n", "+1832.0'F\r\n"},
+                    // 32.45 F is a tie: tenths half to even come before the formatting
+                    LineCase{0.25L, "+0.3'C\r\n", "+32.4'F\r\n"},
+                    LineCase{-53.25L, "-53.3'C\r\n", "-63.8'F\r\n"}));
+
+TEST_F(DataFilesTest, AutomaticNameCreatesTheFolderAndAnEmptyCelsiusFile) {
+    ASSERT_TRUE(OpenDataFiles());
+    EXPECT_EQ(FileSave, Data("tempC.txt"));
+    EXPECT_EQ(CelsiusFilePath(), Data("tempC.txt"));
+    EXPECT_EQ(FahrenheitFilePath(), Data("tempF.txt"));
+    EXPECT_EQ(ReadAll(Data("tempC.txt")), "");
+    EXPECT_FALSE(fs::exists(Data("tempF.txt")));  // only an export writes it
+    EXPECT_TRUE(m_failures.empty());
+
+    ASSERT_TRUE(WriteDataFiles(21.0L));
+    ASSERT_TRUE(WriteDataFiles(22.0L));
+    EXPECT_EQ(ReadAll(Data("tempC.txt")), "+22.0'C\r\n");
+    EXPECT_EQ(ReadAll(Data("tempF.txt")), "+71.6'F\r\n");
+    // The replacement leaves nothing else behind.
+    EXPECT_EQ(Entries(m_dir.File("DATA")), (std::vector<std::string>{"tempC.txt", "tempF.txt"}));
+}
+
+TEST_F(DataFilesTest, ExistingCelsiusFileKeepsItsLineUntilTheFirstExport) {
+    fs::create_directory(m_dir.File("DATA"));
+    WriteText(Data("tempC.txt"), "+19.0'C\r\n");
+    ASSERT_TRUE(OpenDataFiles());
+    EXPECT_EQ(ReadAll(Data("tempC.txt")), "+19.0'C\r\n");
+    ASSERT_TRUE(WriteDataFiles(-1.0L));
+    EXPECT_EQ(ReadAll(Data("tempC.txt")), "-1.0'C\r\n");
+}
+
+TEST_F(DataFilesTest, CustomCelsiusPathKeepsFahrenheitInTheDataFolder) {
+    fs::create_directory(m_dir.File("elsewhere"));
+    FileType = 1;
+    FileSave = m_dir.File("elsewhere/room.txt");
+    ASSERT_TRUE(OpenDataFiles());
+    EXPECT_EQ(FileSave, m_dir.File("elsewhere/room.txt"));
+    ASSERT_TRUE(WriteDataFiles(23.46L));
+    EXPECT_EQ(ReadAll(m_dir.File("elsewhere/room.txt")), "+23.5'C\r\n");
+    EXPECT_EQ(ReadAll(Data("tempF.txt")), "+74.2'F\r\n");
+    EXPECT_FALSE(fs::exists(Data("tempC.txt")));
+}
+
+TEST_F(DataFilesTest, EmptyCustomPathFallsBackToTheAutomaticName) {
+    FileType = 1;
+    ASSERT_TRUE(OpenDataFiles());
+    EXPECT_EQ(FileType, 0);
+    EXPECT_EQ(FileSave, Data("tempC.txt"));
+    EXPECT_TRUE(m_failures.empty());
+}
+
+TEST_F(DataFilesTest, ReplacementKeepsPermissionsAndFollowsALink) {
+    fs::create_directory(m_dir.File("real"));
+    WriteText(m_dir.File("real/target.txt"), "old\r\n");
+    fs::permissions(m_dir.File("real/target.txt"), fs::perms(0640));
+    fs::create_symlink(m_dir.File("real/target.txt"), m_dir.File("link.txt"));
+    FileType = 1;
+    FileSave = m_dir.File("link.txt");
+    ASSERT_TRUE(OpenDataFiles());
+    ASSERT_TRUE(WriteDataFiles(5.0L));
+    EXPECT_TRUE(fs::is_symlink(m_dir.File("link.txt")));
+    EXPECT_EQ(ReadAll(m_dir.File("real/target.txt")), "+5.0'C\r\n");
+    EXPECT_EQ(fs::status(m_dir.File("real/target.txt")).permissions(), fs::perms(0640));
+}
+
+// Where no new file can be made beside the target, the target is rewritten in place. Here the
+// name the new content would take is held by a folder, which works as root as well.
+TEST_F(DataFilesTest, RewritesInPlaceWhereNoFileCanBeMadeBesideIt) {
+    FileType = 1;
+    FileSave = m_dir.File("custom.txt");
+    fs::create_directories(m_dir.File(".custom.txt.tmp/occupied"));
+    ASSERT_TRUE(OpenDataFiles());
+    ASSERT_TRUE(WriteDataFiles(7.25L));
+    EXPECT_EQ(ReadAll(m_dir.File("custom.txt")), "+7.3'C\r\n");
+}
+
+TEST_F(DataFilesTest, RewritesInPlaceInAFolderClosedForNewEntries) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may create entries in a read-only folder";
+    fs::create_directory(m_dir.File("closed"));
+    WriteText(m_dir.File("closed/custom.txt"), "");
+    fs::permissions(m_dir.File("closed"), fs::perms(0555));
+    FileType = 1;
+    FileSave = m_dir.File("closed/custom.txt");
+    ASSERT_TRUE(OpenDataFiles());
+    EXPECT_TRUE(WriteDataFiles(1.0L));
+    EXPECT_EQ(ReadAll(m_dir.File("closed/custom.txt")), "+1.0'C\r\n");
+    fs::permissions(m_dir.File("closed"), fs::perms(0755));
+}
+
+TEST_F(DataFilesTest, AFileThatCannotBeWrittenFailsAndKeepsTheOldLine) {
+    ASSERT_TRUE(OpenDataFiles());
+    ASSERT_TRUE(WriteDataFiles(3.0L));
+    // Both the replacement and the in-place rewrite are impossible for a folder in the way.
+    fs::remove(Data("tempF.txt"));
+    fs::create_directories(Data("tempF.txt/x"));
+    EXPECT_FALSE(WriteDataFiles(4.0L));
+    EXPECT_EQ(ReadAll(Data("tempC.txt")), "+4.0'C\r\n");
+}
+
+struct FolderFailure {
+    const char* name;
+    const char* blocker;  // a regular file at this place makes the DATA folder impossible
+    const char* exeFolder;
+};
+
+class FolderFailureTest : public DataFilesTest,
+                          public testing::WithParamInterface<FolderFailure> {};
+
+TEST_P(FolderFailureTest, ReportsTheFolderAndStops) {
+    WriteText(m_dir.File(GetParam().blocker), "");
+    ExePath = m_dir.File(GetParam().exeFolder);
+    EXPECT_FALSE(OpenDataFiles());
+    ASSERT_EQ(m_failures.size(), 1u);
+    EXPECT_EQ(m_failures[0], "Can not create folder\r\r" + ExePath + "DATA/");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, FolderFailureTest,
+    testing::Values(FolderFailure{"DataIsAFile", "DATA", ""},
+                    FolderFailure{"ProgramFolderIsAFile", "program", "program/"},
+                    // only one level is made: a missing parent is never created
+                    FolderFailure{"MissingParent", "unused", "missing/"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DataFilesTest, ReadOnlyProgramFolderReportsTheFolder) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may create entries in a read-only folder";
+    fs::permissions(m_dir.Path(), fs::perms(0555));
+    EXPECT_FALSE(OpenDataFiles());
+    fs::permissions(m_dir.Path(), fs::perms(0755));
+    ASSERT_EQ(m_failures.size(), 1u);
+    EXPECT_EQ(m_failures[0], "Can not create folder\r\r" + ExePath + "DATA/");
+}
+
+TEST_F(DataFilesTest, CelsiusFileThatCannotBeCreatedReportsItsPath) {
+    WriteText(m_dir.File("plain"), "");
+    FileType = 1;
+    FileSave = m_dir.File("plain/tempC.txt");  // a path through a regular file
+    EXPECT_FALSE(OpenDataFiles());
+    ASSERT_EQ(m_failures.size(), 1u);
+    EXPECT_EQ(m_failures[0], "File not found\r\n" + FileSave + "\r\r\nProgram stoped process!");
+}
+
+TEST_F(DataFilesTest, ReadOnlyCelsiusFolderReportsTheFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may create entries in a read-only folder";
+    fs::create_directory(m_dir.File("closed"));
+    fs::permissions(m_dir.File("closed"), fs::perms(0555));
+    FileType = 1;
+    FileSave = m_dir.File("closed/tempC.txt");
+    EXPECT_FALSE(OpenDataFiles());
+    fs::permissions(m_dir.File("closed"), fs::perms(0755));
+    ASSERT_EQ(m_failures.size(), 1u);
+    EXPECT_EQ(m_failures[0], "File not found\r\n" + FileSave + "\r\r\nProgram stoped process!");
+}
+
+TEST(DataFilesExit, WithoutAHandlerAFailureEndsTheProcessWithCodeZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    test::TempDir dir;
+    WriteText(dir.File("DATA"), "");
+    ExePath = dir.Path() + "/";
+    EXPECT_EXIT(
+        {
+            SetExportFailureHandler(nullptr);
+            OpenDataFiles();
+            std::abort();  // not reached: the failure ends the process first
+        },
+        testing::ExitedWithCode(0), "Can not create folder");
+}
+
+}  // namespace
+}  // namespace qm52::measure
