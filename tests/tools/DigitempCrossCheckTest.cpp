@@ -1,0 +1,120 @@
+// owsim checked by a peer nobody here wrote: digitemp's passive-adapter reader finds the
+// simulated sensor and reads the temperature that was set.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/OwSimProcess.h"
+#include "tests/support/TestPaths.h"
+
+extern char** environ;
+
+namespace qm52::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kDigitemp = "digitemp_DS9097";
+constexpr auto kRunTimeout = 60s;
+// digitemp waits this long for a conversion; owsim converts at once.
+const std::string kReadDelayMs = "10";
+
+std::string FindProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const std::string candidate = folder + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
+}
+
+// Runs digitemp with `args` and returns what it printed; it exits 0 whatever happened, so
+// the output is all there is to judge.
+std::string RunDigitemp(const std::string& program, const TempDir& dir,
+                        std::vector<std::string> args) {
+    const std::string outputFile = dir.File("digitemp.out");
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) ADD_FAILURE() << "cannot start " << program;
+    if (spawned != 0) return "";
+
+    const auto deadline = std::chrono::steady_clock::now() + kRunTimeout;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << program << " hung";
+            break;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    std::ifstream output(outputFile);
+    return std::string(std::istreambuf_iterator<char>(output), {});
+}
+
+struct CrossCheckCase {
+    const char* type;
+    const char* temp;
+    const char* printed;  // "%.4C"
+    const char* romLine;  // as digitemp writes it into its configuration file
+};
+
+TEST(DigitempCrossCheck, DigitempFindsTheSensorAndReadsTheTemperatureSet) {
+    const std::string program = FindProgram(kDigitemp);
+    if (program.empty()) GTEST_SKIP() << kDigitemp << " is not installed (Debian package digitemp)";
+    const CrossCheckCase cases[] = {
+        {"ds18b20", "25.0625", "25.0625", "ROM 0 0x28 0xA2 0x3B 0x4C 0x01 0x08 0x00 0xF7"},
+        {"ds18b20", "-10.125", "-10.1250", "ROM 0 0x28 0xA2 0x3B 0x4C 0x01 0x08 0x00 0xF7"},
+        {"ds18s20", "25.0625", "25.0625", "ROM 0 0x10 0xA2 0x3B 0x4C 0x01 0x08 0x00 0x12"},
+        {"ds18s20", "-0.5", "-0.5000", "ROM 0 0x10 0xA2 0x3B 0x4C 0x01 0x08 0x00 0x12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.temp);
+        TempDir dir;
+        const std::string rcFile = dir.File("digitemp.rc");
+        OwSimProcess sim({"--type", c.type, "--temp", c.temp});
+
+        RunDigitemp(program, dir, {"-q", "-s", sim.SlavePath(), "-i", "-c", rcFile});
+        std::ifstream rc(rcFile);
+        const std::string config(std::istreambuf_iterator<char>(rc), {});
+        EXPECT_NE(config.find(c.romLine), std::string::npos) << config;
+
+        const std::string reading =
+            RunDigitemp(program, dir, {"-q", "-c", rcFile, "-a", "-r", kReadDelayMs, "-o", "%.4C"});
+        EXPECT_EQ(reading, std::string(c.printed) + "\n");
+        auto stats = sim.Stats();
+        EXPECT_NE(stats["searches"], "0") << "digitemp -s searches the bus";
+        EXPECT_NE(stats["convert"], "0");
+
+        // A scratchpad whose CRC is wrong must not give digitemp a temperature.
+        sim.Command("fault crc 1");
+        const std::string rejected =
+            RunDigitemp(program, dir, {"-q", "-c", rcFile, "-a", "-r", kReadDelayMs, "-o", "%.4C"});
+        EXPECT_EQ(rejected.find(c.printed), std::string::npos) << rejected;
+    }
+}
+
+}  // namespace
+}  // namespace qm52::test
