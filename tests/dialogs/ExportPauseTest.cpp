@@ -1,0 +1,96 @@
+// The saving dialog's pause of the export: requested only while a sampling thread runs,
+// waited for under the hourglass, never waited for in vain, released afterwards.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <atomic>
+#include <thread>
+
+#include "dialogs/ExportPause.h"
+#include "measure/ProgramState.h"
+
+namespace qm52::dialogs {
+namespace {
+
+using namespace qm52::measure;
+
+class ExportPauseTest : public testing::Test {
+  protected:
+    void TearDown() override {
+        if (m_peer.joinable()) m_peer.join();
+        ProcessState = ProcessStopped;
+        SavePause = PauseNone;
+    }
+
+    // Stands in for the sampling thread's side: once let go, it waits for the request and
+    // then either acknowledges it or ends without doing so.
+    void StartPeer(bool acknowledge) {
+        m_peer = std::thread([this, acknowledge] {
+            while (!m_letGo.load()) std::this_thread::yield();
+            while (SavePause.load() != PauseRequested) std::this_thread::yield();
+            if (acknowledge)
+                SavePause = PauseAcknowledged;
+            else
+                ProcessState = ProcessFinished;
+        });
+    }
+
+    // From inside the wait: note the cursor, then let the peer go.
+    void LetGoFromInsideTheWait() {
+        QTimer::singleShot(0, [this] {
+            const QCursor* cursor = QApplication::overrideCursor();
+            m_hourglass = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+            m_letGo = true;
+        });
+    }
+
+    std::thread m_peer;
+    std::atomic<bool> m_letGo{false};
+    bool m_hourglass = false;
+};
+
+TEST_F(ExportPauseTest, NothingToWaitForWithoutASamplingThread) {
+    for (const std::uint8_t state : {ProcessStopped, ProcessFinished}) {
+        ProcessState = state;
+        {
+            const ExportPause pause;
+            EXPECT_FALSE(pause.Requested());
+            EXPECT_EQ(SavePause.load(), PauseNone);
+        }
+        EXPECT_EQ(SavePause.load(), PauseNone);
+    }
+}
+
+TEST_F(ExportPauseTest, WaitsUnderTheHourglassForTheAcknowledgementThenReleases) {
+    for (const std::uint8_t state : {ProcessStarting, ProcessRunning}) {
+        ProcessState = state;
+        m_letGo = false;
+        StartPeer(true);
+        LetGoFromInsideTheWait();
+        {
+            const ExportPause pause;
+            EXPECT_TRUE(pause.Requested());
+            EXPECT_EQ(SavePause.load(), PauseAcknowledged);
+            EXPECT_TRUE(m_hourglass);
+        }
+        EXPECT_EQ(SavePause.load(), PauseNone);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        m_peer.join();
+    }
+}
+
+TEST_F(ExportPauseTest, StopsWaitingWhenTheThreadEndsWithoutAcknowledging) {
+    ProcessState = ProcessRunning;
+    StartPeer(false);
+    LetGoFromInsideTheWait();
+    {
+        const ExportPause pause;
+        EXPECT_EQ(ProcessState.load(), ProcessFinished);
+        EXPECT_EQ(SavePause.load(), PauseRequested);
+    }
+    EXPECT_EQ(SavePause.load(), PauseNone);
+}
+
+}  // namespace
+}  // namespace qm52::dialogs
