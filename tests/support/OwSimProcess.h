@@ -23,7 +23,6 @@ class OwSimProcess {
 
     // The serial port to open: the slave end of owsim's pseudo-terminal.
     const std::string& SlavePath() const { return m_slavePath; }
-    pid_t Pid() const { return m_pid; }
 
     // Sends one control command ("temp 21.5", "fault crc 2", ...) and returns owsim's answer
     // line; throws std::runtime_error when owsim answers "error: ..." or not at all.

@@ -31,7 +31,6 @@ class Sensor {
     void SetType(SensorType type);
     SensorType Type() const { return m_type; }
     void SetRom(const Rom& rom) { m_rom = rom; }
-    const Rom& GetRom() const { return m_rom; }
     // A family code the sensor answers with instead of its own, CRC adjusted (a bad-family
     // fault), or none.
     void SetFamilyOverride(std::optional<std::uint8_t> family) { m_familyOverride = family; }
