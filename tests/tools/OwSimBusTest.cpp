@@ -154,6 +154,21 @@ TEST(OwSimBus, SearchRomDropsOutWhenTheMasterTakesTheOtherBranch) {
     EXPECT_EQ(*bus.Exchange(0xFF), 0xFF) << "a dropped-out sensor drives neither bit";
 }
 
+TEST(OwSimBus, SlotBytesOtherThan00AndFFCountByBitZero) {
+    // A master with 6-bit characters sends 3F for a 1; a byte with bit 0 clear is a 0.
+    OwSimProcess sim;
+    PtyBusMaster bus(sim.SlavePath());
+    ASSERT_TRUE(bus.Presence());
+    for (int bit = 0; bit < 8; ++bit) {
+        const std::uint8_t sent = ((kReadRom >> bit) & 1) ? 0x3F : 0xC0;
+        EXPECT_EQ(bus.Exchange(sent), std::optional<std::uint8_t>(sent)) << "echoed as sent";
+    }
+    // Family 0x28 = 00010100 from bit 0: the sensor clears bit 0 of the echo for each 0.
+    std::vector<std::uint8_t> echoes;
+    for (int bit = 0; bit < 8; ++bit) echoes.push_back(*bus.Exchange(0x3F));
+    EXPECT_EQ(echoes, (std::vector<std::uint8_t>{0x3E, 0x3E, 0x3E, 0x3F, 0x3E, 0x3F, 0x3E, 0x3E}));
+}
+
 TEST(OwSimBus, EmptyBusLeavesEveryReadSlotHigh) {
     OwSimProcess sim({"--fault", "empty"});
     PtyBusMaster bus(sim.SlavePath());

@@ -19,10 +19,15 @@ using namespace std::chrono_literals;
 constexpr std::uint8_t kReadRom = 0x33;
 constexpr auto kNoEchoWait = 300ms;  // see OwSimBusTest
 
-// Which of `count` read slots after a reset come back; the lost ones cost kNoEchoWait.
-std::vector<bool> EchoedSlots(PtyBusMaster& bus, int count) {
+// Read slots after a reset whose echoes should come (true) or be lost (false); returns which
+// came. Only a slot expected to be lost gets the short wait, so a slow owsim cannot make an
+// echo look lost or arrive in the next slot.
+std::vector<bool> EchoedSlots(PtyBusMaster& bus, const std::vector<bool>& expected) {
     std::vector<bool> echoed;
-    for (int i = 0; i < count; ++i) echoed.push_back(bus.Exchange(0xFF, kNoEchoWait).has_value());
+    for (bool echo : expected) {
+        echoed.push_back(
+            bus.Exchange(0xFF, echo ? PtyBusMaster::kEchoTimeout : kNoEchoWait).has_value());
+    }
     return echoed;
 }
 
@@ -31,19 +36,20 @@ TEST(OwSimFaults, LostEchoHitsSlotKOfEveryByte) {
     PtyBusMaster bus(sim.SlavePath());
     ASSERT_TRUE(bus.Presence()) << "a reset keeps its echo";
     // Slot 5 is lost; the master then gives up the byte, so the next slot starts a new one.
-    EXPECT_EQ(EchoedSlots(bus, 10),
-              (std::vector<bool>{true, true, true, true, false, true, true, true, true, false}));
+    const std::vector<bool> tenSlots{true, true, true, true, false, true, true, true, true, false};
+    EXPECT_EQ(EchoedSlots(bus, tenSlots), tenSlots);
     // A reset starts a byte too.
     ASSERT_TRUE(bus.Presence());
-    EXPECT_EQ(EchoedSlots(bus, 2), (std::vector<bool>{true, true}));
+    EXPECT_EQ(EchoedSlots(bus, {true, true}), (std::vector<bool>{true, true}));
     ASSERT_TRUE(bus.Presence());
-    EXPECT_EQ(EchoedSlots(bus, 5), (std::vector<bool>{true, true, true, true, false}));
+    const std::vector<bool> fiveSlots{true, true, true, true, false};
+    EXPECT_EQ(EchoedSlots(bus, fiveSlots), fiveSlots);
 
     sim.Command("fault lostecho 8");  // a byte whose eight slots all echo starts a new one
     ASSERT_TRUE(bus.Presence());
-    EXPECT_EQ(EchoedSlots(bus, 16),
-              (std::vector<bool>{true, true, true, true, true, true, true, false, true, true, true,
-                                 true, true, true, true, false}));
+    std::vector<bool> twoBytes(16, true);
+    twoBytes[7] = twoBytes[15] = false;
+    EXPECT_EQ(EchoedSlots(bus, twoBytes), twoBytes);
     EXPECT_EQ(bus.Exchange(0x00), std::optional<std::uint8_t>(0x00)) << "a late echo arrived";
 }
 
@@ -53,8 +59,13 @@ TEST(OwSimFaults, LostEchoStillReachesTheSensor) {
     OwSimProcess sim({"--fault", "lostecho 8"});
     PtyBusMaster bus(sim.SlavePath());
     ASSERT_TRUE(bus.Presence());
-    for (int bit = 0; bit < 8; ++bit)
-        bus.Exchange(((kReadRom >> bit) & 1) ? 0xFF : 0x00, kNoEchoWait);
+    for (int bit = 0; bit < 8; ++bit) {
+        const bool lost = bit == 7;
+        EXPECT_EQ(bus.Exchange(((kReadRom >> bit) & 1) ? 0xFF : 0x00,
+                               lost ? kNoEchoWait : PtyBusMaster::kEchoTimeout)
+                      .has_value(),
+                  !lost);
+    }
     const auto family = bus.Exchange(0xFF);  // bit 0 of the family code 0x28
     ASSERT_TRUE(family);
     EXPECT_EQ(*family & 1, 0);
