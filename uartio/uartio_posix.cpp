@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "uartio/Backend.h"
+#include "uartio/TermiosMapping.h"
 #include "uartio/uartio.h"
 
 namespace qm52::uartio {
@@ -84,92 +85,6 @@ std::uint32_t RateOf(speed_t speed) {
         if (entry.speed == speed) return entry.rate;
     }
     return 0;
-}
-
-// ---- line settings <-> termios
-
-Dcb LineSettingsFrom(const termios& tio, std::optional<int> modemLines) {
-    Dcb dcb;
-    dcb.DCBlength = sizeof(Dcb);
-    dcb.BaudRate = RateOf(cfgetospeed(&tio));
-    const bool ctsFlow = (tio.c_cflag & CRTSCTS) != 0;
-    dcb.Flags = kFlagBinary;
-    if (tio.c_iflag & INPCK) dcb.Flags |= kFlagParity;
-    if (ctsFlow) dcb.Flags |= kFlagOutxCtsFlow | kFlagRtsHandshake;
-    if (tio.c_iflag & IXON) dcb.Flags |= kFlagOutX;
-    if (tio.c_iflag & IXOFF) dcb.Flags |= kFlagInX;
-    if (modemLines && (*modemLines & TIOCM_DTR)) dcb.Flags |= kFlagDtrEnable;
-    if (modemLines && (*modemLines & TIOCM_RTS) && !ctsFlow) dcb.Flags |= kFlagRtsEnable;
-    dcb.XonLim = kXonLimit;
-    dcb.XoffLim = kXoffLimit;
-    const auto sizeFlag =
-        std::find(std::begin(kByteSizeFlags), std::end(kByteSizeFlags), tio.c_cflag & CSIZE);
-    dcb.ByteSize = static_cast<std::uint8_t>(kSmallestByteSize + (sizeFlag - kByteSizeFlags));
-    if (!(tio.c_cflag & PARENB)) {
-        dcb.Parity = UARTIO_NOPARITY;
-    } else if (tio.c_cflag & CMSPAR) {
-        dcb.Parity = (tio.c_cflag & PARODD) ? UARTIO_MARKPARITY : UARTIO_SPACEPARITY;
-    } else {
-        dcb.Parity = (tio.c_cflag & PARODD) ? UARTIO_ODDPARITY : UARTIO_EVENPARITY;
-    }
-    dcb.StopBits = (tio.c_cflag & CSTOPB) ? UARTIO_TWOSTOPBITS : UARTIO_ONESTOPBIT;
-    dcb.XonChar = static_cast<char>(tio.c_cc[VSTART]);
-    dcb.XoffChar = static_cast<char>(tio.c_cc[VSTOP]);
-    dcb.EofChar = static_cast<char>(tio.c_cc[VEOF]);
-    return dcb;
-}
-
-// Raw mode with the record's framing and flow control; false for a value the line cannot take.
-bool ToTermios(const Dcb& dcb, termios& tio) {
-    const auto speed = SpeedOf(dcb.BaudRate);
-    if (!speed || dcb.ByteSize < kSmallestByteSize || dcb.ByteSize > kLargestByteSize) {
-        return false;
-    }
-    cfmakeraw(&tio);
-    if (cfsetspeed(&tio, *speed) != 0) return false;
-    tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
-    tio.c_cflag |= CLOCAL | CREAD | kByteSizeFlags[dcb.ByteSize - kSmallestByteSize];
-    switch (dcb.Parity) {
-        case UARTIO_NOPARITY:
-            break;
-        case UARTIO_ODDPARITY:
-            tio.c_cflag |= PARENB | PARODD;
-            break;
-        case UARTIO_EVENPARITY:
-            tio.c_cflag |= PARENB;
-            break;
-        case UARTIO_MARKPARITY:
-            tio.c_cflag |= PARENB | CMSPAR | PARODD;
-            break;
-        case UARTIO_SPACEPARITY:
-            tio.c_cflag |= PARENB | CMSPAR;
-            break;
-        default:
-            return false;
-    }
-    switch (dcb.StopBits) {
-        case UARTIO_ONESTOPBIT:
-            break;
-        case UARTIO_ONE5STOPBITS:  // the line has no one and a half; two is the nearest
-        case UARTIO_TWOSTOPBITS:
-            tio.c_cflag |= CSTOPB;
-            break;
-        default:
-            return false;
-    }
-    tio.c_iflag &= ~(INPCK | IXON | IXOFF | IXANY);
-    if (dcb.Flags & kFlagParity) tio.c_iflag |= INPCK;
-    if (dcb.Flags & kFlagOutX) tio.c_iflag |= IXON;
-    if (dcb.Flags & kFlagInX) tio.c_iflag |= IXOFF;
-    if ((dcb.Flags & kFlagOutxCtsFlow) || RtsControl(dcb.Flags) == kControlHandshake) {
-        tio.c_cflag |= CRTSCTS;
-    }
-    tio.c_cc[VSTART] = static_cast<cc_t>(dcb.XonChar);
-    tio.c_cc[VSTOP] = static_cast<cc_t>(dcb.XoffChar);
-    // Reads never block in the driver; RxDataCOM does all waiting with poll().
-    tio.c_cc[VMIN] = 0;
-    tio.c_cc[VTIME] = 0;
-    return true;
 }
 
 bool SetModemLines(int fd, int lines, bool on) {
@@ -246,14 +161,14 @@ Deadline Earlier(Deadline a, Deadline b) {
     return std::min(*a, *b);
 }
 
-// Waits until fd reports one of events or the deadline passes. The poll() result events, 0 at
-// the deadline, -1 on error.
+// Waits until fd reports one of events or the deadline passes, looking at least once (so a
+// passed deadline still notices a hang-up). The poll() result events, 0 at the deadline, -1 on
+// error.
 int WaitFor(int fd, short events, Deadline deadline) {
     for (;;) {
         int timeoutMs = -1;
         if (deadline) {
-            const auto left = *deadline - Clock::now();
-            if (left <= Clock::duration::zero()) return 0;
+            const auto left = std::max(*deadline - Clock::now(), Clock::duration::zero());
             const auto leftMs = std::chrono::ceil<Milliseconds>(left).count();
             timeoutMs = static_cast<int>(std::min<decltype(leftMs)>(leftMs, INT_MAX));
         }
@@ -261,6 +176,7 @@ int WaitFor(int fd, short events, Deadline deadline) {
         const int ready = poll(&entry, 1, timeoutMs);
         if (ready > 0) return entry.revents;
         if (ready < 0 && errno != EINTR) return -1;
+        if (deadline && Clock::now() >= *deadline) return 0;
     }
 }
 
@@ -284,7 +200,9 @@ Transfer ReadWithTimeouts(int fd, std::uint8_t* buffer, std::uint32_t count,
     const bool firstBytes = interval == kMaxTimeout && multiplier == kMaxTimeout && constant != 0 &&
                             constant != kMaxTimeout;
     Deadline total;
-    if (firstBytes) {
+    if (immediate) {
+        total = Clock::now();
+    } else if (firstBytes) {
         total = After(constant);
     } else if (multiplier != 0 || constant != 0) {
         total = After(std::uint64_t{multiplier} * count + constant);
@@ -305,7 +223,6 @@ Transfer ReadWithTimeouts(int fd, std::uint8_t* buffer, std::uint32_t count,
         // A pseudo-terminal whose other end has closed reads as empty while poll() reports
         // the hang-up: that ends the read as a failure instead of spinning.
         if ((n < 0 && errno != EAGAIN) || hungUp) return {done.count, false};
-        if (immediate) break;
         Deadline limit = total;
         if (interval != 0 && done.count > 0) {
             limit = Earlier(limit, lastArrival + Milliseconds(interval));
@@ -354,6 +271,89 @@ bool SetLine(std::uint32_t baudRate, std::uint8_t byteSize, std::uint8_t parity,
 }
 
 }  // namespace
+
+Dcb LineSettingsFrom(const termios& tio, std::optional<int> modemLines) {
+    Dcb dcb;
+    dcb.DCBlength = sizeof(Dcb);
+    dcb.BaudRate = RateOf(cfgetospeed(&tio));
+    const bool ctsFlow = (tio.c_cflag & CRTSCTS) != 0;
+    dcb.Flags = kFlagBinary;
+    if (tio.c_iflag & INPCK) dcb.Flags |= kFlagParity;
+    if (ctsFlow) dcb.Flags |= kFlagOutxCtsFlow | kFlagRtsHandshake;
+    if (tio.c_iflag & IXON) dcb.Flags |= kFlagOutX;
+    if (tio.c_iflag & IXOFF) dcb.Flags |= kFlagInX;
+    if (modemLines && (*modemLines & TIOCM_DTR)) dcb.Flags |= kFlagDtrEnable;
+    if (modemLines && (*modemLines & TIOCM_RTS) && !ctsFlow) dcb.Flags |= kFlagRtsEnable;
+    dcb.XonLim = kXonLimit;
+    dcb.XoffLim = kXoffLimit;
+    const auto sizeFlag =
+        std::find(std::begin(kByteSizeFlags), std::end(kByteSizeFlags), tio.c_cflag & CSIZE);
+    dcb.ByteSize = static_cast<std::uint8_t>(kSmallestByteSize + (sizeFlag - kByteSizeFlags));
+    if (!(tio.c_cflag & PARENB)) {
+        dcb.Parity = UARTIO_NOPARITY;
+    } else if (tio.c_cflag & CMSPAR) {
+        dcb.Parity = (tio.c_cflag & PARODD) ? UARTIO_MARKPARITY : UARTIO_SPACEPARITY;
+    } else {
+        dcb.Parity = (tio.c_cflag & PARODD) ? UARTIO_ODDPARITY : UARTIO_EVENPARITY;
+    }
+    dcb.StopBits = (tio.c_cflag & CSTOPB) ? UARTIO_TWOSTOPBITS : UARTIO_ONESTOPBIT;
+    dcb.XonChar = static_cast<char>(tio.c_cc[VSTART]);
+    dcb.XoffChar = static_cast<char>(tio.c_cc[VSTOP]);
+    dcb.EofChar = static_cast<char>(tio.c_cc[VEOF]);
+    return dcb;
+}
+
+bool ToTermios(const Dcb& dcb, termios& tio) {
+    const auto speed = SpeedOf(dcb.BaudRate);
+    if (!speed || dcb.ByteSize < kSmallestByteSize || dcb.ByteSize > kLargestByteSize) {
+        return false;
+    }
+    cfmakeraw(&tio);
+    if (cfsetspeed(&tio, *speed) != 0) return false;
+    tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+    tio.c_cflag |= CLOCAL | CREAD | kByteSizeFlags[dcb.ByteSize - kSmallestByteSize];
+    switch (dcb.Parity) {
+        case UARTIO_NOPARITY:
+            break;
+        case UARTIO_ODDPARITY:
+            tio.c_cflag |= PARENB | PARODD;
+            break;
+        case UARTIO_EVENPARITY:
+            tio.c_cflag |= PARENB;
+            break;
+        case UARTIO_MARKPARITY:
+            tio.c_cflag |= PARENB | CMSPAR | PARODD;
+            break;
+        case UARTIO_SPACEPARITY:
+            tio.c_cflag |= PARENB | CMSPAR;
+            break;
+        default:
+            return false;
+    }
+    switch (dcb.StopBits) {
+        case UARTIO_ONESTOPBIT:
+            break;
+        case UARTIO_ONE5STOPBITS:  // the line has no one and a half; two is the nearest
+        case UARTIO_TWOSTOPBITS:
+            tio.c_cflag |= CSTOPB;
+            break;
+        default:
+            return false;
+    }
+    tio.c_iflag &= ~(INPCK | IXON | IXOFF | IXANY);
+    if (dcb.Flags & kFlagParity) tio.c_iflag |= INPCK;
+    if (dcb.Flags & kFlagOutX) tio.c_iflag |= IXON;
+    if (dcb.Flags & kFlagInX) tio.c_iflag |= IXOFF;
+    if ((dcb.Flags & kFlagOutxCtsFlow) || RtsControl(dcb.Flags) == kControlHandshake) {
+        tio.c_cflag |= CRTSCTS;
+    }
+    tio.c_cc[VSTART] = static_cast<cc_t>(dcb.XonChar);
+    tio.c_cc[VSTOP] = static_cast<cc_t>(dcb.XoffChar);
+    // Reads never block in the driver; RxDataCOM does all waiting with poll().
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    return true;
+}
 
 bool AccessPort(const char* portName, const PortEnvironment& environment) {
     const auto device = DeviceToOpen(portName, environment);
