@@ -71,20 +71,33 @@ IniFile::IniFile(std::string_view text) {
     while (!text.empty()) {
         const std::size_t newline = text.find('\n');
         std::string_view piece = text.substr(0, newline);
-        Line line;
+        std::string ending;
         if (newline == std::string_view::npos) {
             text = {};
         } else {
             text.remove_prefix(newline + 1);
-            line.ending = "\n";
+            ending = "\n";
             if (piece.ends_with('\r')) {
                 piece.remove_suffix(1);
-                line.ending = "\r\n";
+                ending = "\r\n";
             }
         }
-        line.text = piece;
-        m_lines.push_back(std::move(line));
+        Append(std::string(piece), std::move(ending));
     }
+}
+
+void IniFile::Append(std::string text, std::string ending) {
+    Insert(m_lines.size(), std::move(text), std::move(ending));
+}
+
+// Lines are classified once, as they arrive, so that a lookup only compares names.
+void IniFile::Insert(std::size_t index, std::string text, std::string ending) {
+    Line line{std::move(text), std::move(ending), false, {}};
+    if (const auto name = SectionName(line.text, index == 0)) {
+        line.isHeader = true;
+        line.section = *name;
+    }
+    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(index), std::move(line));
 }
 
 std::string IniFile::Text() const {
@@ -95,10 +108,9 @@ std::string IniFile::Text() const {
 
 std::optional<IniFile::SectionRange> IniFile::FindSection(std::string_view section) const {
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        const auto name = SectionName(m_lines[i].text, i == 0);
-        if (!name || !EqualsNoCase(*name, section)) continue;
+        if (!m_lines[i].isHeader || !EqualsNoCase(m_lines[i].section, section)) continue;
         std::size_t end = i + 1;
-        while (end < m_lines.size() && !SectionName(m_lines[end].text, false)) ++end;
+        while (end < m_lines.size() && !m_lines[end].isHeader) ++end;
         return SectionRange{i, end};
     }
     return std::nullopt;
@@ -140,8 +152,8 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     const auto range = FindSection(section);
     if (!range) {
         if (!m_lines.empty()) endLine(m_lines.size() - 1);
-        m_lines.push_back({"[" + std::string(section) + "]", ending});
-        m_lines.push_back({std::move(text), ending});
+        Append("[" + std::string(section) + "]", ending);
+        Append(std::move(text), ending);
         return;
     }
     if (const auto index = FindKey(*range, key)) {
@@ -155,8 +167,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
         if (SplitKeyLine(m_lines[i].text)) after = i;
     }
     endLine(after);
-    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(after) + 1,
-                   Line{std::move(text), ending});
+    Insert(after + 1, std::move(text), ending);
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,

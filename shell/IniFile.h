@@ -49,6 +49,8 @@ class IniFile {
     struct Line {
         std::string text;    // without its line break
         std::string ending;  // "\n", "\r\n", or empty on a last line without one
+        bool isHeader = false;
+        std::string section;  // the name, on a [section] line
     };
     struct SectionRange {
         std::size_t header;  // index of the [section] line
@@ -58,6 +60,8 @@ class IniFile {
     std::optional<SectionRange> FindSection(std::string_view section) const;
     std::optional<std::size_t> FindKey(const SectionRange& range, std::string_view key) const;
     std::string NewLineEnding() const;
+    void Append(std::string text, std::string ending);
+    void Insert(std::size_t index, std::string text, std::string ending);
 
     std::vector<Line> m_lines;
 };

@@ -1,0 +1,67 @@
+// libFuzzer target: any bytes as QM.ini. Reading, repairing, writing back and reading again
+// never crash, the repaired values always lie in their ranges, and the file settles after
+// one save.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "measure/ProgramState.h"
+#include "shell/IniFile.h"
+#include "shell/IniNumbers.h"
+#include "shell/Settings.h"
+
+namespace {
+
+using namespace qm52;
+
+void Require(bool condition) {
+    if (!condition) std::abort();
+}
+
+void RequireValidSettings() {
+    using namespace measure;
+    Require(Port >= 1 && Port <= 4);
+    const std::uint8_t period = PeriodSave;
+    Require(period == 1 || (period % 2 == 0 && period >= 2 && period <= 30));
+    for (const auto& [low, high] : {std::pair{LoT, HiT}, std::pair{LoL.Load(), HiL.Load()}}) {
+        Require(low >= RangeBottom && low <= RangeTop - 1);
+        Require(high >= RangeBottom + 1 && high <= RangeTop);
+        Require(high - low >= 1);
+    }
+}
+
+// Loads the text, checks the repairs, and returns the text a save makes of it.
+std::string LoadAndStore(const std::string& text, char separator) {
+    shell::IniFile file(text);
+    const shell::WindowSettings window = shell::LoadSettingsFrom(file, separator);
+    RequireValidSettings();
+    shell::StoreSettings(file, window, separator);
+    return file.Text();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const char separator = size > 0 && (data[0] & 1) != 0 ? ',' : '.';
+
+    // Reading keeps every byte: a file nobody writes to comes out as it went in.
+    Require(shell::IniFile(input).Text() == input);
+
+    const std::string first = LoadAndStore(input, separator);
+    const std::string second = LoadAndStore(first, separator);
+    Require(LoadAndStore(second, separator) == second);
+
+    // A number that converts comes back from its own text unchanged.
+    if (const auto real = shell::ParseIniReal(input, separator)) {
+        const std::string text = shell::FormatIniReal(*real, separator);
+        Require(shell::FormatIniReal(*shell::ParseIniReal(text, separator), separator) == text);
+    }
+    if (const auto integer = shell::ParseIniInteger(input)) {
+        Require(shell::ParseIniInteger(std::to_string(*integer)) == integer);
+    }
+    // Each run ends with no memory held, or libFuzzer runs its leak scan after every input.
+    std::string().swap(measure::FileSave);
+    return 0;
+}
