@@ -1,0 +1,31 @@
+// The 1-Wire bus master over the serial port and its echoing adapter: a reset is 0xF0 at
+// 9600 baud, each bit slot one byte at 115200 baud, the echo tells what the bus did.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qm52::bus {
+
+// Closes whatever port uartio holds and opens "COM<port>" (1 to 4) for the bus; 0 opens
+// nothing. Keeps OpenPort and the port menu's check marks in step; a port that cannot be
+// opened is reported through the PortUi ("Port COM%d not accessible!").
+bool OpenSensorPort(std::uint8_t port);
+
+// The same for a port given by name, such as a device path. OpenPort stays 0 and no menu
+// entry is checked, since the port has no number; the message names the port.
+bool OpenSensorPortNamed(const std::string& name);
+
+// Reset pulse; true when a device answered with a presence pulse.
+bool OWReset();
+
+// Eight write slots, least significant bit first; a missing echo drops the rest silently.
+void OWWriteByte(std::uint8_t value);
+
+// Eight read slots, least significant bit first; 0xFF when an echo is missing.
+std::uint8_t OWReadByte();
+
+// Feeds one byte into the running Dallas/Maxim CRC-8 held in measure::Crc8.
+void Crc8Update(std::uint8_t data);
+
+}  // namespace qm52::bus

@@ -1,0 +1,33 @@
+// The DS18x20 commands the program uses, on one sensor selected with Skip ROM: the
+// scratchpad read with its CRC check, and the verified write of the alarm and config bytes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace qm52::bus {
+
+// Scratchpad bytes 0 to 7; byte 8, the CRC, is checked and not kept.
+using Scratchpad = std::array<std::uint8_t, 8>;
+
+// Reset, Skip ROM, Read Scratchpad and nine bytes. True when a device answered and the
+// ninth byte is the CRC of the eight; without presence the buffer is left untouched.
+bool ReadScratchpad(Scratchpad& buffer);
+
+// Scratchpad bytes 0, 1, 6 and 7, from which the temperature is decoded. The outputs carry
+// meaning only when the result is true.
+bool ReadTempRegisters(std::uint8_t& lsb, std::uint8_t& msb, std::uint8_t& countRemain,
+                       std::uint8_t& countPerC);
+
+// Scratchpad bytes 2, 3 and 4: TH, TL and the configuration (reserved 0xFF on the DS18S20).
+bool ReadConfigRegisters(std::uint8_t& th, std::uint8_t& tl, std::uint8_t& config);
+
+// Writes TH, TL and config (0xFF for every sensor but the DS18B20), reads them back and,
+// when they match, copies the scratchpad into the sensor's EEPROM. Reports nothing.
+void WriteConfig(std::uint8_t th, std::uint8_t tl, std::uint8_t config);
+
+// The Start command's step: a DS18B20 not yet at 12-bit resolution is set to it, keeping
+// its alarm bytes. Other sensor types are left alone.
+void EnsureTwelveBitResolution();
+
+}  // namespace qm52::bus

@@ -1,0 +1,72 @@
+#include "bus/SensorIdentity.h"
+
+#include <cstdio>
+
+#include "measure/ProgramState.h"
+
+namespace qm52::bus {
+
+namespace {
+
+constexpr std::uint8_t FamilyDS18S20 = 0x10;  // shared by the DS1820 and the DS18S20
+constexpr std::uint8_t FamilyDS18B20 = 0x28;
+// Serial bytes 6:5 of a DS18S20 start at this value; a DS1820's lie below it.
+constexpr unsigned DS18S20SerialTop = 0x0008;
+
+}  // namespace
+
+SensorIdentity IdentifySensor(const RomCode& rom) {
+    SensorIdentity id;
+    id.Family = rom[0];
+    switch (rom[0]) {
+        case FamilyDS18S20: {
+            const unsigned serialTop = (unsigned{rom[6]} << 8) | rom[5];
+            if (serialTop >= DS18S20SerialTop) {
+                id.SensorType = measure::SensorDS18S20;
+                id.ResultText = "Found: DS18S20";
+            } else {
+                id.SensorType = measure::SensorDS1820;
+                id.ResultText = "Found: DS1820";
+            }
+            break;
+        }
+        case FamilyDS18B20:
+            id.SensorType = measure::SensorDS18B20;
+            id.ResultText = "Found: DS18B20";
+            break;
+        default:
+            id.SensorType = measure::SensorNone;
+            id.ResultText = "Found unknown device!";
+            break;
+    }
+    id.SerialHigh = (std::uint32_t{rom[0]} << 24) | (std::uint32_t{rom[6]} << 16) |
+                    (std::uint32_t{rom[5]} << 8) | rom[4];
+    id.SerialLow = (std::uint32_t{rom[3]} << 24) | (std::uint32_t{rom[2]} << 16) |
+                   (std::uint32_t{rom[1]} << 8) | rom[7];
+    char text[13];
+    std::snprintf(text, sizeof text, "%02X%02X%02X%02X%02X%02X", rom[6], rom[5], rom[4], rom[3],
+                  rom[2], rom[1]);
+    id.SerialText = text;
+    return id;
+}
+
+const char* SensorTypeName(std::uint8_t sensorType) {
+    switch (sensorType) {
+        case measure::SensorDS1820:
+            return "DS1820";
+        case measure::SensorDS18S20:
+            return "DS18S20";
+        case measure::SensorDS18B20:
+            return "DS18B20";
+        default:
+            return "unknown";
+    }
+}
+
+void StoreIdentity(const SensorIdentity& identity) {
+    measure::SensorType = identity.SensorType;
+    measure::SerialHigh = identity.SerialHigh;
+    measure::SerialLow = identity.SerialLow;
+}
+
+}  // namespace qm52::bus

@@ -1,0 +1,31 @@
+// What a ROM code says about the sensor: its type, the serial number words the program
+// keeps, the twelve-digit serial text and the search dialog's result line.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace qm52::bus {
+
+// ROM code in the order Read ROM delivers it: family, six serial bytes (LSB first), CRC.
+using RomCode = std::array<std::uint8_t, 8>;
+
+struct SensorIdentity {
+    std::uint8_t Family = 0;
+    std::uint8_t SensorType = 0;  // measure::SensorTypeCode
+    std::uint32_t SerialHigh = 0;
+    std::uint32_t SerialLow = 0;
+    std::string SerialText;  // ROM bytes 6 to 1, two upper-case hex digits each
+    std::string ResultText;  // "Found: DS18B20", ..., "Found unknown device!"
+};
+
+SensorIdentity IdentifySensor(const RomCode& rom);
+
+// "DS1820", "DS18S20", "DS18B20" or "unknown".
+const char* SensorTypeName(std::uint8_t sensorType);
+
+// Writes SensorType, SerialHigh and SerialLow of the program state.
+void StoreIdentity(const SensorIdentity& identity);
+
+}  // namespace qm52::bus

@@ -1,0 +1,25 @@
+// Finding the one sensor on the bus: Read ROM with its CRC check, tried up to three times.
+// The identification of what was found is in SensorIdentity.h.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "bus/SensorIdentity.h"
+#include "platform/Tick.h"
+
+namespace qm52::bus {
+
+inline constexpr int SearchAttempts = 3;
+inline constexpr std::uint32_t SearchPauseMs = 500;  // after every failed attempt
+
+// One attempt: reset, Read ROM, eight bytes. True when a device answered and the CRC of
+// the eight bytes checks; rom holds what was read either way.
+bool ReadRom(RomCode& rom);
+
+// Up to SearchAttempts attempts, with pause(SearchPauseMs) after each failed one, the last
+// included. True when a ROM code was read.
+using Pause = std::function<void(std::uint32_t ms)>;
+bool SearchSensor(RomCode& rom, const Pause& pause = platform::SleepMs);
+
+}  // namespace qm52::bus

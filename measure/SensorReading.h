@@ -1,0 +1,20 @@
+// One temperature reading of the sensor as a sampling cycle takes it: conversion, wait,
+// scratchpad, decoding by SensorType.
+#pragma once
+
+#include <cstdint>
+
+#include "measure/ProgramState.h"
+
+namespace qm52::measure {
+
+inline constexpr std::uint32_t ConversionTimeMs = 750;  // a 12-bit conversion
+// Failed readings a run of the sampling thread (or the probe) retries without reporting.
+inline constexpr std::uint8_t SilentRetries = 2;
+
+// Reset, Skip ROM, Convert T, the conversion wait, then ReadTempRegisters and decoding with
+// SensorType. InvalidTemp when no device answered or the CRC failed. A benchmark passes a
+// wait of 0 to time the bus alone.
+Temp ReadSensorTemperature(std::uint32_t conversionWaitMs = ConversionTimeMs);
+
+}  // namespace qm52::measure

@@ -1,0 +1,198 @@
+// qm52-probe end to end: the program copied into a folder of its own, ports/com1 linked to
+// owsim, run as a user would run it from a script.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/OwSimProcess.h"
+#include "tests/support/TestPaths.h"
+
+extern char** environ;
+
+namespace qm52::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProbeRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class Probe : public testing::Test {
+  protected:
+    Probe() {
+        // The probe finds libuartio beside itself, and ports/ beside itself too.
+        fs::copy_file(BuildFile("qm52-probe"), m_dir.File("qm52-probe"));
+        for (const auto& entry : fs::directory_iterator(BuildDir())) {
+            if (entry.path().filename().string().rfind("libuartio.so", 0) == 0)
+                fs::copy(entry.path(), m_dir.File(entry.path().filename().string()),
+                         fs::copy_options::copy_symlinks);
+        }
+        LinkPorts(m_dir.Path(), "/nonexistent/qm52-port");
+    }
+
+    ProbeRun Run(std::vector<std::string> args) {
+        const std::string program = m_dir.File("qm52-probe");
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        const std::string outPath = m_dir.File("out.txt");
+        const std::string errPath = m_dir.File("err.txt");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = -1;
+        const int spawned =
+            posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ProbeRun run;
+        if (spawned != 0) {
+            ADD_FAILURE() << "cannot start the probe";
+            return run;
+        }
+        // Generous: a sanitizer build on a loaded machine; a hang still ends the test.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                ADD_FAILURE() << "the probe hung";
+                return run;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = ReadAll(outPath);
+        run.err = ReadAll(errPath);
+        return run;
+    }
+
+    TempDir m_dir;
+};
+
+struct SensorCase {
+    std::vector<std::string> simArgs;
+    std::string expectedOut;  // after the port line
+};
+
+class ProbeReadsSensor : public Probe, public testing::WithParamInterface<SensorCase> {};
+
+TEST_P(ProbeReadsSensor, PrintsWhatItFoundAndExitsZero) {
+    OwSimProcess sim(GetParam().simArgs);
+    LinkPorts(m_dir.Path(), sim.SlavePath(), 1);
+    const ProbeRun run = Run({"COM1"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "port=COM1\n" + GetParam().expectedOut);
+    EXPECT_EQ(run.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sensors, ProbeReadsSensor,
+    testing::Values(
+        SensorCase{{"--type", "ds18b20", "--rom", "28A23B4C010800", "--temp", "25.0625"},
+                   "family=0x28\nsensor=DS18B20\nserial=0008014C3BA2\ncelsius=25.0625\n"
+                   "text=25.1\n"},
+        SensorCase{{"--type", "ds18s20", "--rom", "10A23B4C010800", "--temp", "-0.5"},
+                   "family=0x10\nsensor=DS18S20\nserial=0008014C3BA2\ncelsius=-0.5000\n"
+                   "text=-0.5\n"},
+        SensorCase{{"--type", "ds1820", "--rom", "10A23B4C010700", "--temp", "-10.125"},
+                   "family=0x10\nsensor=DS1820\nserial=0007014C3BA2\ncelsius=-10.1000\n"
+                   "text=-10.1\n"},
+        SensorCase{{"--type", "ds18b20", "--rom", "28FF641E0F0000", "--temp", "-10.125"},
+                   "family=0x28\nsensor=DS18B20\nserial=00000F1E64FF\ncelsius=-10.1250\n"
+                   "text=-10.1\n"}));
+
+TEST_F(Probe, SetsADS18B20ToTwelveBitsAsTheStartCommandDoes) {
+    OwSimProcess sim({"--config", "3F", "--temp", "20"});
+    LinkPorts(m_dir.Path(), sim.SlavePath(), 1);
+    EXPECT_EQ(Run({"COM1"}).exitCode, 0);
+    const auto stats = sim.Stats();
+    EXPECT_EQ(stats.at("eeconfig"), "7F");
+    EXPECT_EQ(stats.at("copies"), "1");
+}
+
+TEST_F(Probe, TakesADevicePath) {
+    OwSimProcess sim({"--temp", "85"});
+    const ProbeRun run = Run({sim.SlavePath()});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.rfind("port=" + sim.SlavePath() + "\nfamily=0x28\n", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("\ncelsius=85.0000\ntext=85.0\n"), std::string::npos) << run.out;
+}
+
+TEST_F(Probe, PortThatCannotBeOpenedIsNamed) {
+    const ProbeRun numbered = Run({"COM2"});
+    EXPECT_EQ(numbered.exitCode, 1);
+    EXPECT_EQ(numbered.out, "");
+    EXPECT_EQ(numbered.err, "Port COM2 not accessible!\n");
+    const ProbeRun path = Run({m_dir.File("no-such-tty")});
+    EXPECT_EQ(path.exitCode, 1);
+    EXPECT_EQ(path.err, "Port " + m_dir.File("no-such-tty") + " not accessible!\n");
+}
+
+TEST_F(Probe, EmptyBusIsSensorNotFoundAfterThreeAttempts) {
+    OwSimProcess sim({"--fault", "empty"});
+    LinkPorts(m_dir.Path(), sim.SlavePath(), 1);
+    const ProbeRun run = Run({"COM1"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Sensor not found!\n");
+    EXPECT_EQ(sim.Stats().at("resets"), "3");
+}
+
+TEST_F(Probe, ReadingThatFailsThreeTimesIsASensorError) {
+    OwSimProcess sim({"--type", "ds18s20", "--fault", "crc 1"});
+    LinkPorts(m_dir.Path(), sim.SlavePath(), 1);
+    const ProbeRun run = Run({"COM1"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Sensor rerror!\n");
+    EXPECT_EQ(sim.Stats().at("reads"), "3") << "one reading and two silent retries";
+}
+
+TEST_F(Probe, FailedReadingIsRetriedSilently) {
+    // Every second scratchpad read is corrupted: the resolution check reads fine, the first
+    // reading fails, the retry succeeds.
+    OwSimProcess sim({"--fault", "crc 2", "--temp", "30.5"});
+    LinkPorts(m_dir.Path(), sim.SlavePath(), 1);
+    const ProbeRun run = Run({"COM1"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("\ncelsius=30.5000\n"), std::string::npos) << run.out;
+    EXPECT_EQ(sim.Stats().at("reads"), "3");
+}
+
+TEST_F(Probe, WrongUsageIsExplained) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"COM5"}, {"ttyS0"}, {"COM1", "COM2"}}) {
+        const ProbeRun run = Run(args);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("usage: qm52-probe PORT", 0), 0u) << run.err;
+    }
+}
+
+}  // namespace
+}  // namespace qm52::test

@@ -1,0 +1,160 @@
+// The DS18x20 commands against owsim: scratchpad with CRC, register hand-out, verified write.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "bus/OneWire.h"
+#include "bus/SensorCommands.h"
+#include "measure/ProgramState.h"
+#include "tests/bus/BusFixture.h"
+
+namespace qm52::bus {
+namespace {
+
+std::string Hex(const Scratchpad& pad) {
+    std::string text;
+    for (std::uint8_t b : pad) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02X", b);
+        text += pair;
+    }
+    return text;
+}
+
+constexpr long SkipAndCommandSlots = 16;
+constexpr long NineByteSlots = 72;
+
+class SensorCommands : public test::BusOnOwSim {
+  protected:
+    void Convert() {
+        ASSERT_TRUE(OWReset());
+        OWWriteByte(0xCC);
+        OWWriteByte(0x44);
+    }
+    std::string SimScratchpad() { return Sim().Stats()["scratch"].substr(0, 16); }
+    std::string Stat(const std::string& name) { return Sim().Stats()[name]; }
+};
+
+TEST_F(SensorCommands, ReadScratchpadHandsOutTheEightBytes) {
+    StartSim({"--temp", "25.0625"});
+    Convert();
+    Scratchpad pad{};
+    ASSERT_TRUE(ReadScratchpad(pad));
+    EXPECT_EQ(Hex(pad), SimScratchpad());
+    EXPECT_EQ(pad[0], 0x91);
+    EXPECT_EQ(pad[1], 0x01);
+}
+
+TEST_F(SensorCommands, CrcMismatchFailsAfterAllNineBytes) {
+    StartSim({"--fault", "crc 1"});
+    Scratchpad pad{};
+    EXPECT_FALSE(ReadScratchpad(pad));
+    EXPECT_EQ(Hex(pad), SimScratchpad()) << "the eight bytes themselves were right";
+    EXPECT_EQ(Counter("slots"), SkipAndCommandSlots + NineByteSlots);
+    EXPECT_EQ(Counter("resets"), 1);
+}
+
+TEST_F(SensorCommands, HeldLowBusReadsZerosWhoseCrcPasses) {
+    StartSim({"--fault", "heldlow"});
+    Scratchpad pad;
+    pad.fill(0xAA);
+    EXPECT_TRUE(ReadScratchpad(pad));
+    EXPECT_EQ(pad, Scratchpad{});
+}
+
+TEST_F(SensorCommands, EmptyBusFailsWithoutTouchingTheBuffer) {
+    StartSim({"--fault", "empty"});
+    Scratchpad pad;
+    pad.fill(0xAA);
+    EXPECT_FALSE(ReadScratchpad(pad));
+    Scratchpad untouched;
+    untouched.fill(0xAA);
+    EXPECT_EQ(pad, untouched);
+    EXPECT_EQ(Counter("slots"), 0);
+}
+
+TEST_F(SensorCommands, GarbledEchoesFailTheCrc) {
+    // Every read slot's bit is inverted: no complemented scratchpad passes the CRC.
+    StartSim({"--fault", "noise 1000"});
+    Scratchpad pad{};
+    EXPECT_FALSE(ReadScratchpad(pad));
+}
+
+TEST_F(SensorCommands, RegistersComeFromTheirScratchpadPositions) {
+    StartSim({"--type", "ds18s20", "--temp", "-10.25"});
+    Convert();
+    std::uint8_t lsb = 0, msb = 0, countRemain = 0, countPerC = 0;
+    ASSERT_TRUE(ReadTempRegisters(lsb, msb, countRemain, countPerC));
+    std::uint8_t th = 0, tl = 0, config = 0;
+    ASSERT_TRUE(ReadConfigRegisters(th, tl, config));
+    char expected[19];
+    std::snprintf(expected, sizeof expected, "%02X%02X%02X%02X%02X", lsb, msb, th, tl, config);
+    EXPECT_EQ(SimScratchpad().substr(0, 10), expected);
+    std::snprintf(expected, sizeof expected, "%02X%02X", countRemain, countPerC);
+    EXPECT_EQ(SimScratchpad().substr(12, 4), expected);
+    EXPECT_EQ(config, 0xFF) << "reserved byte of a DS18S20";
+}
+
+TEST_F(SensorCommands, DS18B20BelowTwelveBitsIsSetAndCopied) {
+    StartSim({"--config", "1F"});
+    measure::SensorType = measure::SensorDS18B20;
+    EnsureTwelveBitResolution();
+    EXPECT_EQ(Counter("writes"), 1);
+    EXPECT_EQ(Counter("copies"), 1);
+    EXPECT_EQ(Stat("config"), "7F");
+    EXPECT_EQ(Stat("eeconfig"), "7F");
+    // The alarm bytes go back as they were read.
+    EXPECT_EQ(Stat("eeth"), "4B");
+    EXPECT_EQ(Stat("eetl"), "46");
+}
+
+TEST_F(SensorCommands, DS18B20AtTwelveBitsIsOnlyRead) {
+    StartSim({"--config", "7F"});
+    measure::SensorType = measure::SensorDS18B20;
+    EnsureTwelveBitResolution();
+    EXPECT_EQ(Counter("reads"), 1);
+    EXPECT_EQ(Counter("writes"), 0);
+    EXPECT_EQ(Counter("copies"), 0);
+}
+
+TEST_F(SensorCommands, ResolutionIsNoConcernOfOtherSensorTypes) {
+    StartSim({"--type", "ds18s20"});
+    measure::SensorType = measure::SensorDS18S20;
+    EnsureTwelveBitResolution();
+    EXPECT_EQ(Counter("resets"), 0);
+}
+
+TEST_F(SensorCommands, WriteConfigOnDS18S20SendsFFAndCopiesOnMatch) {
+    StartSim({"--type", "ds18s20"});
+    measure::SensorType = measure::SensorDS18S20;
+    WriteConfig(0x50, 0xEC, 0x1F);
+    EXPECT_EQ(Counter("writes"), 1);
+    EXPECT_EQ(Counter("copies"), 1);
+    EXPECT_EQ(Stat("eeth"), "50");
+    EXPECT_EQ(Stat("eetl"), "EC");
+    EXPECT_EQ(Stat("config"), "FF");
+    EXPECT_EQ(Counter("resets"), 3);  // write, read back, copy
+}
+
+TEST_F(SensorCommands, ReadBackMismatchIsNotCopied) {
+    StartSim();
+    measure::SensorType = measure::SensorDS18B20;
+    // The DS18B20 keeps only the resolution bits: 0x00 reads back as 0x1F.
+    WriteConfig(0x4B, 0x46, 0x00);
+    EXPECT_EQ(Counter("writes"), 1);
+    EXPECT_EQ(Stat("config"), "1F");
+    EXPECT_EQ(Counter("copies"), 0);
+    EXPECT_EQ(Stat("eeconfig"), "7F");
+}
+
+TEST_F(SensorCommands, WriteConfigWithoutPresenceWritesNothing) {
+    StartSim({"--fault", "empty"});
+    measure::SensorType = measure::SensorDS18B20;
+    WriteConfig(0x4B, 0x46, 0x7F);
+    EXPECT_EQ(Counter("resets"), 2);  // the write and the read-back each try
+    EXPECT_EQ(Counter("slots"), 0);
+}
+
+}  // namespace
+}  // namespace qm52::bus

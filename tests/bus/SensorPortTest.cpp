@@ -1,0 +1,122 @@
+// OpenSensorPort by number. This program runs from a folder of its own whose ports/com1 to
+// com4 lead nowhere; a test points one link at owsim, each test its own port number.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bus/OneWire.h"
+#include "measure/ProgramState.h"
+#include "tests/bus/BusFixture.h"
+#include "tests/support/TestPaths.h"
+#include "uartio/uartio.h"
+
+namespace qm52::bus {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path PortLink(int port) {
+    return fs::read_symlink("/proc/self/exe").parent_path() / "ports" /
+           ("com" + std::to_string(port));
+}
+
+// Replaces the link in one step, so a COMn name never falls through to a real port.
+void PointPortAt(int port, const fs::path& target) {
+    const fs::path link = PortLink(port);
+    const fs::path staged = link.string() + ".new";
+    fs::remove(staged);
+    fs::create_symlink(target, staged);
+    fs::rename(staged, link);
+}
+
+class SensorPort : public testing::Test {
+  protected:
+    void SetUp() override { SetPortUi(&m_ui); }
+    void TearDown() override {
+        SetPortUi(nullptr);
+        PurgeCOM();
+        CloseCOM();
+        measure::OpenPort = 0;
+        for (int port : m_linked) PointPortAt(port, "/nonexistent/qm52-com" + std::to_string(port));
+    }
+    void Link(int port, const std::string& target) {
+        m_linked.push_back(port);
+        PointPortAt(port, target);
+    }
+    std::vector<bool> CheckedOnly(int port) {
+        std::vector<bool> checked(5, false);
+        if (port != 0) checked[port] = true;
+        return checked;
+    }
+
+    test::RecordingPortUi m_ui;
+    std::vector<int> m_linked;
+};
+
+TEST_F(SensorPort, OpensTheNumberedPortAndChecksItsEntry) {
+    test::OwSimProcess sim;
+    Link(1, sim.SlavePath());
+    ASSERT_TRUE(OpenSensorPort(1));
+    EXPECT_EQ(measure::OpenPort, 1);
+    EXPECT_EQ(m_ui.checked, CheckedOnly(1));
+    EXPECT_TRUE(m_ui.messages.empty());
+    const termios line = test::LineSettingsOf(sim.SlavePath());
+    EXPECT_EQ(cfgetospeed(&line), B9600);
+    EXPECT_TRUE(OWReset()) << "the port really leads to owsim";
+}
+
+TEST_F(SensorPort, PortHeldElsewhereIsReportedAndNothingStaysOpen) {
+    test::OwSimProcess sim;
+    Link(2, sim.SlavePath());
+    // First a port that opens, so the failed open has something to undo.
+    ASSERT_TRUE(OpenSensorPortNamed(sim.SlavePath()));
+    const int holder = open(sim.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(holder, 0);
+    PurgeCOM();
+    CloseCOM();
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    EXPECT_FALSE(OpenSensorPort(2));
+    EXPECT_EQ(m_ui.messages, std::vector<std::string>{"Port COM2 not accessible!"});
+    EXPECT_EQ(measure::OpenPort, 0);
+    EXPECT_EQ(m_ui.checked, CheckedOnly(0));
+    close(holder);
+}
+
+TEST_F(SensorPort, ZeroClosesThePortAndClearsTheMarksSilently) {
+    test::OwSimProcess sim;
+    Link(3, sim.SlavePath());
+    ASSERT_TRUE(OpenSensorPort(3));
+    ASSERT_FALSE(AccessCOM(sim.SlavePath().c_str())) << "held while open";
+
+    EXPECT_FALSE(OpenSensorPort(0));
+    EXPECT_TRUE(m_ui.messages.empty());
+    EXPECT_EQ(measure::OpenPort, 0);
+    EXPECT_EQ(m_ui.checked, CheckedOnly(0));
+    EXPECT_TRUE(AccessCOM(sim.SlavePath().c_str())) << "the old port was closed";
+}
+
+TEST_F(SensorPort, PortsThatCannotBeOpenedAreNamedInTheMessage) {
+    // ports/com4 leads to a path that does not exist.
+    EXPECT_FALSE(OpenSensorPort(4));
+    test::TempDir dir;
+    const std::string plainFile = dir.File("not-a-terminal");
+    std::ofstream(plainFile) << "x";
+    EXPECT_FALSE(OpenSensorPortNamed(plainFile));
+    EXPECT_FALSE(OpenSensorPortNamed(dir.File("missing")));
+    EXPECT_EQ(m_ui.messages,
+              (std::vector<std::string>{"Port COM4 not accessible!",
+                                        "Port " + plainFile + " not accessible!",
+                                        "Port " + dir.File("missing") + " not accessible!"}));
+    EXPECT_EQ(m_ui.clears, 3);
+    EXPECT_EQ(measure::OpenPort, 0);
+}
+
+}  // namespace
+}  // namespace qm52::bus

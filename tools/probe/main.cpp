@@ -1,0 +1,95 @@
+// qm52-probe PORT: finds the sensor on one port and reads it once, exactly as the program
+// does, and prints what it found; for shell scripts and cron on a machine without display.
+#include <cctype>
+#include <cstdio>
+#include <string>
+
+#include "bus/OneWire.h"
+#include "bus/SensorCommands.h"
+#include "bus/SensorSearch.h"
+#include "measure/ProgramState.h"
+#include "measure/SensorReading.h"
+#include "measure/TempFormat.h"
+#include "uartio/uartio.h"
+
+namespace {
+
+using namespace qm52;
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailed = 1;
+constexpr int HighestPort = 4;
+
+// 1 to 4 for "COM1" to "COM4" in any case, 0 for anything else.
+std::uint8_t ComPortNumber(const std::string& name) {
+    if (name.size() != 4) return 0;
+    for (int i = 0; i < 3; ++i)
+        if (std::toupper(static_cast<unsigned char>(name[i])) != "COM"[i]) return 0;
+    const int number = name[3] - '0';
+    return number >= 1 && number <= HighestPort ? static_cast<std::uint8_t>(number) : 0;
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: qm52-probe PORT\n"
+                 "PORT is COM1 to COM4 (ports/comN beside the program, else /dev/ttyS0-3)\n"
+                 "or a device path such as /dev/ttyUSB0.\n");
+    return ExitFailed;
+}
+
+// Closes the port on every way out, as the program does at its close.
+struct PortCloser {
+    ~PortCloser() {
+        PurgeCOM();
+        CloseCOM();
+    }
+};
+
+// The sampling thread retries the first failed readings of a run without a word.
+measure::Temp ReadWithRetries() {
+    measure::Temp t = measure::InvalidTemp;
+    for (int attempt = 0; attempt <= measure::SilentRetries && t >= measure::InvalidTemp; ++attempt)
+        t = measure::ReadSensorTemperature();
+    return t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) return Usage();
+    const std::string argument = argv[1];
+    const std::uint8_t portNumber = ComPortNumber(argument);
+    std::string portText = argument;
+    bool opened = false;
+    if (portNumber != 0) {
+        portText = "COM" + std::to_string(portNumber);
+        measure::Port = portNumber;
+        opened = bus::OpenSensorPort(portNumber);
+    } else if (argument.find('/') != std::string::npos) {
+        opened = bus::OpenSensorPortNamed(argument);
+    } else {
+        return Usage();
+    }
+    if (!opened) return ExitFailed;  // the port layer has printed why
+    PortCloser closer;
+
+    bus::RomCode rom{};
+    if (!bus::SearchSensor(rom)) {
+        std::fprintf(stderr, "Sensor not found!\n");
+        return ExitFailed;
+    }
+    const bus::SensorIdentity identity = bus::IdentifySensor(rom);
+    bus::StoreIdentity(identity);
+    measure::SensorFound = true;
+    bus::EnsureTwelveBitResolution();
+
+    const measure::Temp t = ReadWithRetries();
+    if (t >= measure::InvalidTemp) {
+        std::fprintf(stderr, "Sensor rerror!\n");
+        return ExitFailed;
+    }
+    std::printf("port=%s\nfamily=0x%02X\nsensor=%s\nserial=%s\ncelsius=%.4Lf\ntext=%s\n",
+                portText.c_str(), identity.Family, bus::SensorTypeName(identity.SensorType),
+                identity.SerialText.c_str(), t, measure::FormatTemp(t).c_str());
+    return ExitOk;
+}
