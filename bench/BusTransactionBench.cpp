@@ -95,7 +95,26 @@ ChildRun RunChild(std::vector<std::string> args, const std::string& outPath) {
     return run;
 }
 
-// digitemp_DS9097 reads the same owsim, its conversion sleep set to 0 with -r. Its process
+// digitemp keeps its conversion sleep in the configuration file that -i writes; on the
+// command line -r 0 means "the default", so the file is edited to READ_TIME 0 instead.
+bool SetReadTimeToZero(const std::string& rc) {
+    std::ifstream in(rc);
+    std::string line;
+    std::string text;
+    bool found = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("READ_TIME", 0) == 0) {
+            line = "READ_TIME 0";
+            found = true;
+        }
+        text += line + "\n";
+    }
+    in.close();
+    std::ofstream(rc) << text;
+    return found;
+}
+
+// digitemp_DS9097 reads the same owsim with no conversion sleep. Its process
 // start and configuration file are part of what a reading costs it, so they are timed too;
 // its CPU time is reported as the counter cpu_ms (the benchmark's own CPU column is this
 // process only).
@@ -109,11 +128,14 @@ void DigitempTransaction(benchmark::State& state) {
     const std::string rc = dir.File("digitemprc");
     const std::string out = dir.File("out.txt");
     RunChild({Digitemp, "-q", "-s", sim.SlavePath(), "-i", "-c", rc}, out);
+    if (!SetReadTimeToZero(rc)) {
+        state.SkipWithError("digitemp wrote no configuration file");
+        return;
+    }
     const long before = SimExchanges(sim);
     double cpuSeconds = 0;
     for (auto _ : state) {
-        const ChildRun run =
-            RunChild({Digitemp, "-q", "-c", rc, "-a", "-r", "0", "-o", "%.4C"}, out);
+        const ChildRun run = RunChild({Digitemp, "-q", "-c", rc, "-a", "-o", "%.4C"}, out);
         cpuSeconds += run.cpuSeconds;
         if (std::strtod(run.out.c_str(), nullptr) != static_cast<double>(ExpectedTemp)) {
             state.SkipWithError(("digitemp read \"" + run.out + "\"").c_str());

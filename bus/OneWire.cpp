@@ -1,5 +1,7 @@
 #include "bus/OneWire.h"
 
+#include <thread>
+
 #include "bus/PortUi.h"
 #include "measure/ProgramState.h"
 #include "platform/Tick.h"
@@ -33,6 +35,7 @@ bool AwaitEcho(std::uint32_t start, std::uint8_t& echo) {
         RxDataCOM(&echo, 1, &count);
         if (count == 1) return true;
         if (platform::TickCount() - start > EchoBudgetMs) return false;
+        std::this_thread::yield();
     }
 }
 

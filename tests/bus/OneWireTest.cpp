@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ struct PresenceCase {
     const char* fault;
     bool presence;
 };
+
+void PrintTo(const PresenceCase& c, std::ostream* os) { *os << "fault " << c.fault; }
 
 class Presence : public OneWireLink, public testing::WithParamInterface<PresenceCase> {};
 

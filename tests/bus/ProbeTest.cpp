@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -97,6 +98,10 @@ struct SensorCase {
     std::vector<std::string> simArgs;
     std::string expectedOut;  // after the port line
 };
+
+void PrintTo(const SensorCase& c, std::ostream* os) {
+    for (const std::string& arg : c.simArgs) *os << arg << ' ';
+}
 
 class ProbeReadsSensor : public Probe, public testing::WithParamInterface<SensorCase> {};
 

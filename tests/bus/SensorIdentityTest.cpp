@@ -1,6 +1,8 @@
 // Identification of the sensor from its ROM code: type, serial words, serial text.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "bus/SensorIdentity.h"
 #include "measure/ProgramState.h"
 
@@ -16,6 +18,8 @@ struct IdentityCase {
     const char* serial;
     std::uint32_t high, low;
 };
+
+void PrintTo(const IdentityCase& c, std::ostream* os) { *os << c.serial << ' ' << c.typeName; }
 
 class Identify : public testing::TestWithParam<IdentityCase> {};
 

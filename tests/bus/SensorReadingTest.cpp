@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 
 #include "measure/ProgramState.h"
@@ -17,6 +18,8 @@ struct ReadingCase {
     std::uint8_t sensorType;
     Temp expected;
 };
+
+void PrintTo(const ReadingCase& c, std::ostream* os) { *os << c.simType << ' ' << c.simTemp; }
 
 class SensorReading : public test::BusOnOwSim, public testing::WithParamInterface<ReadingCase> {};
 

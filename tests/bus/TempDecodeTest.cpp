@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 #include "measure/TempDecode.h"
 
@@ -12,6 +13,8 @@ struct DS18B20Case {
     std::uint16_t raw;
     Temp celsius;
 };
+
+void PrintTo(const DS18B20Case& c, std::ostream* os) { *os << std::hex << "raw 0x" << c.raw; }
 
 class DS18B20Decode : public testing::TestWithParam<DS18B20Case> {};
 
@@ -32,13 +35,18 @@ INSTANTIATE_TEST_SUITE_P(
                     DS18B20Case{0x0008, 0.5L}, DS18B20Case{0x0000, 0.0L},
                     DS18B20Case{0xFFF8, -0.5L}, DS18B20Case{0xFF5E, -10.125L},
                     DS18B20Case{0xFE6F, -25.0625L}, DS18B20Case{0xFC90, -55.0L},
-                    // The sign comes from MSB > 7, so 0x0800 is already negative.
-                    DS18B20Case{0x0800, -128.0L}, DS18B20Case{0x07FF, 127.9375L}));
+                    // The sign is MSB > 7 applied to the whole 16-bit value.
+                    DS18B20Case{0x0800, -3968.0L}, DS18B20Case{0x07FF, 127.9375L}));
 
 struct DS18S20Case {
     std::uint8_t lsb, msb, countRemain, countPerC;
     Temp celsius;
 };
+
+void PrintTo(const DS18S20Case& c, std::ostream* os) {
+    *os << std::hex << "lsb 0x" << int{c.lsb} << " msb 0x" << int{c.msb} << std::dec << " cr "
+        << int{c.countRemain} << " cpc " << int{c.countPerC};
+}
 
 class DS18S20Decode : public testing::TestWithParam<DS18S20Case> {};
 
