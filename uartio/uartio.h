@@ -9,8 +9,10 @@
 extern "C" {
 #endif
 
-#if defined(_WIN32)
+#if defined(_WIN32) && defined(UARTIO_BUILD)
 #define UARTIO_API __declspec(dllexport)
+#elif defined(_WIN32)
+#define UARTIO_API __declspec(dllimport)
 #else
 #define UARTIO_API __attribute__((visibility("default")))
 #endif
