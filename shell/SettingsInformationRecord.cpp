@@ -4,6 +4,7 @@
 #include <QString>
 #include <array>
 
+#include "dialogs/TAboutConfig.h"
 #include "shell/SettingsError.h"
 
 namespace qm52::shell {
@@ -18,8 +19,9 @@ struct RecordValue {
 constexpr const char* Asterisks = "*********************";  // 21, in place of a contact
 
 constexpr std::array<RecordValue, 6> Record{{
-    {"Reautor", "Reworked for Linux and Qt by the QM52 developers"},
-    {"Copyright", "Copyright (C) 2026 the QM52 developers"},
+    // The credit and the copyright as the About dialog shows them.
+    {"Reautor", dialogs::CreditLine},
+    {"Copyright", dialogs::CopyrightLine},
     {"E-mail", Asterisks},
     {"Product", "Gradix 2.0F"},
     {"Version", "2.0F"},
@@ -30,7 +32,8 @@ constexpr std::array<RecordValue, 6> Record{{
 
 void WriteInformationRecord() {
     QSettings record(QSettings::NativeFormat, QSettings::UserScope, "QM52", "Information");
-    for (const RecordValue& value : Record) record.setValue(value.name, QString(value.text));
+    for (const RecordValue& value : Record)
+        record.setValue(value.name, QString::fromUtf8(value.text));
     // QSettings stores all values in one write, so a failure means none of them was stored.
     record.sync();
     if (record.status() != QSettings::NoError) {

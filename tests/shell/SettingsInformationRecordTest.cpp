@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "dialogs/TAboutConfig.h"
 #include "shell/SettingsError.h"
 #include "shell/SettingsInformationRecord.h"
 #include "tests/support/TestPaths.h"
@@ -45,7 +46,9 @@ TEST_F(InformationRecordTest, WritesTheSixValuesAsStrings) {
     QSettings record(QString::fromStdString(file), QSettings::IniFormat);
     const QString asterisks(21, '*');
     EXPECT_EQ(record.allKeys().size(), 6);
-    EXPECT_FALSE(record.value("Reautor").toString().isEmpty());
+    // The credit and copyright of the About dialog; the copyright carries its year.
+    EXPECT_EQ(record.value("Reautor").toString(), QString::fromUtf8(dialogs::CreditLine));
+    EXPECT_EQ(record.value("Copyright").toString(), QString::fromUtf8(dialogs::CopyrightLine));
     EXPECT_TRUE(
         record.value("Copyright").toString().contains(QRegularExpression("\\b20\\d\\d\\b")));
     EXPECT_EQ(record.value("E-mail").toString(), asterisks);
