@@ -29,6 +29,8 @@ void SetLine(std::uint32_t baud, std::uint8_t stopBits) {
 
 // Polls the non-blocking read until one byte has come or the budget that began at start is
 // spent. The unsigned difference keeps the budget right across a wrap of the tick count.
+// The yield is no pause: with a core free it returns at once; on a busy machine it lets the
+// side that produces the echo (a driver thread, the simulator) run before the budget ends.
 bool AwaitEcho(std::uint32_t start, std::uint8_t& echo) {
     for (;;) {
         std::uint32_t count = 0;
@@ -99,7 +101,7 @@ std::uint8_t OWReadByte() {
         value >>= 1;
         std::uint8_t echo = 0;
         if (!AwaitEcho(start, echo)) return LostByte;
-        if ((echo & 1) != 0) value |= 0x80;
+        if ((echo & 1) != 0) value |= 0x80;  // shifted down to bit 0 by the end
     }
     return value;
 }
