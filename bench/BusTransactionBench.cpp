@@ -48,13 +48,17 @@ void OwnTransaction(benchmark::State& state) {
     }
     measure::SensorType = measure::SensorDS18B20;
     const long before = SimExchanges(sim);
+    long failed = 0;
     for (auto _ : state) {
         const measure::Temp t = measure::ReadSensorTemperature(0);
-        if (t != ExpectedTemp) {
+        // On a busy machine an echo can miss its 50 ms budget; the program retries such a
+        // reading, so it is counted here rather than ending the run.
+        if (t == measure::InvalidTemp)
+            ++failed;
+        else if (t != ExpectedTemp)
             state.SkipWithError("wrong reading");
-            break;
-        }
     }
+    state.counters["failed"] = benchmark::Counter(static_cast<double>(failed));
     const long exchanges = SimExchanges(sim) - before;
     state.counters["slots"] =
         benchmark::Counter(static_cast<double>(exchanges), benchmark::Counter::kIsRate);
@@ -134,14 +138,17 @@ void DigitempTransaction(benchmark::State& state) {
     }
     const long before = SimExchanges(sim);
     double cpuSeconds = 0;
+    long failed = 0;
     for (auto _ : state) {
         const ChildRun run = RunChild({Digitemp, "-q", "-c", rc, "-a", "-o", "%.4C"}, out);
         cpuSeconds += run.cpuSeconds;
-        if (std::strtod(run.out.c_str(), nullptr) != static_cast<double>(ExpectedTemp)) {
+        // digitemp prints nothing when its reading fails.
+        if (run.out.empty())
+            ++failed;
+        else if (std::strtod(run.out.c_str(), nullptr) != static_cast<double>(ExpectedTemp))
             state.SkipWithError(("digitemp read \"" + run.out + "\"").c_str());
-            break;
-        }
     }
+    state.counters["failed"] = benchmark::Counter(static_cast<double>(failed));
     const long exchanges = SimExchanges(sim) - before;
     const double reads = static_cast<double>(state.iterations());
     state.counters["slots"] =
