@@ -1,0 +1,37 @@
+#include "display/Alarm.h"
+
+#include "display/ValuePanel.h"
+
+namespace qm52::display {
+
+Alarm::Alarm(QTimer& timer, AlarmSound& sound, std::function<void()> restoreApplication)
+    : m_timer(timer), m_sound(sound), m_restoreApplication(std::move(restoreApplication)) {}
+
+void Alarm::CheckAlarm(measure::Temp t, const AlarmLevels& levels) {
+    const bool below = t < levels.LoL;
+    const bool outOfRange = below || t > levels.HiL;
+    if (!(outOfRange && levels.SignalUse && levels.ControlT)) {
+        StopAlarm();
+        return;
+    }
+    if (IsOn()) return;  // the colour of the start holds, also across the range
+    m_restoreApplication();
+    AlarmColor = below ? levels.LoTColor : levels.HiTColor;
+    StartAlarm();
+    m_timer.start();
+}
+
+void Alarm::StartAlarm() { m_sound.PlayLoop(); }
+
+void Alarm::StopAlarm() {
+    if (!IsOn()) return;
+    m_sound.Stop();
+    m_timer.stop();
+}
+
+void Alarm::TimerTimer() {
+    BlinkPhase = !BlinkPhase;
+    SetPanelBackColor(BlinkPhase ? AlarmColor : measure::NormalColor);
+}
+
+}  // namespace qm52::display

@@ -1,0 +1,47 @@
+// The drawing operations of the old window canvas on a QImage: corner-coordinate rectangles
+// and ellipses whose right and bottom edges are exclusive, one-pixel lines that leave out
+// their end point, wide pens with round ends, and text placed by its top-left corner.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPoint>
+#include <QString>
+#include <initializer_list>
+
+namespace qm52::display {
+
+class Canvas {
+  public:
+    explicit Canvas(QImage& image);
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    void SetPen(const QColor& colour, int width);
+    int PenWidth() const { return m_penWidth; }
+    void SetBrush(const QColor& colour) { m_brush = colour; }
+    void SetFont(const QFont& font, const QColor& colour);
+
+    // A line from `from` towards `to`: a one-pixel pen leaves out the end point, a wider pen
+    // draws the whole stroke with round ends.
+    void Line(QPoint from, QPoint to);
+    void Polyline(std::initializer_list<QPoint> points);
+    // Filled with the brush, outlined with the pen, inside [left, right) x [top, bottom).
+    void Rectangle(int left, int top, int right, int bottom);
+    void Ellipse(int left, int top, int right, int bottom);
+    // Text on a cell of the brush colour, its top-left corner at (x, y).
+    void TextOut(int x, int y, const QString& text);
+    int TextWidth(const QString& text) const;
+    int TextHeight() const;  // the line height of the font
+
+  private:
+    QPainter m_painter;
+    int m_penWidth = 1;
+    QColor m_penColour = Qt::black;
+    QColor m_brush = Qt::white;
+    QColor m_fontColour = Qt::black;
+};
+
+}  // namespace qm52::display

@@ -1,0 +1,90 @@
+#include "display/Display.h"
+
+#include "display/Thermometer.h"
+#include "display/ValuePanel.h"
+#include "measure/TempFormat.h"
+
+namespace qm52::display {
+
+namespace {
+
+constexpr int LargeText = 36;  // points
+constexpr int SmallText = 12;
+
+QString Temperature(measure::Temp t, const QString& suffix) {
+    return QString::fromStdString(measure::FormatTemp(t)) + suffix;
+}
+
+const QString PanelSuffix = QStringLiteral(" °C");
+const QString FieldSuffix = QStringLiteral(" °C  ");
+const QString NoValueField = QStringLiteral("- - - °C  ");
+
+}  // namespace
+
+DisplaySnapshot TakeSnapshot(bool controlT, bool autoScale) {
+    using namespace measure;
+    return {Samples.Load(),
+            ProcessState.load(),
+            SensorError.load(),
+            {LoL.Load(), HiL.Load(), controlT, SignalUse, LoTColor, HiTColor},
+            autoScale,
+            LoT,
+            HiT,
+            {TempColor, LPTColor, HPTColor},
+            NormalColor,
+            StopColor,
+            ErrorColor};
+}
+
+DisplayFrame RenderDisplay(const DisplaySnapshot& s, Alarm& alarm, const SystemColours& system) {
+    DisplayFrame frame;
+    const measure::Temp t = s.Samples.History[0].Reading;
+
+    if (s.ProcessState == measure::ProcessRunning && s.Samples.SampleCount > 0) {
+        if (s.SensorError) {
+            SetPanelFontSize(SmallText);
+            SetPanelBackColor(s.ErrorColor);
+            SetPanelText(QStringLiteral("Sensor error!"));
+            alarm.StopAlarm();
+            // Thermometer and graph are not drawn: their areas stay empty.
+            frame.Thermometer = BlankThermometer();
+            frame.Graph = BlankGraph(system);
+            return frame;
+        }
+        alarm.CheckAlarm(t, s.Alarm);
+        SetPanelFontSize(LargeText);
+        if (!alarm.IsOn()) SetPanelBackColor(s.NormalColor);  // else the blink owns it
+        SetPanelText(Temperature(t, PanelSuffix));
+        const measure::Temp maxTemp = s.Samples.MaxTemp;
+        const measure::Temp minTemp = s.Samples.MinTemp;
+        frame.Summary = SummaryTexts{Temperature(minTemp, FieldSuffix),
+                                     Temperature((maxTemp + minTemp) / 2, FieldSuffix),
+                                     Temperature(maxTemp, FieldSuffix)};
+        frame.Thermometer =
+            ComposeThermometer(t, ColumnColor(t, s.Alarm.ControlT, s.Alarm.LoL, s.Alarm.HiL));
+    } else {
+        switch (s.ProcessState) {
+            case measure::ProcessStarting:
+                SetPanelFontSize(SmallText);
+                SetPanelBackColor(s.NormalColor);
+                SetPanelText(QStringLiteral("Start process..."));
+                break;
+            case measure::ProcessStopped:
+                SetPanelFontSize(LargeText);
+                SetPanelBackColor(s.StopColor);
+                SetPanelText(QStringLiteral("- - - °C"));
+                frame.ApplicationTitle = StoppedTitle;
+                break;
+            default:  // running before the first sample, or finished: the panel stays
+                break;
+        }
+        frame.Thermometer = ComposeIdleThermometer();
+        frame.Summary = SummaryTexts{NoValueField, NoValueField, NoValueField};
+    }
+
+    const GraphScale scale = ChooseScale(s.Samples, s.AutoScale, s.LoT, s.HiT);
+    frame.Graph = ComposeGraph(s.Samples, scale, s.Alarm.ControlT, s.Curves, system);
+    return frame;
+}
+
+}  // namespace qm52::display

@@ -1,0 +1,52 @@
+// What one call of UpdateDisplay shows, decided from one snapshot of the program state:
+// the value panel (through its setters), the alarm decision, the summary texts, the
+// thermometer and the graph. The window only puts the result on its widgets.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <optional>
+
+#include "display/Alarm.h"
+#include "display/Colour.h"
+#include "display/Graph.h"
+#include "measure/ProgramState.h"
+
+namespace qm52::display {
+
+struct DisplaySnapshot {
+    measure::SampleHistory Samples;
+    std::uint8_t ProcessState;
+    bool SensorError;
+    AlarmLevels Alarm;  // LoL, HiL, ControlT, SignalUse and the blink colours
+    bool AutoScale;
+    measure::Temp LoT;
+    measure::Temp HiT;
+    CurveColors Curves;
+    measure::Colour NormalColor;
+    measure::Colour StopColor;
+    measure::Colour ErrorColor;
+};
+
+// Reads the shared state once; the two options are the window's check boxes.
+DisplaySnapshot TakeSnapshot(bool controlT, bool autoScale);
+
+struct SummaryTexts {
+    QString Min;
+    QString Avg;
+    QString Max;
+};
+
+struct DisplayFrame {
+    std::optional<SummaryTexts> Summary;      // none: the fields keep their texts
+    QImage Thermometer;                       // the paint box ThermP
+    QImage Graph;                             // shown at (17, 7)
+    std::optional<QString> ApplicationTitle;  // none: the title stays
+};
+
+inline const QString StoppedTitle = QStringLiteral("QM 2.0F");
+
+DisplayFrame RenderDisplay(const DisplaySnapshot& snapshot, Alarm& alarm,
+                           const SystemColours& system);
+
+}  // namespace qm52::display

@@ -1,0 +1,82 @@
+#include "display/Thermometer.h"
+
+#include "display/Canvas.h"
+#include "display/Colour.h"
+#include "measure/TempFormat.h"
+
+namespace qm52::display {
+
+namespace {
+
+constexpr int TubeX = 53;  // column of the tube's centre in the paint box
+constexpr int TubeTop = 7;
+constexpr int TubeBottom = 145;
+constexpr int ColumnBottom = 146;
+constexpr int WidePen = 3;
+
+// 141 pixel rows for the 180 degrees from -55 to 125: 47 rows per 60 degrees.
+constexpr measure::Temp ScaleDegrees = 180.0L;
+constexpr measure::Temp RowsPerStep = 47.0L;
+constexpr measure::Temp DegreesPerStep = 60.0L;
+
+// The bulb's corners counted from the paint box's right and bottom edges.
+constexpr int BulbLeft = 29, BulbTop = 10, BulbRight = 10, BulbBottom = 1;
+constexpr int ShadowShift = 1;
+
+void DrawTube(Canvas& canvas) {
+    canvas.SetPen(ToQColor(TubeColor), WidePen);
+    canvas.Line({TubeX, TubeBottom}, {TubeX, TubeTop});
+}
+
+void DrawBulb(Canvas& canvas, measure::Colour color, int shift) {
+    canvas.SetPen(ToQColor(color), 1);
+    canvas.SetBrush(ToQColor(color));
+    canvas.Ellipse(ThermWidth - BulbLeft + shift, ThermHeight - BulbTop + shift,
+                   ThermWidth - BulbRight + shift, ThermHeight - BulbBottom + shift);
+}
+
+}  // namespace
+
+int ColumnTop(measure::Temp t) {
+    if (t > measure::RangeTop) return TubeTop;
+    // Multiplied before divided, so -25 lands exactly on a half and rounds to the even row.
+    const measure::Temp fromTop = ScaleDegrees - (t - measure::RangeBottom);
+    return static_cast<int>(measure::RoundHalfEven(fromTop * RowsPerStep / DegreesPerStep)) +
+           TubeTop;
+}
+
+measure::Colour ColumnColor(measure::Temp t, bool controlT, measure::Temp lol, measure::Temp hil) {
+    measure::Colour color = ColumnNormal;
+    if (controlT) {
+        if (t < lol) color = ColumnLow;
+        if (t > hil) color = ColumnHigh;
+    }
+    return color;
+}
+
+QImage BlankThermometer() {
+    QImage image(ThermWidth, ThermHeight, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+QImage ComposeIdleThermometer() {
+    QImage image = BlankThermometer();
+    Canvas canvas(image);
+    DrawTube(canvas);
+    DrawBulb(canvas, ShadowColor, ShadowShift);
+    DrawBulb(canvas, TubeColor, 0);
+    return image;
+}
+
+QImage ComposeThermometer(measure::Temp t, measure::Colour color) {
+    QImage image = BlankThermometer();
+    Canvas canvas(image);
+    DrawTube(canvas);
+    DrawBulb(canvas, color, 0);
+    canvas.SetPen(ToQColor(color), WidePen);
+    canvas.Line({TubeX, ColumnBottom}, {TubeX, ColumnTop(t)});
+    return image;
+}
+
+}  // namespace qm52::display

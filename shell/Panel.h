@@ -1,0 +1,28 @@
+// A panel of the main window: a raised outer and a lowered inner one-pixel bevel and an
+// optional one-line caption. Trailing blanks of the caption count, so a right-aligned
+// "25.0 °C  " keeps its distance from the edge.
+#pragma once
+
+#include <QFrame>
+#include <QString>
+
+namespace qm52::shell {
+
+class Panel : public QFrame {
+    Q_OBJECT
+  public:
+    explicit Panel(QWidget* parent = nullptr);
+
+    void setText(const QString& text);  // repaints only when the caption changes
+    const QString& text() const { return m_text; }
+    void setAlignment(Qt::Alignment alignment);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QString m_text;
+    Qt::Alignment m_alignment = Qt::AlignCenter;
+};
+
+}  // namespace qm52::shell

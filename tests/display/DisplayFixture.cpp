@@ -1,0 +1,61 @@
+#include "tests/display/DisplayFixture.h"
+
+#include <algorithm>
+
+#include "display/Alarm.h"
+#include "display/Colour.h"
+#include "display/ValuePanel.h"
+
+namespace qm52::test {
+
+void ResetDisplayState() {
+    using namespace measure;
+    SignalUse = false;
+    TempColor = NormalColor = StopColor = ErrorColor = 0;
+    LoTColor = HiTColor = LPTColor = HPTColor = 0;
+    LoT = RangeBottom;
+    HiT = RangeTop;
+    LoL = RangeBottom;
+    HiL = RangeTop;
+    ProcessState = ProcessStopped;
+    SensorError = false;
+    Samples = SampleHistory{};
+    display::ValuePanel = display::TTemp{};
+    display::AlarmColor = 0;
+    display::BlinkPhase = false;
+    display::SetValuePanelSink({});
+}
+
+void DisplayStateTest::SetUp() { ResetDisplayState(); }
+void DisplayStateTest::TearDown() { ResetDisplayState(); }
+
+measure::SampleHistory HistoryOf(std::initializer_list<measure::Temp> newestFirst,
+                                 measure::Temp lol, measure::Temp hil, std::uint8_t sampleIndex) {
+    measure::SampleHistory h;
+    int e = 0;
+    for (measure::Temp t : newestFirst) h.History[e++] = {t, lol, hil};
+    h.SampleCount = static_cast<std::uint8_t>(e);
+    h.SampleIndex = sampleIndex;
+    if (e > 0) {
+        const auto [lo, hi] = std::minmax(newestFirst);
+        h.MinTemp = lo;
+        h.MaxTemp = hi;
+    }
+    return h;
+}
+
+measure::SampleHistory ConstantHistory(int n, measure::Temp reading, measure::Temp lol,
+                                       measure::Temp hil, std::uint8_t sampleIndex) {
+    measure::SampleHistory h;
+    for (int e = 0; e < n; ++e) h.History[e] = {reading, lol, hil};
+    h.SampleCount = static_cast<std::uint8_t>(n);
+    h.SampleIndex = sampleIndex;
+    h.MinTemp = h.MaxTemp = reading;
+    return h;
+}
+
+measure::Colour PixelColour(const QImage& image, int x, int y) {
+    return display::FromQColor(QColor::fromRgb(image.pixel(x, y)));
+}
+
+}  // namespace qm52::test

@@ -1,0 +1,44 @@
+// Fixture for the display tests: every test starts from the program's start state and
+// leaves it so, since the program state, the value panel and the blink are globals.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <initializer_list>
+
+#include "display/AlarmSound.h"
+#include "measure/ProgramState.h"
+
+namespace qm52::test {
+
+void ResetDisplayState();
+
+class DisplayStateTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// A history holding the readings given newest first, each with the levels given, and the
+// counters and extremes that sampling would leave.
+measure::SampleHistory HistoryOf(std::initializer_list<measure::Temp> newestFirst,
+                                 measure::Temp lol = 0.0L, measure::Temp hil = 0.0L,
+                                 std::uint8_t sampleIndex = 0);
+// n equal readings.
+measure::SampleHistory ConstantHistory(int n, measure::Temp reading, measure::Temp lol,
+                                       measure::Temp hil, std::uint8_t sampleIndex);
+
+// Counts the starts and stops the alarm asks for.
+class CountingSound : public display::AlarmSound {
+  public:
+    void PlayLoop() override { ++Starts; }
+    void Stop() override { ++Stops; }
+    int Starts = 0;
+    int Stops = 0;
+};
+
+// The pixel at (x, y) as a 0x00BBGGRR colour value, alpha ignored.
+measure::Colour PixelColour(const QImage& image, int x, int y);
+
+}  // namespace qm52::test
