@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QList>
+#include <QPolygonF>
 #include <cstdlib>
 
 namespace qm52::display {
@@ -32,7 +33,15 @@ QList<QPoint> ThinLinePoints(QPoint from, QPoint to) {
     return points;
 }
 
+// A wide stroke is laid around the centres of its pixels, so that it covers as many pixels on
+// either side of its line (Qt's own coordinates lie on the pixels' corners).
+const QPointF PixelCentre{0.5, 0.5};
+
 }  // namespace
+
+QPen Canvas::WidePen() const {
+    return QPen(m_penColour, m_penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
 
 Canvas::Canvas(QImage& image) : m_painter(&image) {
     m_painter.setRenderHint(QPainter::Antialiasing, false);
@@ -55,8 +64,8 @@ void Canvas::Line(QPoint from, QPoint to) {
         m_painter.drawPoints(ThinLinePoints(from, to));
         return;
     }
-    m_painter.setPen(QPen(m_penColour, m_penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    m_painter.drawLine(from, to);
+    m_painter.setPen(WidePen());
+    m_painter.drawLine(QPointF(from) + PixelCentre, QPointF(to) + PixelCentre);
 }
 
 void Canvas::Polyline(std::initializer_list<QPoint> points) {
@@ -68,9 +77,11 @@ void Canvas::Polyline(std::initializer_list<QPoint> points) {
         }
         return;
     }
-    m_painter.setPen(QPen(m_penColour, m_penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    m_painter.setPen(WidePen());
     m_painter.setBrush(Qt::NoBrush);
-    m_painter.drawPolyline(points.begin(), static_cast<int>(points.size()));
+    QPolygonF centres;
+    for (const QPoint& p : points) centres.append(QPointF(p) + PixelCentre);
+    m_painter.drawPolyline(centres);
 }
 
 void Canvas::Rectangle(int left, int top, int right, int bottom) {

@@ -37,6 +37,8 @@ class Canvas {
     int TextHeight() const;  // the line height of the font
 
   private:
+    QPen WidePen() const;  // round ends and joins, as the old canvas drew wide pens
+
     QPainter m_painter;
     int m_penWidth = 1;
     QColor m_penColour = Qt::black;

@@ -232,7 +232,9 @@ TEST(ThermometerTest, ColumnRows) {
         if (c.t > -55.0L) {
             // The round end reaches one row higher: the top lies on the scale's mark.
             EXPECT_EQ(TopRowOf(therm, ColumnNormal), c.row - 1) << static_cast<double>(c.t);
-            EXPECT_EQ(PixelColour(therm, 53, c.row - 2), TubeColor) << static_cast<double>(c.t);
+            if (c.row - 2 >= 6) {  // the empty tube above it
+                EXPECT_EQ(PixelColour(therm, 53, c.row - 2), TubeColor) << static_cast<double>(c.t);
+            }
         } else {
             EXPECT_GE(TopRowOf(therm, ColumnNormal), 145);  // nothing above the bulb
         }

@@ -1,0 +1,173 @@
+// The alarm's states: when an alarm starts, holds and ends, the colour kept from its start,
+// the blink phases, the restore at the start only, and the stop on a sensor error.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <vector>
+
+#include "display/Alarm.h"
+#include "display/Display.h"
+#include "display/ValuePanel.h"
+#include "tests/display/DisplayFixture.h"
+
+namespace qm52::test {
+namespace {
+
+using namespace display;
+using measure::Colour;
+using measure::Temp;
+
+constexpr Colour Normal = 0x00C4FFC4;
+constexpr Colour LowBlink = 0x00FFA953;
+constexpr Colour HighBlink = 0x00B366FF;
+constexpr Colour ErrorBack = 0x00FFB7B7;
+constexpr Temp Low = 10.0L;
+constexpr Temp High = 30.0L;
+
+class AlarmTest : public DisplayStateTest {
+  protected:
+    void SetUp() override {
+        DisplayStateTest::SetUp();
+        m_timer.setInterval(BlinkIntervalMs);
+        measure::NormalColor = Normal;
+        measure::ErrorColor = ErrorBack;
+        measure::LoTColor = LowBlink;
+        measure::HiTColor = HighBlink;
+        measure::LoL = Low;
+        measure::HiL = High;
+        measure::SignalUse = true;
+        measure::ProcessState = measure::ProcessRunning;
+    }
+
+    AlarmLevels Levels(bool controlT = true, bool signalUse = true) const {
+        return {Low, High, controlT, signalUse, LowBlink, HighBlink};
+    }
+
+    // One display update with t as the newest reading, as the sampling thread asks for it.
+    DisplayFrame Show(Temp t, bool controlT = true) {
+        measure::Samples = HistoryOf({t});
+        return RenderDisplay(TakeSnapshot(controlT, false), m_alarm, {Qt::lightGray, Qt::black});
+    }
+
+    QTimer m_timer;
+    CountingSound m_sound;
+    int m_restores = 0;
+    Alarm m_alarm{m_timer, m_sound, [this] { ++m_restores; }};
+};
+
+TEST_F(AlarmTest, DecisionTable) {
+    struct Case {
+        const char* what;
+        Temp t;
+        bool controlT;
+        bool signalUse;
+        bool alarm;
+        Colour color;  // AlarmColor after the decision
+    };
+    const Case cases[] = {
+        {"in range", 20.0L, true, true, false, 0},
+        {"equal to the low level", Low, true, true, false, 0},
+        {"equal to the high level", High, true, true, false, 0},
+        {"below", 9.9L, true, true, true, LowBlink},
+        {"above", 30.1L, true, true, true, HighBlink},
+        {"below, control off", 9.9L, false, true, false, 0},
+        {"above, alarm sound off", 30.1L, true, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        QTimer timer;
+        CountingSound sound;
+        int restores = 0;
+        AlarmColor = 0;
+        Alarm alarm(timer, sound, [&restores] { ++restores; });
+        alarm.CheckAlarm(c.t, Levels(c.controlT, c.signalUse));
+        EXPECT_EQ(timer.isActive(), c.alarm) << c.what;
+        EXPECT_EQ(sound.Starts, c.alarm ? 1 : 0) << c.what;
+        EXPECT_EQ(restores, c.alarm ? 1 : 0) << c.what;
+        EXPECT_EQ(AlarmColor, c.color) << c.what;
+        EXPECT_EQ(sound.Stops, 0) << c.what;  // nothing to stop when no alarm was on
+    }
+}
+
+TEST_F(AlarmTest, AnAlarmKeepsItsColourSoundAndRestoreUntilTheReadingReturns) {
+    Show(5.0L);
+    ASSERT_TRUE(m_timer.isActive());
+    Show(35.0L);  // crossed to the other side: still the same alarm
+    Show(4.0L);
+    EXPECT_TRUE(m_timer.isActive());
+    EXPECT_EQ(AlarmColor, LowBlink);
+    EXPECT_EQ(m_sound.Starts, 1);
+    EXPECT_EQ(m_restores, 1);
+    EXPECT_EQ(m_sound.Stops, 0);
+
+    Show(20.0L);  // back in range: sound off, blinking over, the normal background
+    EXPECT_FALSE(m_timer.isActive());
+    EXPECT_EQ(m_sound.Stops, 1);
+    EXPECT_EQ(ValuePanel.BackColor, Normal);
+
+    Show(31.0L);  // a new alarm chooses its colour afresh and restores again
+    EXPECT_EQ(AlarmColor, HighBlink);
+    EXPECT_EQ(m_sound.Starts, 2);
+    EXPECT_EQ(m_restores, 2);
+}
+
+TEST_F(AlarmTest, OptionsSwitchedOffEndTheAlarmAtTheNextUpdate) {
+    Show(5.0L);
+    ASSERT_TRUE(m_timer.isActive());
+    Show(5.0L, false);  // control unchecked
+    EXPECT_FALSE(m_timer.isActive());
+    EXPECT_EQ(m_sound.Stops, 1);
+
+    Show(5.0L);
+    measure::SignalUse = false;
+    Show(5.0L);
+    EXPECT_FALSE(m_timer.isActive());
+    EXPECT_EQ(m_sound.Stops, 2);
+}
+
+TEST_F(AlarmTest, BlinkPhasesAlternateAndCarryOverToTheNextAlarm) {
+    measure::SensorError = true;
+    Show(20.0L);
+    ASSERT_EQ(ValuePanel.BackColor, ErrorBack);
+    measure::SensorError = false;
+    Show(5.0L);
+    // The background keeps its colour until the first tick.
+    EXPECT_EQ(ValuePanel.BackColor, ErrorBack);
+    EXPECT_EQ(ValuePanel.Text, QStringLiteral("5.0 °C"));
+
+    const std::vector<Colour> ticks = {LowBlink, Normal, LowBlink};
+    for (Colour expected : ticks) {
+        m_alarm.TimerTimer();
+        EXPECT_EQ(ValuePanel.BackColor, expected);
+    }
+    EXPECT_TRUE(BlinkPhase);
+    Show(20.0L);
+    Show(35.0L);
+    m_alarm.TimerTimer();  // the phase left true by the last alarm: the first tick is normal
+    EXPECT_EQ(ValuePanel.BackColor, Normal);
+    m_alarm.TimerTimer();
+    EXPECT_EQ(ValuePanel.BackColor, HighBlink);
+}
+
+TEST_F(AlarmTest, ASensorErrorEndsTheAlarmAndShowsTheErrorColour) {
+    Show(5.0L);
+    m_alarm.TimerTimer();
+    ASSERT_EQ(ValuePanel.BackColor, LowBlink);
+    measure::SensorError = true;
+    Show(5.0L);
+    EXPECT_FALSE(m_timer.isActive());
+    EXPECT_EQ(m_sound.Stops, 1);
+    EXPECT_EQ(ValuePanel.BackColor, ErrorBack);
+    EXPECT_EQ(ValuePanel.Text, QStringLiteral("Sensor error!"));
+}
+
+TEST_F(AlarmTest, RepeatedDecisionsDuringAnAlarmChangeNothing) {
+    Show(35.0L);
+    m_alarm.TimerTimer();
+    for (int i = 0; i < 5; ++i) Show(35.0L);  // e.g. repaints
+    EXPECT_EQ(m_sound.Starts, 1);
+    EXPECT_EQ(m_restores, 1);
+    EXPECT_EQ(ValuePanel.BackColor, HighBlink);  // the blink still owns the background
+}
+
+}  // namespace
+}  // namespace qm52::test
