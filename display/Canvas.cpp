@@ -1,17 +1,48 @@
 #include "display/Canvas.h"
 
 #include <QFontMetrics>
-#include <QList>
-#include <QPolygonF>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace qm52::display {
 
-namespace {
+Canvas::Canvas(QImage& image)
+    : m_bits(image.bits()),  // before the painter, which then shares the same pixels
+      m_stride(image.bytesPerLine()),
+      m_width(image.width()),
+      m_height(image.height()),
+      m_painter(&image) {
+    m_painter.setRenderHint(QPainter::Antialiasing, false);
+    m_painter.setRenderHint(QPainter::TextAntialiasing, true);
+}
 
-// The pixels of a one-pixel line from `from` to `to`, without `to` (Bresenham).
-QList<QPoint> ThinLinePoints(QPoint from, QPoint to) {
-    QList<QPoint> points;
+void Canvas::SetPen(const QColor& colour, int width) {
+    m_penColour = colour;
+    m_penRgb = colour.rgba();
+    m_penWidth = width;
+}
+
+void Canvas::SetFont(const QFont& font, const QColor& colour) {
+    m_painter.setFont(font);
+    m_fontColour = colour;
+}
+
+void Canvas::Plot(int x, int y) {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) return;
+    reinterpret_cast<QRgb*>(m_bits + static_cast<std::ptrdiff_t>(y) * m_stride)[x] = m_penRgb;
+}
+
+void Canvas::Line(QPoint from, QPoint to) {
+    if (m_penWidth <= 1) {
+        ThinLine(from, to);
+    } else {
+        WideLine(from, to);
+    }
+}
+
+void Canvas::ThinLine(QPoint from, QPoint to) {
+    // Bresenham, leaving out the end point.
     const int dx = std::abs(to.x() - from.x());
     const int dy = -std::abs(to.y() - from.y());
     const int stepX = from.x() < to.x() ? 1 : -1;
@@ -19,7 +50,7 @@ QList<QPoint> ThinLinePoints(QPoint from, QPoint to) {
     int error = dx + dy;
     QPoint p = from;
     while (p != to) {
-        points.append(p);
+        Plot(p.x(), p.y());
         const int doubled = 2 * error;
         if (doubled >= dy) {
             error += dy;
@@ -30,58 +61,37 @@ QList<QPoint> ThinLinePoints(QPoint from, QPoint to) {
             p.ry() += stepY;
         }
     }
-    return points;
 }
 
-// A wide stroke is laid around the centres of its pixels, so that it covers as many pixels on
-// either side of its line (Qt's own coordinates lie on the pixels' corners).
-const QPointF PixelCentre{0.5, 0.5};
-
-}  // namespace
-
-QPen Canvas::WidePen() const {
-    return QPen(m_penColour, m_penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
-
-Canvas::Canvas(QImage& image) : m_painter(&image) {
-    m_painter.setRenderHint(QPainter::Antialiasing, false);
-    m_painter.setRenderHint(QPainter::TextAntialiasing, true);
-}
-
-void Canvas::SetPen(const QColor& colour, int width) {
-    m_penColour = colour;
-    m_penWidth = width;
-}
-
-void Canvas::SetFont(const QFont& font, const QColor& colour) {
-    m_painter.setFont(font);
-    m_fontColour = colour;
-}
-
-void Canvas::Line(QPoint from, QPoint to) {
-    if (m_penWidth <= 1) {
-        m_painter.setPen(QPen(m_penColour, 1));
-        m_painter.drawPoints(ThinLinePoints(from, to));
-        return;
+void Canvas::WideLine(QPoint from, QPoint to) {
+    // Every pixel whose centre lies within half the pen width of the segment: a stroke with
+    // round ends, as many pixels on either side of the line.
+    const double radius = m_penWidth / 2.0;
+    const double limit = radius * radius;
+    const int reach = static_cast<int>(std::ceil(radius));
+    const double ax = from.x(), ay = from.y();
+    const double abx = to.x() - ax, aby = to.y() - ay;
+    const double length = abx * abx + aby * aby;
+    for (int y = std::min(from.y(), to.y()) - reach; y <= std::max(from.y(), to.y()) + reach; ++y) {
+        for (int x = std::min(from.x(), to.x()) - reach; x <= std::max(from.x(), to.x()) + reach;
+             ++x) {
+            // Squared distance from the pixel's centre to the nearest point of the segment.
+            const double px = x - ax, py = y - ay;
+            const double t =
+                length > 0 ? std::clamp((px * abx + py * aby) / length, 0.0, 1.0) : 0.0;
+            const double dx = px - t * abx, dy = py - t * aby;
+            if (dx * dx + dy * dy <= limit) Plot(x, y);
+        }
     }
-    m_painter.setPen(WidePen());
-    m_painter.drawLine(QPointF(from) + PixelCentre, QPointF(to) + PixelCentre);
 }
 
 void Canvas::Polyline(std::initializer_list<QPoint> points) {
-    if (m_penWidth <= 1) {
-        const QPoint* previous = nullptr;
-        for (const QPoint& p : points) {
-            if (previous) Line(*previous, p);
-            previous = &p;
-        }
-        return;
+    // A wide polyline's round joins are the round ends of its segments.
+    const QPoint* previous = nullptr;
+    for (const QPoint& p : points) {
+        if (previous) Line(*previous, p);
+        previous = &p;
     }
-    m_painter.setPen(WidePen());
-    m_painter.setBrush(Qt::NoBrush);
-    QPolygonF centres;
-    for (const QPoint& p : points) centres.append(QPointF(p) + PixelCentre);
-    m_painter.drawPolyline(centres);
 }
 
 void Canvas::Rectangle(int left, int top, int right, int bottom) {

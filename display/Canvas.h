@@ -1,6 +1,6 @@
-// The drawing operations of the old window canvas on a QImage: corner-coordinate rectangles
-// and ellipses whose right and bottom edges are exclusive, one-pixel lines that leave out
-// their end point, wide pens with round ends, and text placed by its top-left corner.
+// The drawing operations of the old window canvas on a 32-bit QImage: corner-coordinate
+// rectangles and ellipses whose right and bottom edges are exclusive, one-pixel lines that
+// leave out their end point, wide pens with round ends, and text placed by its top-left corner.
 #pragma once
 
 #include <QColor>
@@ -15,6 +15,7 @@ namespace qm52::display {
 
 class Canvas {
   public:
+    // image: Format_RGB32 or Format_ARGB32_Premultiplied; colours are opaque.
     explicit Canvas(QImage& image);
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
@@ -37,11 +38,18 @@ class Canvas {
     int TextHeight() const;  // the line height of the font
 
   private:
-    QPen WidePen() const;  // round ends and joins, as the old canvas drew wide pens
+    void Plot(int x, int y);  // one pixel in the pen's colour, nothing outside the image
+    void ThinLine(QPoint from, QPoint to);
+    void WideLine(QPoint from, QPoint to);
 
+    uchar* m_bits;  // 32 bits per pixel; lines are set pixel by pixel
+    qsizetype m_stride;
+    int m_width;
+    int m_height;
     QPainter m_painter;
     int m_penWidth = 1;
     QColor m_penColour = Qt::black;
+    QRgb m_penRgb = QColor(Qt::black).rgba();
     QColor m_brush = Qt::white;
     QColor m_fontColour = Qt::black;
 };

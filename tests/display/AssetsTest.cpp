@@ -91,6 +91,11 @@ TEST(AssetsTest, ThermBGHasTheScaleMarksAndTheTube) {
 }
 
 TEST(AssetsTest, WarningDecodesAsASoundEffect) {
+#if defined(__SANITIZE_THREAD__)
+    // The sound effect decodes on a thread of Qt Multimedia, which is not built with the
+    // sanitizer and shows false races; the plain and address builds run this test.
+    GTEST_SKIP() << "Qt Multimedia's loader thread under ThreadSanitizer";
+#endif
     display::InitResources();
     QSoundEffect effect;
     effect.setSource(QUrl(QStringLiteral("qrc:/WARNING")));
