@@ -8,6 +8,8 @@
 #include <QPushButton>
 
 #include "dialogs/TAboutConfig.h"
+#include "display/Colour.h"
+#include "display/Fonts.h"
 
 // The pictures live in a resource file of the static GUI library; naming its initialiser here
 // keeps the linker from dropping it.
@@ -19,7 +21,6 @@ namespace {
 
 constexpr int ClientWidth = 315;
 constexpr int ClientHeight = 272;
-constexpr int FormFontHeight = 11;  // "MS Sans Serif" 8 point
 constexpr int SmallTextHeight = 13;
 constexpr int ProductFontHeight = 19;
 constexpr int LetteringFontHeight = 35;
@@ -28,11 +29,13 @@ constexpr int VersionFontHeight = 15;
 const QColor Navy(0, 0, 128);
 const QColor Purple(128, 0, 128);
 const QColor LinkBlue(0, 0, 255);
-const QColor LetteringBlue(0x00, 0x9F, 0xEC);  // the light blue 0x00EC9F00 of the lettering
+constexpr measure::Colour LetteringBlue = 15507200;  // 0x00EC9F00, a light blue
 
+// A font of the form's family ("MS Sans Serif") unless another is named.
 QFont MakeFont(const char* family, int pixelHeight, QFont::Weight weight = QFont::Normal,
                bool italic = false) {
-    QFont font(family);
+    QFont font = display::DefaultFont();
+    if (family != nullptr) font.setFamily(family);
     font.setPixelSize(pixelHeight);
     font.setWeight(weight);
     font.setItalic(italic);
@@ -71,10 +74,10 @@ TAbout::TAbout(QWidget* owner, UrlOpener opener) : QDialog(owner), m_opener(std:
     InitAboutResources();
     setWindowTitle("About QM");
     setFixedSize(ClientWidth, ClientHeight);
-    setFont(MakeFont("MS Sans Serif", FormFontHeight));
+    setFont(display::DefaultFont());
 
-    const QFont smallFont = MakeFont("MS Sans Serif", SmallTextHeight);
-    const QFont smallBold = MakeFont("MS Sans Serif", SmallTextHeight, QFont::Bold);
+    const QFont smallFont = MakeFont(nullptr, SmallTextHeight);
+    const QFont smallBold = MakeFont(nullptr, SmallTextHeight, QFont::Bold);
     const QFont lettering = MakeFont("Arial Black", LetteringFontHeight, QFont::Black);
 
     Img1 = MakePicture(this, ":/about/about_banner.png", QRect(8, 8, 297, 57));
@@ -84,7 +87,8 @@ TAbout::TAbout(QWidget* owner, UrlOpener opener) : QDialog(owner), m_opener(std:
     Img2->setToolTip("Сделано для России");
     // The shadow lies 2 pixels right of and below the coloured lettering painted over it.
     Label3 = MakeLabel(this, ShortName, QRect(124, 136, 52, 50), lettering, Qt::black);
-    Label10 = MakeLabel(this, ShortName, QRect(122, 134, 52, 50), lettering, LetteringBlue);
+    Label10 = MakeLabel(this, ShortName, QRect(122, 134, 52, 50), lettering,
+                        display::ToQColor(LetteringBlue));
     Bevel1 = new QFrame(this);
     Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
     Bevel1->setGeometry(8, 72, 297, 65);

@@ -1,0 +1,147 @@
+#include "dialogs/TParams.h"
+
+#include <QColorDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include "dialogs/KeyFilter.h"
+#include "dialogs/TParamsRules.h"
+#include "display/Colour.h"
+#include "display/Fonts.h"
+#include "display/ValuePanel.h"
+#include "shell/Panel.h"
+
+namespace qm52::dialogs {
+
+using namespace qm52::measure;
+
+namespace {
+
+constexpr int ClientWidth = 418;
+constexpr int ClientHeight = 326;
+constexpr int SwatchSize = 25;
+constexpr int SerialMaxLength = 16;
+
+}  // namespace
+
+TParams::TParams(QWidget* owner) : QDialog(owner) {
+    setWindowTitle("Colors");
+    setFixedSize(ClientWidth, ClientHeight);
+    setFont(display::DefaultFont());
+
+    GB1 = new QGroupBox("Grafic colors", this);
+    GB1->setGeometry(8, 8, 193, 137);
+    Temp = AddSwatch(GB1, 16, 24, 50, 30, "Temperature line color");
+    UpT = AddSwatch(GB1, 16, 60, 50, 66, "Hi limit line color");
+    DownT = AddSwatch(GB1, 16, 96, 50, 102, "Low limit line color");
+
+    GB2 = new QGroupBox("Colors of temperature indicator", this);
+    GB2->setGeometry(216, 8, 193, 265);
+    ValueT = AddSwatch(GB2, 16, 22, 48, 28, "Temperature");
+    NormalT = AddSwatch(GB2, 16, 62, 48, 68, "Admission temperature");
+    LowerT = AddSwatch(GB2, 16, 102, 48, 108, "Low critical temperature");
+    UpperT = AddSwatch(GB2, 16, 142, 48, 148, "High critical temperature");
+    PassiveT = AddSwatch(GB2, 16, 184, 48, 190, "Not active");
+    ErrorT = AddSwatch(GB2, 16, 222, 48, 228, "Error");
+
+    SensorCOD = new QGroupBox(SensorDesignCaption, this);
+    SensorCOD->setGeometry(8, 152, 193, 121);
+    Label10 = new QLabel("Serial number of sensor:", SensorCOD);
+    Label10->move(28, 36);
+    Label10->adjustSize();
+    EditSN = new QLineEdit(SensorCOD);
+    EditSN->setGeometry(28, 53, 137, 21);
+    EditSN->setReadOnly(true);
+    EditSN->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
+    EditSN->setMaxLength(SerialMaxLength);
+    QPalette serialPalette = EditSN->palette();
+    serialPalette.setColor(QPalette::Base, serialPalette.color(QPalette::Button));
+    EditSN->setPalette(serialPalette);
+    new KeyFilter(EditSN, [this](char32_t key) { return EditCODKeyPress(key); });
+
+    BTN_OK = new QPushButton("&OK", this);
+    BTN_OK->setGeometry(103, 288, 75, 25);
+    BTN_OK->setDefault(true);
+    BTN_Cancel = new QPushButton("&Cancel", this);
+    BTN_Cancel->setGeometry(239, 288, 75, 25);
+    BTN_Cancel->setAutoDefault(false);
+    connect(BTN_OK, &QPushButton::clicked, this, &TParams::BTN_OKClick);
+    connect(BTN_Cancel, &QPushButton::clicked, this, &TParams::BTN_CancelClick);
+
+    FormCreate();
+}
+
+shell::Panel* TParams::AddSwatch(QGroupBox* group, int left, int top, int labelLeft, int labelTop,
+                                 const char* label) {
+    auto* swatch = new shell::Panel(group);
+    swatch->setGeometry(left, top, SwatchSize, SwatchSize);
+    swatch->installEventFilter(this);
+    auto* caption = new QLabel(label, group);
+    caption->move(labelLeft, labelTop);
+    caption->adjustSize();
+    return swatch;
+}
+
+Colour TParams::SwatchColour(const shell::Panel* swatch) {
+    return display::FromQColor(swatch->palette().color(QPalette::Window));
+}
+
+void TParams::SetSwatchColour(shell::Panel* swatch, Colour colour) {
+    QPalette palette = swatch->palette();
+    palette.setColor(QPalette::Window, display::ToQColor(colour));
+    swatch->setPalette(palette);
+}
+
+void TParams::FormCreate() {
+    SetSwatchColour(Temp, TempColor);
+    SetSwatchColour(UpT, HPTColor);
+    SetSwatchColour(DownT, LPTColor);
+    SetSwatchColour(ValueT, display::ValuePanel.FontColor);
+    SetSwatchColour(NormalT, NormalColor);
+    SetSwatchColour(LowerT, LoTColor);
+    SetSwatchColour(UpperT, HiTColor);
+    SetSwatchColour(PassiveT, StopColor);
+    SetSwatchColour(ErrorT, ErrorColor);
+    SensorCOD->setTitle(SensorCaption(SensorType));
+    EditSN->setText(SerialNumberText(SerialHigh, SerialLow));
+}
+
+void TParams::TDblClick(shell::Panel* swatch) {
+    QColorDialog ColorDlg(display::ToQColor(SwatchColour(swatch)), this);
+    if (ColorDlg.exec() == QDialog::Accepted)
+        SetSwatchColour(swatch, display::FromQColor(ColorDlg.selectedColor()));
+}
+
+void TParams::BTN_OKClick() {
+    // All nine are copied, changed or not; the panel's setter redraws only on a change.
+    TempColor = SwatchColour(Temp);
+    HPTColor = SwatchColour(UpT);
+    LPTColor = SwatchColour(DownT);
+    display::SetPanelFontColor(SwatchColour(ValueT));
+    NormalColor = SwatchColour(NormalT);
+    LoTColor = SwatchColour(LowerT);
+    HiTColor = SwatchColour(UpperT);
+    StopColor = SwatchColour(PassiveT);
+    ErrorColor = SwatchColour(ErrorT);
+    accept();
+}
+
+void TParams::BTN_CancelClick() { reject(); }
+
+char32_t TParams::EditCODKeyPress(char32_t key) { return SerialNumberChar(key); }
+
+bool TParams::eventFilter(QObject* watched, QEvent* event) {
+    // Only the swatches are watched.
+    auto* swatch = qobject_cast<shell::Panel*>(watched);
+    if (swatch != nullptr && event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        TDblClick(swatch);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace qm52::dialogs

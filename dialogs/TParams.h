@@ -1,0 +1,62 @@
+// The colors dialog "Colors": the graph's three line colours and the value panel's six
+// colours on swatches, edited as copies and written back by OK; also the sensor type and
+// serial number that the last search found.
+#pragma once
+
+#include <QDialog>
+
+#include "measure/ProgramState.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace qm52::shell {
+class Panel;
+}
+
+namespace qm52::dialogs {
+
+class TParams : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TParams(QWidget* owner);
+
+    QGroupBox* GB1;
+    shell::Panel* Temp;
+    shell::Panel* UpT;
+    shell::Panel* DownT;
+    QGroupBox* GB2;
+    shell::Panel* ValueT;
+    shell::Panel* NormalT;
+    shell::Panel* LowerT;
+    shell::Panel* UpperT;
+    shell::Panel* PassiveT;
+    shell::Panel* ErrorT;
+    QGroupBox* SensorCOD;
+    QLabel* Label10;
+    QLineEdit* EditSN;
+    QPushButton* BTN_OK;
+    QPushButton* BTN_Cancel;
+
+    // A swatch's colour is its background, as on a panel.
+    static measure::Colour SwatchColour(const shell::Panel* swatch);
+    static void SetSwatchColour(shell::Panel* swatch, measure::Colour colour);
+
+    void FormCreate();
+    void TDblClick(shell::Panel* swatch);
+    void BTN_OKClick();
+    void BTN_CancelClick();
+    char32_t EditCODKeyPress(char32_t key);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    // A swatch and its label in a group box; a double-click on it runs TDblClick.
+    shell::Panel* AddSwatch(QGroupBox* group, int left, int top, int labelLeft, int labelTop,
+                            const char* label);
+};
+
+}  // namespace qm52::dialogs

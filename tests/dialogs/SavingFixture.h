@@ -1,0 +1,69 @@
+// A program folder for the saving dialog's tests: ExePath in a fresh temporary folder, the
+// export settings at known values, export failures recorded instead of ending the test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QRadioButton>
+#include <QtTest/QTest>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "measure/DataFiles.h"
+#include "measure/ProgramState.h"
+#include "tests/support/TestPaths.h"
+
+namespace qm52::test {
+
+class SavingFixture : public testing::Test {
+  protected:
+    void SetUp() override {
+        using namespace qm52::measure;
+        ExePath = m_dir.Path() + "/";
+        IsWinNT = true;
+        Save = false;
+        PeriodSave = 1;
+        FileType = 0;
+        FileSave.clear();
+        SaveCounter = 0;
+        SavePause = PauseNone;
+        ProcessState = ProcessStopped;
+        SetExportFailureHandler([this](const std::string& m) { m_failures.push_back(m); });
+    }
+    void TearDown() override {
+        using namespace qm52::measure;
+        CloseCelsiusFile();
+        SetExportFailureHandler(nullptr);
+        EXPECT_TRUE(m_failures.empty()) << m_failures.front();
+        IsWinNT = false;
+        Save = false;
+        ProcessState = ProcessStopped;
+        SavePause = PauseNone;
+    }
+
+    std::string AutomaticPath() const { return m_dir.File("DATA/tempC.txt"); }
+
+    TempDir m_dir;
+    std::vector<std::string> m_failures;
+};
+
+// A radio button takes clicks on its mark and its text only, not on the rest of its width.
+inline void Choose(QRadioButton* item) {
+    QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(6, item->height() / 2));
+}
+
+// How many descriptors of this process are open on the file at path.
+inline int OpenDescriptorsOn(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path wanted = fs::weakly_canonical(path, ec);
+    int count = 0;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd", ec)) {
+        const fs::path target = fs::read_symlink(fd.path(), ec);
+        if (!ec && target == wanted) ++count;
+    }
+    return count;
+}
+
+}  // namespace qm52::test
