@@ -5,10 +5,13 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <vector>
 
 #include "display/Alarm.h"
@@ -144,6 +147,14 @@ TEST_F(TMainDisplayTest, ClientAreaAndControlsLieWhereTheFormPutsThem) {
         EXPECT_GE(t.control->width(), t.geometry.width());
         EXPECT_LE(t.control->geometry().right(), t.parent->width());
     }
+    // A menu bar sits above the client area; the window grows by its height and stays fixed.
+    w.menuBar()->addMenu(QStringLiteral("&Action"));
+    w.layout()->activate();
+    EXPECT_EQ(w.centralWidget()->size(), QSize(641, 427));
+    EXPECT_EQ(w.centralWidget()->y(), w.menuBar()->height());
+    EXPECT_EQ(w.size(), QSize(641, 427 + w.menuBar()->height()));
+    EXPECT_EQ(w.minimumSize(), w.maximumSize());
+
     EXPECT_EQ(w.Timer->interval(), 400);
     EXPECT_FALSE(w.Timer->isActive());
     EXPECT_EQ(w.ThermBG->pixmap().size(), QSize(53, 156));
@@ -204,6 +215,19 @@ TEST_F(TMainDisplayTest, TextsHintsEditsAndTabOrder) {
 
     ShowAndSettle();
     EXPECT_EQ(QApplication::focusWidget(), w.BTN_Start_Stop);
+}
+
+TEST_F(TMainDisplayTest, UpDownArrowsReportWhichWasClicked) {
+    ShowAndSettle();
+    std::vector<shell::UpDown::Button> clicks;
+    QObject::connect(m_window->SpinLoL, &shell::UpDown::Click,
+                     [&clicks](shell::UpDown::Button b) { clicks.push_back(b); });
+    m_window->SpinLoL->UpButton()->click();
+    m_window->SpinLoL->DownButton()->click();
+    EXPECT_EQ(clicks, (std::vector{shell::UpDown::Up, shell::UpDown::Down}));
+    // The upper arrow fills the upper half.
+    EXPECT_EQ(m_window->SpinLoL->UpButton()->geometry(), QRect(0, 0, 16, 10));
+    EXPECT_EQ(m_window->SpinLoL->DownButton()->geometry(), QRect(0, 10, 16, 11));
 }
 
 TEST_F(TMainDisplayTest, UpdatePutsTheDisplayOnTheWindow) {
