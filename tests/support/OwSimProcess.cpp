@@ -39,6 +39,8 @@ void ClosePipe(int fds[2]) {
 }  // namespace
 
 OwSimProcess::OwSimProcess(std::vector<std::string> args) {
+    // A command sent to an owsim that has ended must fail as an error, not kill the test.
+    signal(SIGPIPE, SIG_IGN);
     int toChild[2] = {-1, -1};
     int fromChild[2] = {-1, -1};
     if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) {
