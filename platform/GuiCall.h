@@ -6,7 +6,8 @@
 
 namespace qm52::platform {
 
-// Runs f on the GUI thread and returns when it has run (runs it at once on the GUI thread).
+// Runs f on the GUI thread and returns when it has run (runs it at once on the GUI thread);
+// an exception that f throws comes back to the caller.
 void RunOnGuiThreadAndWait(const std::function<void()>& f);
 
 // Queues f for the GUI thread and returns at once.

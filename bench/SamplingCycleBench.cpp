@@ -1,0 +1,126 @@
+// The sampling cycle against owsim with the program's own bus code and export files: CPU
+// time (user + sys) per cycle, and the pacing of cycle starts (spread and drift against the
+// period). The display and the title are left out: they run on the GUI thread.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "bus/OneWire.h"
+#include "measure/DataFiles.h"
+#include "measure/ProgramState.h"
+#include "measure/SamplingCycle.h"
+#include "tests/support/OwSimProcess.h"
+#include "tests/support/TestPaths.h"
+#include "uartio/uartio.h"
+
+namespace {
+
+using namespace qm52;
+using Clock = std::chrono::steady_clock;
+
+constexpr int Cycles = 61;  // 60 intervals between cycle starts
+constexpr measure::Temp SimTemp = 23.5L;
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Runs Cycles cycles of the thread's body on this thread with the given waits, exporting in
+// every cycle, and reports CPU per cycle and the cycle start intervals. Without the sensor the
+// cycles measure the demonstration wave: the cycle's own work without the bus.
+void SampleOnOwSim(benchmark::State& state, measure::SamplingTiming timing, bool sensor = true) {
+    test::OwSimProcess sim({"--type", "ds18b20", "--temp", "23.5"});
+    test::TempDir folder;
+    if (!bus::OpenSensorPortNamed(sim.SlavePath())) {
+        state.SkipWithError("cannot open owsim");
+        return;
+    }
+    measure::SensorFound = sensor;
+    measure::SensorType = measure::SensorDS18B20;
+    measure::IsWinNT = true;
+    measure::ExePath = folder.Path() + "/";
+    measure::Save = true;
+    measure::PeriodSave = 0;
+    measure::OpenDataFiles();
+
+    for (auto _ : state) {
+        std::vector<Clock::time_point> starts;
+        int completed = -1;  // the first redraw comes before the first cycle
+        int tickCalls = 0;   // two per cycle: its start and its pacing
+        bool wrong = false;
+        measure::SamplingHooks hooks = measure::ProductHooks(timing);
+        hooks.Tick = [tick = hooks.Tick, &starts, &ticks = tickCalls] {
+            if (ticks++ % 2 == 0) starts.push_back(Clock::now());  // the cycle's start tick
+            return tick();
+        };
+        hooks.ReadSensor = [read = hooks.ReadSensor, &wrong] {
+            const measure::Temp t = read();
+            wrong = wrong || t != SimTemp;
+            return t;
+        };
+        hooks.UpdateDisplay = [&completed] {
+            if (++completed == Cycles) measure::ProcessState = measure::ProcessStopped;
+        };
+        hooks.SetTitle = [](const std::string&) {};
+
+        measure::ClearHistory();
+        measure::SensorError = false;
+        measure::ProcessState = measure::ProcessStarting;
+        const double cpuBefore = CpuSeconds();
+        measure::SamplingCycle(hooks, timing.PeriodUnitMs).Run();
+        const double cpu = CpuSeconds() - cpuBefore;
+        if (wrong || measure::SensorError) {
+            state.SkipWithError("a reading failed");  // a retried one would upset the ticks
+            break;
+        }
+
+        std::vector<double> intervals;
+        for (std::size_t i = 1; i < starts.size(); ++i)
+            intervals.push_back(
+                std::chrono::duration<double, std::milli>(starts[i] - starts[i - 1]).count());
+        const double period = measure::CyclePeriodMs(timing.PeriodUnitMs);
+        const auto [low, high] = std::minmax_element(intervals.begin(), intervals.end());
+        double worst = 0;
+        for (double d : intervals) worst = std::max(worst, std::fabs(d - period));
+        const double span =
+            std::chrono::duration<double, std::milli>(starts.back() - starts.front()).count();
+
+        state.counters["cpu_ms_per_cycle"] = cpu * 1000.0 / Cycles;
+        if (period == 0) continue;  // back to back: no pacing to judge
+        state.counters["interval_min_ms"] = *low;
+        state.counters["interval_max_ms"] = *high;
+        state.counters["worst_deviation_ms"] = worst;
+        state.counters["drift_ms"] = span - period * intervals.size();
+    }
+    PurgeCOM();
+    CloseCOM();
+    measure::CloseCelsiusFile();
+}
+
+// The product's waits: 750 ms conversion, 1000 ms period. Takes a minute.
+void ProductTiming(benchmark::State& state) { SampleOnOwSim(state, measure::SamplingTiming{}); }
+BENCHMARK(ProductTiming)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// No waits: cycles back to back, the same CPU work per cycle.
+void NoWaits(benchmark::State& state) {
+    SampleOnOwSim(state, measure::SamplingTiming{.PeriodUnitMs = 0, .ConversionMs = 0});
+}
+BENCHMARK(NoWaits)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// No waits and no sensor: the cycle's own work (history, export files, hand-overs).
+void NoWaitsDemonstration(benchmark::State& state) {
+    SampleOnOwSim(state, measure::SamplingTiming{.PeriodUnitMs = 0, .ConversionMs = 0}, false);
+}
+BENCHMARK(NoWaitsDemonstration)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

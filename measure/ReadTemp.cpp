@@ -1,0 +1,40 @@
+#include "measure/ReadTemp.h"
+
+#include <QString>
+
+#include "platform/GuiCall.h"
+
+namespace qm52::measure {
+
+ReadTemp* ReadTemp::Start(QWidget* window, std::function<void()> updateDisplay,
+                          const SamplingTiming& timing) {
+    auto* thread = new ReadTemp(window, std::move(updateDisplay), timing);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+    return thread;
+}
+
+ReadTemp::ReadTemp(QWidget* window, std::function<void()> updateDisplay,
+                   const SamplingTiming& timing)
+    : m_window(window), m_updateDisplay(std::move(updateDisplay)), m_timing(timing) {}
+
+ReadTemp::~ReadTemp() {
+    // Deleted after finished(), so the body has returned; this read puts its last use of the
+    // members before their destruction in an order that a race checker can see, which the
+    // hand-over inside Qt does not show.
+    while (!m_bodyDone.load(std::memory_order_acquire)) QThread::yieldCurrentThread();
+}
+
+void ReadTemp::run() {
+    SamplingHooks hooks = ProductHooks(m_timing);
+    hooks.UpdateDisplay = [this] { platform::RunOnGuiThreadAndWait(m_updateDisplay); };
+    hooks.SetTitle = [window = m_window](const std::string& text) {
+        platform::PostToGuiThread([window, title = QString::fromStdString(text)] {
+            if (window) window->setWindowTitle(title);
+        });
+    };
+    SamplingCycle(std::move(hooks), m_timing.PeriodUnitMs).Run();
+    m_bodyDone.store(true, std::memory_order_release);
+}
+
+}  // namespace qm52::measure

@@ -1,0 +1,40 @@
+// The sampling thread: a QThread that runs the sampling cycles until ProcessState reads 0,
+// redraws through the window's own routine and shows the value in the window's title.
+#pragma once
+
+#include <QPointer>
+#include <QThread>
+#include <QWidget>
+#include <atomic>
+#include <functional>
+
+#include "measure/SamplingCycle.h"
+
+namespace qm52::measure {
+
+// Without the meta-object macro on purpose: the class adds no signals or slots, and so no
+// code generated for it runs on the thread after the body has returned.
+class ReadTemp final : public QThread {
+  public:
+    // Creates the thread and starts it at once; it deletes itself when its body has
+    // returned. updateDisplay runs on the GUI thread while the thread waits for it; the
+    // title goes to window through a queued call. The caller sets ProcessState to 1 right
+    // after (the thread's first redraw cannot run before the caller returns to the loop).
+    static ReadTemp* Start(QWidget* window, std::function<void()> updateDisplay,
+                           const SamplingTiming& timing = {});
+
+    ~ReadTemp() override;
+
+  protected:
+    void run() override;
+
+  private:
+    ReadTemp(QWidget* window, std::function<void()> updateDisplay, const SamplingTiming& timing);
+
+    QPointer<QWidget> m_window;  // a title posted after the window has gone is dropped
+    std::function<void()> m_updateDisplay;
+    SamplingTiming m_timing;
+    std::atomic<bool> m_bodyDone{false};  // set after the body's last use of the members
+};
+
+}  // namespace qm52::measure

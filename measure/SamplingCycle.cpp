@@ -1,0 +1,145 @@
+#include "measure/SamplingCycle.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "measure/DataFiles.h"
+#include "measure/TempFormat.h"
+#include "platform/Tick.h"
+
+namespace qm52::measure {
+
+namespace {
+constexpr Temp DemoAmplitude = 10.0L;
+constexpr Temp DemoPeriods = 2.0L;  // full sine periods over the history's length
+}  // namespace
+
+SamplingHooks ProductHooks(const SamplingTiming& timing) {
+    SamplingHooks hooks;
+    hooks.ReadSensor = [conversionMs = timing.ConversionMs] {
+        return ReadSensorTemperature(conversionMs);
+    };
+    hooks.Export = WriteDataFiles;
+    hooks.Tick = platform::TickCount;
+    hooks.Sleep = platform::SleepMs;
+    return hooks;
+}
+
+Temp DemonstrationTemp(std::uint8_t sampleIndex) {
+    return DemoAmplitude *
+           std::sin(sampleIndex * DemoPeriods * 2.0L * std::numbers::pi_v<Temp> / HistorySize);
+}
+
+std::uint32_t CyclePeriodMs(std::uint32_t unitMs) { return (IsWinNT.load() ? 1 : 2) * unitMs; }
+
+std::int32_t RemainingMs(std::uint32_t cycleStart, std::uint32_t now, std::uint32_t periodMs) {
+    const std::uint32_t elapsed = now - cycleStart;
+    return static_cast<std::int32_t>(periodMs - elapsed);
+}
+
+bool IsFailedReading(Temp t) { return !(std::isfinite(t) && t < InvalidTemp); }
+
+void AddSample(SampleHistory& samples, const HistoryEntry& entry) {
+    auto& history = samples.History;
+    for (int k = HistorySize - 1; k > 0; --k) history[k] = history[k - 1];
+    history[0] = entry;
+
+    if (++samples.SampleIndex == HistorySize) samples.SampleIndex = 0;
+    if (samples.SampleCount < HistorySize) ++samples.SampleCount;
+    samples.MaxTemp = history[0].Reading;
+    samples.MinTemp = history[0].Reading;
+    for (int k = 1; k < samples.SampleCount; ++k) {
+        if (history[k].Reading > samples.MaxTemp) samples.MaxTemp = history[k].Reading;
+        if (history[k].Reading < samples.MinTemp) samples.MinTemp = history[k].Reading;
+    }
+}
+
+std::string TitleText(Temp t, bool sensorError) {
+    if (sensorError) return "Sensor rerror!";
+    return "t = " + FormatTemp(t) + " °C";
+}
+
+SamplingCycle::SamplingCycle(SamplingHooks hooks, std::uint32_t periodUnitMs)
+    : m_hooks(std::move(hooks)), m_periodUnitMs(periodUnitMs) {}
+
+void SamplingCycle::Run() noexcept {
+    try {
+        if (Begin()) {
+            do {
+                RunCycle();
+            } while (ProcessState.load() != ProcessStopped);
+        }
+    } catch (...) {
+        // Nothing can be shown from here; the end below still tells the waiting GUI thread.
+    }
+    ProcessState.store(ProcessFinished);
+}
+
+bool SamplingCycle::Begin() {
+    m_hooks.UpdateDisplay();
+    // Only a 1 becomes 2: a stop request (0) made before this point stays and ends the run.
+    std::uint8_t starting = ProcessStarting;
+    return ProcessState.compare_exchange_strong(starting, ProcessRunning);
+}
+
+SamplingCycle::Outcome SamplingCycle::RunCycle() {
+    // After a paced pause the cycle starts at its planned time rather than at the tick read
+    // on waking, so the sleep's lateness does not add up from cycle to cycle.
+    const std::uint32_t now = m_hooks.Tick();
+    const std::uint32_t cycleStart = m_plannedStart.value_or(now);
+    m_plannedStart.reset();
+    const Temp t = Produce();
+
+    if (IsFailedReading(t)) {
+        if (m_failures < SilentRetries) {
+            ++m_failures;
+            return Outcome::Retried;
+        }
+        SensorError.store(true);
+    } else {
+        const HistoryEntry entry{t, LoL.Load(), HiL.Load()};
+        Samples.Modify([&entry](SampleHistory& s) { AddSample(s, entry); });
+        SensorError.store(false);
+    }
+
+    // After this, the GUI thread may use the export files until it clears the pause.
+    std::uint8_t requested = PauseRequested;
+    SavePause.compare_exchange_strong(requested, PauseAcknowledged);
+    ExportIfDue(t);
+    SaveCounter.fetch_add(1);  // 8 bits: 255 wraps to 0
+
+    m_hooks.UpdateDisplay();
+    m_hooks.SetTitle(TitleText(t, SensorError.load()));
+
+    const std::uint32_t periodMs = CyclePeriodMs(m_periodUnitMs);
+    const std::int32_t remaining = RemainingMs(cycleStart, m_hooks.Tick(), periodMs);
+    if (remaining > 0) {
+        m_hooks.Sleep(static_cast<std::uint32_t>(remaining));
+        m_plannedStart = cycleStart + periodMs;  // a late cycle makes up no time
+    }
+    return Outcome::Completed;
+}
+
+Temp SamplingCycle::Produce() {
+    if (!SensorFound.load()) {
+        return DemonstrationTemp(Samples.Modify([](SampleHistory& s) { return s.SampleIndex; }));
+    }
+    try {
+        return m_hooks.ReadSensor();
+    } catch (...) {
+        return InvalidTemp;  // a reading that went wrong in any way is a failed one
+    }
+}
+
+void SamplingCycle::ExportIfDue(Temp t) {
+    if (!(SaveCounter.load() >= PeriodSave.load() && Save.load() && SavePause.load() == PauseNone))
+        return;
+    SaveCounter.store(0);
+    try {
+        // A file that cannot be written now is tried again at the next due export.
+        m_hooks.Export(t);
+    } catch (...) {
+    }
+}
+
+}  // namespace qm52::measure

@@ -1,0 +1,82 @@
+// The sampling thread's body as plain code: the start hand-over, one cycle after another
+// (reading, retries, history, pause acknowledgement, export, redraw, title, pacing) and the
+// final ProcessState 3. The thread, the window and the clock come in as hooks.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "measure/ProgramState.h"
+#include "measure/SensorReading.h"
+
+namespace qm52::measure {
+
+inline constexpr std::uint32_t CycleUnitMs = 1000;  // a cycle lasts (2 - IsWinNT) units
+
+// The waits of the product; tests shorten them.
+struct SamplingTiming {
+    std::uint32_t PeriodUnitMs = CycleUnitMs;
+    std::uint32_t ConversionMs = ConversionTimeMs;
+};
+
+struct SamplingHooks {
+    std::function<void()> UpdateDisplay;  // runs on the GUI thread; returns when it has run
+    std::function<void(const std::string&)> SetTitle;  // queued; returns at once
+    std::function<Temp()> ReadSensor;     // one reading from the sensor; InvalidTemp when failed
+    std::function<bool(Temp)> Export;     // WriteDataFiles; false when a file was not written
+    std::function<std::uint32_t()> Tick;  // the 32-bit millisecond counter
+    std::function<void(std::uint32_t)> Sleep;
+};
+
+// The product's reading, export, tick and sleep; the display and title stay to be set.
+SamplingHooks ProductHooks(const SamplingTiming& timing);
+
+// The demonstration wave: two periods of 10 degrees amplitude over 140 samples.
+Temp DemonstrationTemp(std::uint8_t sampleIndex);
+
+// (2 - IsWinNT) units.
+std::uint32_t CyclePeriodMs(std::uint32_t unitMs);
+
+// What is left of the period at tick now, as a signed count; the unsigned difference keeps
+// it right across the wrap of the 32-bit tick (and for a start a moment after now).
+std::int32_t RemainingMs(std::uint32_t cycleStart, std::uint32_t now, std::uint32_t periodMs);
+
+// A failed reading: InvalidTemp or more, or no number at all.
+bool IsFailedReading(Temp t);
+
+// Shifts the entries one place toward the end, puts entry at 0, advances SampleIndex
+// (0 to 139) and SampleCount (up to 140) and recomputes the extremes over the held samples.
+void AddSample(SampleHistory& samples, const HistoryEntry& entry);
+
+// The application title after a cycle.
+std::string TitleText(Temp t, bool sensorError);
+
+class SamplingCycle {
+  public:
+    enum class Outcome { Retried, Completed };
+
+    SamplingCycle(SamplingHooks hooks, std::uint32_t periodUnitMs);
+
+    // The whole body: the first synchronised redraw, the move from 1 to 2, the cycles until
+    // ProcessState reads 0, then ProcessState 3 whatever happened.
+    void Run() noexcept;
+
+    // The first redraw and the move from 1 to 2; false when a stop request came first.
+    bool Begin();
+
+    // One cycle; a retried one returns at once, without pacing.
+    Outcome RunCycle();
+
+  private:
+    Temp Produce();
+    void ExportIfDue(Temp t);
+
+    SamplingHooks m_hooks;
+    std::uint32_t m_periodUnitMs;
+    std::uint8_t m_failures = 0;  // for the whole run: a valid reading does not reset it
+    std::optional<std::uint32_t> m_plannedStart;  // set by a pause to the next cycle's start
+};
+
+}  // namespace qm52::measure

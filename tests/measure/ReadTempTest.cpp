@@ -1,0 +1,362 @@
+// The sampling thread against owsim: start, cycles, faults and their recovery, stop, the
+// hand-overs with the GUI thread and the export files while the thread rewrites them.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QWidget>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "bus/OneWire.h"
+#include "measure/DataFiles.h"
+#include "measure/ProgramState.h"
+#include "measure/ReadTemp.h"
+#include "measure/SensorReading.h"
+#include "tests/support/OwSimProcess.h"
+#include "tests/support/TestPaths.h"
+#include "uartio/uartio.h"
+
+namespace qm52::measure {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto Patience = 60s;  // generous: a loaded CI machine under ThreadSanitizer
+constexpr int PrimingAttempts = 20;
+constexpr SamplingTiming FastTiming{.PeriodUnitMs = 20, .ConversionMs = 5};
+
+// What UpdateDisplay saw, on the GUI thread, as the window's drawing would read it.
+struct Redraw {
+    std::uint8_t State;
+    bool Error;
+    std::uint8_t Count;
+    Temp Newest;
+    Clock::time_point When;
+};
+
+// Processes events until done() holds; false after the patience has run out.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = Patience) {
+    const auto deadline = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// One whole export line: an optional sign, digits, ".", one digit, "'", the unit, CR LF.
+bool IsExportLine(const std::string& text, char unit) {
+    const std::string end = std::string("'") + unit + "\r\n";
+    if (text.size() < end.size() + 3 ||
+        text.compare(text.size() - end.size(), end.size(), end) != 0)
+        return false;
+    const std::string number = text.substr(0, text.size() - end.size());
+    const std::size_t start = (number[0] == '+' || number[0] == '-') ? 1 : 0;
+    const std::size_t point = number.size() - 2;
+    if (number[point] != '.' || !std::isdigit(static_cast<unsigned char>(number.back())) ||
+        point == start)
+        return false;
+    for (std::size_t i = start; i < point; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(number[i]))) return false;
+    return true;
+}
+
+class ReadTempTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ClearHistory();
+        ProcessState = ProcessStopped;
+        SensorError = false;
+        SensorFound = false;
+        SensorType = SensorNone;
+        IsWinNT = true;
+        Save = false;
+        PeriodSave = 0;
+        SaveCounter = 0;
+        SavePause = PauseNone;
+        LoL = -55.0L;
+        HiL = 125.0L;
+    }
+
+    void TearDown() override {
+        if (m_thread) Stop();
+        PurgeCOM();
+        CloseCOM();
+        OpenPort = 0;
+        m_sim.reset();
+    }
+
+    void StartSim(const std::string& type, const std::string& temp, std::uint8_t typeCode) {
+        m_sim = std::make_unique<test::OwSimProcess>(
+            std::vector<std::string>{"--type", type, "--temp", temp});
+        ASSERT_TRUE(bus::OpenSensorPortNamed(m_sim->SlavePath()));
+        SensorFound = true;
+        SensorType = typeCode;
+        // One conversion first: a Convert T lost to a busy machine then repeats the set value
+        // instead of the power-up 85.0.
+        const Temp set = std::stold(temp);
+        bool primed = false;
+        for (int i = 0; i < PrimingAttempts && !primed; ++i)
+            primed = ReadSensorTemperature(0) == set;
+        ASSERT_TRUE(primed);
+    }
+
+    // As the Start command does it: SaveCounter first, the thread, then ProcessState 1.
+    void Start(const SamplingTiming& timing = FastTiming) {
+        SaveCounter = PeriodSave.load();
+        m_thread = ReadTemp::Start(
+            &m_window, [this] { RecordRedraw(); }, timing);
+        ProcessState = ProcessStarting;
+    }
+
+    // As the Stop command does it: 0, wait for 3, 0; then the thread object is gone.
+    void Stop() {
+        ProcessState = ProcessStopped;
+        EXPECT_TRUE(WaitUntil([] { return ProcessState == ProcessFinished; }));
+        ProcessState = ProcessStopped;
+        EXPECT_TRUE(WaitUntil([this] { return m_thread.isNull(); })) << "not deleted";
+    }
+
+    void RecordRedraw() {
+        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+        const SampleHistory s = Samples.Load();
+        m_redraws.push_back({ProcessState.load(), SensorError.load(), s.SampleCount,
+                             s.History[0].Reading, Clock::now()});
+    }
+
+    // Waits for n more redraws after the ones seen so far.
+    bool WaitForRedraws(std::size_t n) {
+        const std::size_t target = m_redraws.size() + n;
+        return WaitUntil([&] { return m_redraws.size() >= target; });
+    }
+    bool WaitForRedraw(const std::function<bool(const Redraw&)>& match) {
+        std::size_t seen = m_redraws.size();
+        return WaitUntil([&] {
+            for (; seen < m_redraws.size(); ++seen)
+                if (match(m_redraws[seen])) return true;
+            return false;
+        });
+    }
+    std::string Title() {
+        QCoreApplication::processEvents();
+        return m_window.windowTitle().toStdString();
+    }
+
+    QWidget m_window;
+    std::unique_ptr<test::OwSimProcess> m_sim;
+    QPointer<ReadTemp> m_thread;
+    std::vector<Redraw> m_redraws;
+};
+
+struct SensorCase {
+    const char* type;
+    const char* setTemp;
+    std::uint8_t code;
+    Temp expected;
+    const char* title;
+};
+
+class ReadTempSensorTest : public ReadTempTest, public testing::WithParamInterface<SensorCase> {};
+
+TEST_P(ReadTempSensorTest, MeasuresUntilStoppedAndDeletesItself) {
+    const SensorCase& c = GetParam();
+    StartSim(c.type, c.setTemp, c.code);
+    Start();
+    ASSERT_TRUE(WaitForRedraws(5));
+    EXPECT_EQ(m_redraws[0].State, ProcessStarting);  // the first, synchronised redraw
+    EXPECT_EQ(m_redraws[0].Count, 0);
+    // A loaded machine may lose a reading now and then; every valid one is the set value.
+    std::uint8_t valid = 0;
+    for (std::size_t i = 1; i < m_redraws.size(); ++i) {
+        EXPECT_EQ(m_redraws[i].State, ProcessRunning);
+        if (m_redraws[i].Error) continue;
+        EXPECT_EQ(m_redraws[i].Count, ++valid);
+        EXPECT_EQ(m_redraws[i].Newest, c.expected);
+    }
+    EXPECT_GE(valid, 3);
+    EXPECT_TRUE(WaitUntil([&] { return Title() == c.title; })) << Title();
+    Stop();
+    const SampleHistory s = Samples.Load();
+    EXPECT_EQ(s.MaxTemp, c.expected);
+    EXPECT_EQ(s.MinTemp, c.expected);
+    EXPECT_GE(s.SampleCount, valid);  // the cycle in progress at the stop may have added one
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sensors, ReadTempSensorTest,
+    testing::Values(SensorCase{"ds18b20", "21.5", SensorDS18B20, 21.5L, "t = 21.5 °C"},
+                    SensorCase{"ds18s20", "-10.5", SensorDS18S20, -10.5L, "t = -10.5 °C"}),
+    [](const auto& info) { return std::string(info.param.type); });
+
+struct FaultCase {
+    const char* name;
+    const char* fault;
+    bool atStart;       // in force before the first reading, or set after valid readings
+    bool everyReading;  // no reading gets through while it lasts
+};
+
+class ReadTempFaultTest : public ReadTempTest, public testing::WithParamInterface<FaultCase> {};
+
+TEST_P(ReadTempFaultTest, ReportsAfterTwoRetriesAndRecovers) {
+    const FaultCase& c = GetParam();
+    StartSim("ds18b20", "30.0", SensorDS18B20);
+    if (c.atStart) m_sim->Command(std::string("fault ") + c.fault);
+    Start();
+    if (!c.atStart) {
+        ASSERT_TRUE(WaitForRedraws(3));
+        m_sim->Command(std::string("fault ") + c.fault);
+    }
+    ASSERT_TRUE(WaitForRedraw([](const Redraw& r) { return r.Error; }));
+    EXPECT_TRUE(WaitUntil([this] { return Title() == "Sensor rerror!"; })) << Title();
+    const std::uint8_t countAtError = Samples.Load().SampleCount;
+    if (c.everyReading) {
+        ASSERT_TRUE(WaitForRedraws(2));
+        EXPECT_TRUE(m_redraws.back().Error);
+        EXPECT_EQ(Samples.Load().SampleCount, countAtError);  // a failure leaves no trace
+    }
+    if (c.atStart && c.everyReading) {
+        EXPECT_EQ(countAtError, 0);
+    }
+
+    // Recovered: the set value enters the history again.
+    m_sim->Command("fault none");
+    ASSERT_TRUE(WaitForRedraw(
+        [&](const Redraw& r) { return !r.Error && r.Newest == 30.0L && r.Count > countAtError; }));
+    EXPECT_TRUE(WaitUntil([this] { return Title() == "t = 30.0 °C"; })) << Title();
+    Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ReadTempFaultTest,
+                         testing::Values(FaultCase{"CrcEveryThirdReading", "crc 3", true, false},
+                                         FaultCase{"EmptyBus", "empty", true, true},
+                                         FaultCase{"AdapterUnpluggedWhileMeasuring", "noecho",
+                                                   false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReadTempTest, CrcFaultsAfterTheRetriesAreEachReported) {
+    StartSim("ds18b20", "22.0", SensorDS18B20);
+    const long readsBefore = std::stol(m_sim->Stats().at("reads"));
+    m_sim->Command("fault crc 3");  // counts scratchpad reads from here
+    Start();
+    // Readings 3 and 6 are retried silently; 9, 12, ... are reported, the rest are valid.
+    ASSERT_TRUE(WaitForRedraws(14));
+    Stop();
+    const long corrupted = (std::stol(m_sim->Stats().at("reads")) - readsBefore) / 3;
+    int errors = 0;
+    for (std::size_t i = 1; i < m_redraws.size(); ++i) {
+        if (m_redraws[i].Error)
+            ++errors;
+        else
+            EXPECT_EQ(m_redraws[i].Newest, 22.0L);
+    }
+    const int completed = static_cast<int>(m_redraws.size()) - 1;
+    // A loaded machine may add failures of its own, so this is a lower bound.
+    EXPECT_GE(errors, corrupted - 2);
+    EXPECT_GE(corrupted, 3);
+    EXPECT_EQ(Samples.Load().SampleCount, completed - errors);
+}
+
+TEST_F(ReadTempTest, StopBeforeTheThreadRanStillEndsIt) {
+    StartSim("ds18b20", "20.0", SensorDS18B20);
+    const std::string convertsBefore = m_sim->Stats().at("convert");
+    Start();
+    ProcessState = ProcessStopped;  // before any event ran: the first redraw is still queued
+    ASSERT_TRUE(WaitUntil([] { return ProcessState == ProcessFinished; }));
+    ProcessState = ProcessStopped;
+    ASSERT_TRUE(WaitUntil([this] { return m_thread.isNull(); }));
+    ASSERT_EQ(m_redraws.size(), 1u);
+    EXPECT_EQ(Samples.Load().SampleCount, 0);
+    EXPECT_EQ(m_sim->Stats().at("convert"), convertsBefore);  // the bus was never used
+}
+
+TEST_F(ReadTempTest, DemonstrationRunsWithoutASensor) {
+    Start();
+    ASSERT_TRUE(WaitForRedraws(3));
+    Stop();
+    EXPECT_EQ(m_redraws[1].Newest, 0.0L);
+    EXPECT_EQ(m_redraws[2].Newest, DemonstrationTemp(1));
+}
+
+// A reader in a tight loop only ever finds one whole line, while the thread rewrites both
+// files as fast as it can; a pause hand-over in the middle keeps the thread off the files.
+TEST_F(ReadTempTest, ExportFilesAreNeverSeenEmptyOrPartial) {
+    test::TempDir dir;
+    ExePath = dir.Path() + "/";
+    FileType = 0;
+    Save = true;
+    PeriodSave = 0;  // every cycle exports
+    SetExportFailureHandler([](const std::string& m) { ADD_FAILURE() << m; });
+    ASSERT_TRUE(OpenDataFiles());
+    ASSERT_TRUE(WriteDataFiles(0.0L));
+
+    std::atomic<bool> reading{true};
+    std::atomic<long> reads{0};
+    std::atomic<long> bad{0};
+    std::string badText;
+    std::thread reader([&] {
+        while (reading) {
+            const std::string c = ReadAll(dir.File("DATA/tempC.txt"));
+            const std::string f = ReadAll(dir.File("DATA/tempF.txt"));
+            if (!IsExportLine(c, 'C') || !IsExportLine(f, 'F')) {
+                if (bad++ == 0) badText = c + "|" + f;
+            }
+            ++reads;
+        }
+    });
+
+    Start(SamplingTiming{.PeriodUnitMs = 0, .ConversionMs = 0});
+    ASSERT_TRUE(WaitForRedraws(150));
+
+    // The saving dialog's hand-over: after the acknowledgement nothing touches the files.
+    SavePause = PauseRequested;
+    ASSERT_TRUE(WaitUntil([] { return SavePause == PauseAcknowledged; }));
+    CloseCelsiusFile();
+    const std::string held = ReadAll(dir.File("DATA/tempC.txt"));
+    ASSERT_TRUE(WaitForRedraws(20));
+    EXPECT_EQ(ReadAll(dir.File("DATA/tempC.txt")), held);
+    ASSERT_TRUE(OpenDataFiles());
+    SavePause = PauseNone;
+    ASSERT_TRUE(WaitForRedraws(150));
+
+    Stop();
+    reading = false;
+    reader.join();
+    SetExportFailureHandler(nullptr);
+    EXPECT_GT(reads.load(), 100);
+    EXPECT_EQ(bad.load(), 0) << badText;
+}
+
+TEST_F(ReadTempTest, ProductPeriodPacesCyclesOneSecondApart) {
+    StartSim("ds18b20", "19.0", SensorDS18B20);
+    Start(SamplingTiming{});  // 1000 ms period, 750 ms conversion
+    ASSERT_TRUE(WaitForRedraws(6));
+    Stop();
+    // Redraws are timed on the GUI thread, which a loaded machine may hold up, so only the
+    // span of four cycles is judged: paced, it is 4 s; unpaced, about 4 x 0.8 s.
+    constexpr auto slack = 300ms;
+    const auto span = m_redraws[5].When - m_redraws[1].When;
+    EXPECT_GE(span, 4 * 1000ms - slack);
+    EXPECT_LT(span, 20s);
+    for (std::size_t i = 1; i < m_redraws.size(); ++i) EXPECT_EQ(m_redraws[i].Newest, 19.0L);
+}
+
+}  // namespace
+}  // namespace qm52::measure

@@ -1,0 +1,436 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "measure/ProgramState.h"
+#include "measure/SamplingCycle.h"
+#include "measure/TempFormat.h"
+
+namespace qm52::measure {
+namespace {
+
+constexpr Temp F = InvalidTemp;  // a failed reading in the tables
+
+// The cycle with a fake clock, a scripted sensor and recorders for what leaves it.
+class CycleTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ClearHistory();
+        ProcessState = ProcessRunning;
+        SensorFound = true;
+        SensorType = SensorDS18B20;
+        SensorError = false;
+        IsWinNT = true;
+        Save = true;
+        PeriodSave = 1;
+        SaveCounter = 1;  // the start command's SaveCounter = PeriodSave
+        SavePause = PauseNone;
+        LoL = -55.0L;
+        HiL = 125.0L;
+    }
+
+    SamplingHooks Hooks() {
+        SamplingHooks hooks;
+        hooks.UpdateDisplay = [this] {
+            ++m_redraws;
+            if (m_onRedraw) m_onRedraw();
+        };
+        hooks.SetTitle = [this](const std::string& title) { m_titles.push_back(title); };
+        hooks.ReadSensor = [this] {
+            m_clock += m_readMs;
+            if (m_readings.empty()) throw std::logic_error("the script has no more readings");
+            const Temp t = m_readings.front();
+            m_readings.pop_front();
+            return t;
+        };
+        hooks.Export = [this](Temp t) {
+            m_exports.push_back(t);
+            return m_exportSucceeds;
+        };
+        hooks.Tick = [this] { return m_clock; };
+        hooks.Sleep = [this](std::uint32_t ms) {
+            m_sleeps.push_back(ms);
+            m_clock += ms + m_oversleepMs;
+        };
+        return hooks;
+    }
+
+    std::deque<Temp> m_readings;
+    std::uint32_t m_clock = 0x12345678;
+    std::uint32_t m_readMs = 800;  // reset, conversion and scratchpad
+    int m_redraws = 0;
+    std::function<void()> m_onRedraw;
+    std::vector<std::string> m_titles;
+    std::vector<Temp> m_exports;
+    bool m_exportSucceeds = true;
+    std::vector<std::uint32_t> m_sleeps;
+    std::uint32_t m_oversleepMs = 0;  // how late a sleep returns
+};
+
+struct CycleCase {
+    const char* name;
+    std::vector<Temp> readings;
+    std::uint8_t periodSave;
+    bool save;
+    // Per reading: r retried silently, v valid, e failure reported.
+    std::string outcomes;
+    std::vector<Temp> exported;
+    std::vector<Temp> history;  // entries 0 .. SampleCount - 1
+    Temp maxTemp;
+    Temp minTemp;
+    std::uint8_t saveCounter;
+};
+
+class CycleTableTest : public CycleTest, public testing::WithParamInterface<CycleCase> {};
+
+TEST_P(CycleTableTest, Sequence) {
+    const CycleCase& c = GetParam();
+    PeriodSave = c.periodSave;
+    SaveCounter = c.periodSave;
+    Save = c.save;
+    m_readings.assign(c.readings.begin(), c.readings.end());
+    SamplingCycle cycle(Hooks(), CycleUnitMs);
+
+    int completed = 0;
+    for (std::size_t i = 0; i < c.outcomes.size(); ++i) {
+        SCOPED_TRACE("reading " + std::to_string(i));
+        const bool errorBefore = SensorError;
+        const auto outcome = cycle.RunCycle();
+        switch (c.outcomes[i]) {
+            case 'r':
+                EXPECT_EQ(outcome, SamplingCycle::Outcome::Retried);
+                EXPECT_EQ(SensorError, errorBefore);
+                break;
+            case 'v':
+                EXPECT_EQ(outcome, SamplingCycle::Outcome::Completed);
+                EXPECT_FALSE(SensorError);
+                ++completed;
+                break;
+            case 'e':
+                EXPECT_EQ(outcome, SamplingCycle::Outcome::Completed);
+                EXPECT_TRUE(SensorError);
+                EXPECT_EQ(m_titles.back(), "Sensor rerror!");
+                ++completed;
+                break;
+        }
+        EXPECT_EQ(m_redraws, completed);  // a retried cycle does not redraw or set a title
+        EXPECT_EQ(m_titles.size(), static_cast<std::size_t>(completed));
+    }
+    EXPECT_EQ(m_sleeps.size(), static_cast<std::size_t>(completed));  // nor pace
+
+    EXPECT_EQ(m_exports, c.exported);
+    const SampleHistory s = Samples.Load();
+    ASSERT_EQ(s.SampleCount, c.history.size());
+    EXPECT_EQ(s.SampleIndex, c.history.size());
+    for (std::size_t k = 0; k < c.history.size(); ++k)
+        EXPECT_EQ(s.History[k].Reading, c.history[k]);
+    EXPECT_EQ(s.History[c.history.size()].Reading, InvalidTemp);
+    EXPECT_EQ(s.MaxTemp, c.maxTemp);
+    EXPECT_EQ(s.MinTemp, c.minTemp);
+    EXPECT_EQ(SaveCounter, c.saveCounter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CycleTableTest,
+                         testing::Values(CycleCase{"ThreeFailuresAtTheStart",
+                                                   {F, F, F, 20.0L},
+                                                   1,
+                                                   true,
+                                                   "rrev",
+                                                   {InvalidTemp, 20.0L},
+                                                   {20.0L},
+                                                   20.0L,
+                                                   20.0L,
+                                                   1},
+                                         CycleCase{"LaterFailuresReportedAtOnce",
+                                                   {20.0L, F, 21.0L, F, 22.0L, F, 23.0L, F},
+                                                   5,
+                                                   true,
+                                                   "vrvrveve",
+                                                   {20.0L, F},
+                                                   {23.0L, 22.0L, 21.0L, 20.0L},
+                                                   23.0L,
+                                                   20.0L,
+                                                   1},
+                                         CycleCase{"PeriodFiveExportsFirstSixthEleventh",
+                                                   {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+                                                   5,
+                                                   true,
+                                                   "vvvvvvvvvvvv",
+                                                   {1.0L, 6.0L, 11.0L},
+                                                   {12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1},
+                                                   12.0L,
+                                                   1.0L,
+                                                   2},
+                                         CycleCase{"PeriodOneExportsEveryCycleAndReportedFailures",
+                                                   {F, 5.5L, F, F, F},
+                                                   1,
+                                                   true,
+                                                   "rvree",
+                                                   {5.5L, F, F},
+                                                   {5.5L},
+                                                   5.5L,
+                                                   5.5L,
+                                                   1},
+                                         CycleCase{"PeriodOneWithAValidAfterTheFailures",
+                                                   {F, F, F, -3.25L, 12.0L, 0.0L},
+                                                   1,
+                                                   true,
+                                                   "rrevvv",
+                                                   {F, -3.25L, 12.0L, 0.0L},
+                                                   {0.0L, 12.0L, -3.25L},
+                                                   12.0L,
+                                                   -3.25L,
+                                                   1},
+                                         CycleCase{"WithoutSaveTheCounterStillCounts",
+                                                   {1, F, F, F, 2},
+                                                   0,
+                                                   false,
+                                                   "vrrev",
+                                                   {},
+                                                   {2, 1},
+                                                   2.0L,
+                                                   1.0L,
+                                                   3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CycleTest, SaveCounterWrapsAfter255) {
+    Save = false;
+    SaveCounter = 255;
+    m_readings = {1.0L};
+    SamplingCycle(Hooks(), CycleUnitMs).RunCycle();
+    EXPECT_EQ(SaveCounter, 0);
+}
+
+TEST_F(CycleTest, EntryCarriesTheLevelsInForce) {
+    LoL = 10.5L;
+    HiL = 30.25L;
+    m_readings = {20.0L};
+    SamplingCycle(Hooks(), CycleUnitMs).RunCycle();
+    const HistoryEntry e = Samples.Load().History[0];
+    EXPECT_EQ(e.Reading, 20.0L);
+    EXPECT_EQ(e.LoL, 10.5L);
+    EXPECT_EQ(e.HiL, 30.25L);
+}
+
+TEST_F(CycleTest, AfterTheHundredFortyFirstSampleTheOldestHasGone) {
+    // The largest value is the first sample; it must leave the extremes with the 141st.
+    m_readings.push_back(99.0L);
+    for (int i = 1; i <= HistorySize; ++i) m_readings.push_back(i * 0.25L);
+    Save = false;
+    SamplingCycle cycle(Hooks(), CycleUnitMs);
+    for (int i = 0; i < HistorySize; ++i) cycle.RunCycle();
+    SampleHistory s = Samples.Load();
+    EXPECT_EQ(s.SampleCount, HistorySize);
+    EXPECT_EQ(s.SampleIndex, 0);
+    EXPECT_EQ(s.MaxTemp, 99.0L);
+
+    cycle.RunCycle();
+    s = Samples.Load();
+    EXPECT_EQ(s.SampleCount, HistorySize);
+    EXPECT_EQ(s.SampleIndex, 1);
+    EXPECT_EQ(s.History[0].Reading, 140 * 0.25L);
+    EXPECT_EQ(s.History[139].Reading, 0.25L);  // the second sample taken
+    EXPECT_EQ(s.MaxTemp, 140 * 0.25L);
+    EXPECT_EQ(s.MinTemp, 0.25L);
+}
+
+TEST_F(CycleTest, NotANumberIsAFailedReading) {
+    m_readings = {std::nanl(""), -INFINITY, 1000.5L};
+    SamplingCycle cycle(Hooks(), CycleUnitMs);
+    EXPECT_EQ(cycle.RunCycle(), SamplingCycle::Outcome::Retried);
+    EXPECT_EQ(cycle.RunCycle(), SamplingCycle::Outcome::Retried);
+    EXPECT_EQ(cycle.RunCycle(), SamplingCycle::Outcome::Completed);
+    EXPECT_TRUE(SensorError);
+    EXPECT_EQ(Samples.Load().SampleCount, 0);
+}
+
+TEST_F(CycleTest, ReadingThatThrowsIsAFailedReading) {
+    SamplingCycle cycle(Hooks(), CycleUnitMs);  // the script is empty: the reading throws
+    EXPECT_EQ(cycle.RunCycle(), SamplingCycle::Outcome::Retried);
+    EXPECT_EQ(cycle.RunCycle(), SamplingCycle::Outcome::Retried);
+    EXPECT_EQ(cycle.RunCycle(), SamplingCycle::Outcome::Completed);
+    EXPECT_TRUE(SensorError);
+}
+
+TEST_F(CycleTest, PauseIsAcknowledgedAndHoldsBackTheExport) {
+    m_readings = {F, 1.0L, 2.0L, 3.0L};
+    SavePause = PauseRequested;
+    SamplingCycle cycle(Hooks(), CycleUnitMs);
+    cycle.RunCycle();  // retried: no acknowledgement yet
+    EXPECT_EQ(SavePause, PauseRequested);
+    cycle.RunCycle();
+    EXPECT_EQ(SavePause, PauseAcknowledged);
+    cycle.RunCycle();
+    EXPECT_EQ(SavePause, PauseAcknowledged);
+    EXPECT_TRUE(m_exports.empty());
+    EXPECT_EQ(SaveCounter, 3);  // counted on while paused
+
+    SavePause = PauseNone;  // the GUI thread is done with the files
+    cycle.RunCycle();
+    EXPECT_EQ(m_exports, std::vector<Temp>{3.0L});
+}
+
+TEST_F(CycleTest, FailedOrThrowingExportKeepsTheCycleGoing) {
+    m_readings = {1.0L, 2.0L, 3.0L};
+    m_exportSucceeds = false;
+    SamplingCycle cycle(Hooks(), CycleUnitMs);
+    EXPECT_EQ(cycle.RunCycle(), SamplingCycle::Outcome::Completed);
+    EXPECT_EQ(cycle.RunCycle(), SamplingCycle::Outcome::Completed);
+
+    SamplingHooks throwing = Hooks();
+    throwing.Export = [](Temp) -> bool { throw std::runtime_error("disk gone"); };
+    SamplingCycle other(throwing, CycleUnitMs);
+    EXPECT_EQ(other.RunCycle(), SamplingCycle::Outcome::Completed);
+    EXPECT_EQ(m_exports, (std::vector<Temp>{1.0L, 2.0L}));  // tried again when due
+    EXPECT_EQ(m_redraws, 3);
+    EXPECT_EQ(Samples.Load().SampleCount, 3);
+}
+
+TEST_F(CycleTest, TitleShowsTheValueOrTheError) {
+    EXPECT_EQ(TitleText(23.46L, false), "t = 23.5 °C");
+    EXPECT_EQ(TitleText(-0.04L, false), "t = 0.0 °C");
+    EXPECT_EQ(TitleText(InvalidTemp, true), "Sensor rerror!");
+}
+
+TEST(Demonstration, ValuesAlongTheWave) {
+    EXPECT_EQ(DemonstrationTemp(0), 0.0L);
+    EXPECT_NEAR(static_cast<double>(DemonstrationTemp(1)), 0.89639, 1e-5);
+    EXPECT_EQ(FormatTemp(DemonstrationTemp(1)), "0.9");
+    for (int i : {17, 18}) EXPECT_NEAR(static_cast<double>(DemonstrationTemp(i)), 9.98993, 1e-5);
+    for (int i : {52, 53}) EXPECT_NEAR(static_cast<double>(DemonstrationTemp(i)), -9.98993, 1e-5);
+    // Those are the wave's extremes over the whole history.
+    for (int i = 0; i < HistorySize; ++i) {
+        EXPECT_LE(DemonstrationTemp(i), DemonstrationTemp(17)) << i;
+        EXPECT_GE(DemonstrationTemp(i), DemonstrationTemp(52)) << i;
+    }
+}
+
+TEST_F(CycleTest, DemonstrationFollowsSampleIndexAndNeverFails) {
+    SensorFound = false;
+    SamplingCycle cycle(Hooks(), CycleUnitMs);  // the sensor script is empty and unused
+    for (int i = 0; i < 54; ++i) EXPECT_EQ(cycle.RunCycle(), SamplingCycle::Outcome::Completed);
+    const SampleHistory s = Samples.Load();
+    EXPECT_EQ(s.SampleIndex, 54);
+    EXPECT_EQ(m_titles[0], "t = 0.0 °C");
+    EXPECT_EQ(m_titles[1], "t = 0.9 °C");
+    EXPECT_EQ(m_titles[17], "t = 10.0 °C");
+    EXPECT_EQ(m_titles[52], "t = -10.0 °C");
+    for (int i : {0, 1, 17, 18, 52, 53}) EXPECT_EQ(s.History[53 - i].Reading, DemonstrationTemp(i));
+    EXPECT_EQ(s.MaxTemp, DemonstrationTemp(17));
+    EXPECT_EQ(s.MinTemp, DemonstrationTemp(52));
+}
+
+struct RemainingCase {
+    std::uint32_t start;
+    std::uint32_t now;
+    std::uint32_t period;
+    std::int32_t remaining;
+};
+
+class RemainingTest : public testing::TestWithParam<RemainingCase> {};
+
+TEST_P(RemainingTest, SignedRestOfThePeriod) {
+    const RemainingCase& c = GetParam();
+    EXPECT_EQ(RemainingMs(c.start, c.now, c.period), c.remaining);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RemainingTest,
+    testing::Values(RemainingCase{1000, 1800, 1000, 200}, RemainingCase{1000, 2000, 1000, 0},
+                    RemainingCase{1000, 2300, 1000, -300},
+                    RemainingCase{0xFFFFFF00u, 0x00000220u, 1000, 200},  // across the wrap
+                    RemainingCase{0xFFFFFFFFu, 0x00000000u, 2000, 1999},
+                    RemainingCase{0xFFFFFC18u, 0x00000400u, 1000, -1024},
+                    RemainingCase{0x7FFFFF00u, 0x80000020u, 1000, 712}));
+
+TEST_F(CycleTest, PacingSleepsTheRestOfThePeriodAcrossTheWrap) {
+    m_clock = 0xFFFFFE00u;  // the counter wraps during the first cycle
+    m_readings = {1.0L, 2.0L, 3.0L, F, 4.0L};
+    SamplingCycle cycle(Hooks(), CycleUnitMs);
+    cycle.RunCycle();
+    cycle.RunCycle();
+    m_readMs = 1300;  // a cycle longer than the period starts the next at once
+    cycle.RunCycle();
+    m_readMs = 800;
+    cycle.RunCycle();  // retried: no pause
+    cycle.RunCycle();
+    EXPECT_EQ(m_sleeps, (std::vector<std::uint32_t>{200, 200, 200}));
+    EXPECT_EQ(m_clock, 0xFFFFFE00u + 1000 + 1000 + 1300 + 800 + 1000);
+}
+
+TEST_F(CycleTest, LateWakingDoesNotAddUp) {
+    m_oversleepMs = 3;
+    m_readings = {1.0L, 2.0L, 3.0L, F, 4.0L, 5.0L};
+    SamplingCycle cycle(Hooks(), CycleUnitMs);
+    for (int i = 0; i < 6; ++i) cycle.RunCycle();
+    // Starts stay on the 1000 ms grid although every wake-up is 3 ms late; the retried
+    // cycle and the one after it start at once, which sets a new grid.
+    EXPECT_EQ(m_sleeps, (std::vector<std::uint32_t>{200, 197, 197, 200, 197}));
+}
+
+TEST_F(CycleTest, PeriodIsTwoUnitsWithoutNT) {
+    IsWinNT = false;
+    m_readings = {1.0L};
+    SamplingCycle(Hooks(), CycleUnitMs).RunCycle();
+    EXPECT_EQ(m_sleeps, std::vector<std::uint32_t>{1200});
+    EXPECT_EQ(CyclePeriodMs(CycleUnitMs), 2000u);
+    IsWinNT = true;
+    EXPECT_EQ(CyclePeriodMs(CycleUnitMs), 1000u);
+}
+
+TEST_F(CycleTest, RunMovesOneToTwoAndEndsWithThreeAfterAStop) {
+    ProcessState = ProcessStarting;
+    m_readings = {1.0L, 2.0L, 3.0L, 4.0L};
+    m_onRedraw = [this] {
+        if (m_redraws == 1) {
+            EXPECT_EQ(ProcessState, ProcessStarting);  // the first redraw
+        } else {
+            EXPECT_EQ(ProcessState, ProcessRunning);
+        }
+        if (m_redraws == 4) ProcessState = ProcessStopped;  // a stop during the third cycle
+    };
+    SamplingCycle(Hooks(), CycleUnitMs).Run();
+    EXPECT_EQ(ProcessState, ProcessFinished);
+    EXPECT_EQ(Samples.Load().SampleCount, 3);  // the cycle in progress was finished
+    EXPECT_EQ(m_readings.size(), 1u);
+}
+
+TEST_F(CycleTest, StopBeforeTheMoveToTwoEndsWithoutACycle) {
+    ProcessState = ProcessStarting;
+    m_readings = {1.0L};
+    m_onRedraw = [] { ProcessState = ProcessStopped; };  // Stop clicked before the thread ran
+    SamplingCycle(Hooks(), CycleUnitMs).Run();
+    EXPECT_EQ(ProcessState, ProcessFinished);
+    EXPECT_EQ(m_redraws, 1);
+    EXPECT_EQ(m_readings.size(), 1u);
+}
+
+TEST_F(CycleTest, RetriedCyclesStillSeeTheStop) {
+    ProcessState = ProcessStarting;
+    m_readings = {F};
+    SamplingHooks hooks = Hooks();
+    hooks.ReadSensor = [] {
+        ProcessState = ProcessStopped;
+        return InvalidTemp;
+    };
+    SamplingCycle(hooks, CycleUnitMs).Run();
+    EXPECT_EQ(ProcessState, ProcessFinished);
+    EXPECT_EQ(m_redraws, 1);
+}
+
+TEST_F(CycleTest, AnExceptionOutsideReadingAndExportStillEndsWithThree) {
+    ProcessState = ProcessStarting;
+    m_readings = {1.0L, 2.0L};
+    m_onRedraw = [this] {
+        if (m_redraws == 2) throw std::runtime_error("window gone");
+    };
+    SamplingCycle(Hooks(), CycleUnitMs).Run();
+    EXPECT_EQ(ProcessState, ProcessFinished);
+}
+
+}  // namespace
+}  // namespace qm52::measure
