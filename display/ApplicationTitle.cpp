@@ -6,17 +6,31 @@
 namespace qm52::display {
 
 namespace {
-QPointer<QWidget>& Window() {
-    static QPointer<QWidget> window;
-    return window;
+struct TitleState {
+    QPointer<QWidget> Window;
+    QString Pending;  // set while no window was registered
+};
+
+TitleState& State() {
+    static TitleState state;
+    return state;
 }
 }  // namespace
 
-void SetApplicationWindow(QWidget* window) { Window() = window; }
+void SetApplicationWindow(QWidget* window) {
+    TitleState& state = State();
+    state.Window = window;
+    if (window && !state.Pending.isEmpty()) window->setWindowTitle(state.Pending);
+    state.Pending.clear();
+}
 
 void SetApplicationTitle(const QString& title) {
-    QWidget* window = Window();
-    if (window && window->windowTitle() != title) window->setWindowTitle(title);
+    TitleState& state = State();
+    if (!state.Window) {
+        state.Pending = title;
+        return;
+    }
+    if (state.Window->windowTitle() != title) state.Window->setWindowTitle(title);
 }
 
 }  // namespace qm52::display

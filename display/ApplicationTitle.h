@@ -8,8 +8,10 @@ class QWidget;
 
 namespace qm52::display {
 
-void SetApplicationWindow(QWidget* window);  // nullptr: none
-// GUI thread only; does nothing while no window is registered.
+// nullptr: none. A window that registers takes the title set while none was registered.
+void SetApplicationWindow(QWidget* window);
+// GUI thread only. Before a window is registered, the title waits for it (the program sets
+// its title before the main window exists).
 void SetApplicationTitle(const QString& title);
 
 }  // namespace qm52::display

@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "bus/PortUi.h"
+#include "dialogs/TInitSensor.h"
 #include "display/Alarm.h"
 #include "display/ApplicationTitle.h"
 #include "display/Display.h"
@@ -31,6 +33,17 @@ TMain::TMain(std::unique_ptr<display::AlarmSound> sound, QWidget* parent)
     setFont(display::DefaultFont());
 
     CreateControls();
+    CreateMenu();
+    ConnectLimitEdits();
+    connect(ControlT, &QCheckBox::toggled, this, &TMain::ControlTClick);
+    connect(AutoScale, &QCheckBox::toggled, this, &TMain::AutoScaleClick);
+    m_portUi.SetPortActions({M_COM1, M_COM2, M_COM3, M_COM4});
+    m_portUi.SetMessageParent(this);
+    bus::SetPortUi(&m_portUi);
+    m_sensorSearch = [](QWidget* owner) {
+        dialogs::TInitSensor search(owner);
+        search.exec();
+    };
 
     Timer = new QTimer(this);
     Timer->setInterval(display::BlinkIntervalMs);
@@ -48,6 +61,7 @@ TMain::TMain(std::unique_ptr<display::AlarmSound> sound, QWidget* parent)
 }
 
 TMain::~TMain() {
+    bus::SetPortUi(nullptr);
     display::SetValuePanelSink({});
     display::SetApplicationWindow(nullptr);
 }
@@ -71,6 +85,23 @@ void TMain::ShowFrame(const display::DisplayFrame& frame) {
     ThermP->SetImage(frame.Thermometer);
     m_graphView->SetImage(frame.Graph);
     if (frame.ApplicationTitle) display::SetApplicationTitle(*frame.ApplicationTitle);
+}
+
+void TMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The first appearance only: a later show (the window brought back by a second start)
+    // or the focus coming back from a dialog or another program starts no search. It waits
+    // for the first paint, so that the window is on screen before the search dialog opens
+    // over it, and then for the paint to finish.
+    if (!m_created || m_activated) return;
+    m_activated = true;
+    connect(
+        m_clientArea, &display::PaintBox::Paint, this,
+        [this] { QTimer::singleShot(0, this, &TMain::FormActivate); }, Qt::SingleShotConnection);
+}
+
+WindowSettings TMain::CurrentWindowSettings() const {
+    return {ControlT->isChecked(), AutoScale->isChecked(), display::ValuePanel.FontColor};
 }
 
 void TMain::RestoreApplication() {

@@ -1,13 +1,27 @@
-// The main window: a fixed 641 x 427 client area below the menu bar, its controls, and the
-// hooks that put the measurement display on it. The drawing itself lives in display/.
+// The main window: a fixed 641 x 427 client area below the menu bar, its controls and menu,
+// the commands that start and stop the measurement, and the close that saves the settings.
+// The drawing lives in display/, the rules of the limit edits in LimitEdit.
 #pragma once
 
 #include <QMainWindow>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
+#include "dialogs/MenuPortUi.h"
 #include "display/AlarmSound.h"
+#include "measure/Guarded.h"
+#include "measure/ProgramState.h"
+#include "measure/SamplingCycle.h"
+#include "shell/LimitEdit.h"
+#include "shell/Settings.h"
+#include "shell/UpDown.h"
 
+class QAction;
 class QCheckBox;
+class QKeyEvent;
+class QMenu;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -24,7 +38,6 @@ struct DisplayFrame;
 namespace qm52::shell {
 
 class Panel;
-class UpDown;
 
 class TMain : public QMainWindow {
     Q_OBJECT
@@ -40,6 +53,60 @@ class TMain : public QMainWindow {
     void GRPaint();
     // Blink step of the alarm, bound to Timer.
     void TimerTimer();
+
+    // Creation: settings, edits, check marks, the usable ports, the idle display and, with
+    // export on, the export files (a failure there ends the program). The program calls it
+    // right after constructing the window; the constructor only builds the controls.
+    void FormCreate();
+    // The sensor search and, with AutoRun, the start. Runs at the window's first appearance
+    // and when another port is chosen; never when the focus merely comes back.
+    void FormActivate();
+    // Start and Stop: the button, the menu item and F9.
+    void BTN_Start_StopClick();
+    void SelectPort(std::uint8_t port);  // 1 to 4, from the entries of M_Port
+    void M_ResetClick();
+    void M_ASClick();
+    void M_AutoRunClick();
+    void ControlTClick();
+    void AutoScaleClick();
+    void M_ExitClick();
+    // The close handler; false when it was abandoned (the window then stays open and idle).
+    bool FormClose();
+
+    // A second start of the program asked for this window: hide, restore, raise.
+    void BringToFront();
+    // SIGTERM or SIGINT: answer open dialogs as Esc does, then close as the close box does.
+    void RequestClose();
+
+    // The scale and level edits (TMainLimits.cpp). The key-press handlers return the
+    // character the edit receives, 0 to drop it; the key-down handlers return true when
+    // they consumed the key.
+    char32_t EditTKeyPress(QLineEdit* sender, char32_t key);
+    char32_t EditLKeyPress(QLineEdit* sender, char32_t key);
+    bool EditTKeyDown(QLineEdit* sender, const QKeyEvent& key);
+    bool EditLKeyDown(QLineEdit* sender, const QKeyEvent& key);
+    void EditTExit(QLineEdit* sender);
+    void EditLExit(QLineEdit* sender);
+    void SpinTClick(UpDown* sender, UpDown::Button button);
+    void SpinLClick(UpDown* sender, UpDown::Button button);
+    void CommitScaleEdit(QLineEdit* edit, measure::Temp& value);
+    void StepScaleEdit(QLineEdit* edit, measure::Temp& value, StepDirection direction);
+    void CommitLevelEdit(QLineEdit* edit, measure::Guarded<measure::Temp>& value);
+    void StepLevelEdit(QLineEdit* edit, measure::Guarded<measure::Temp>& value,
+                       StepDirection direction);
+
+    // What tests replace: the search (default: TInitSensor, shown modally), the timing of
+    // the sampling cycles and the program folder (default: the running program's).
+    using SensorSearch = std::function<void(QWidget* owner)>;
+    void SetSensorSearch(SensorSearch search) { m_sensorSearch = std::move(search); }
+    void SetSamplingTiming(const measure::SamplingTiming& timing) { m_samplingTiming = timing; }
+    void SetProgramFolder(const std::string& folder) { m_programFolder = folder; }
+
+    // True while Stop or the close waits for the sampling thread to end.
+    bool Waiting() const { return m_waiting; }
+
+    // The text colour of one of the level labels (HiD, LoD, MaxT, MinT).
+    static void SetLabelColour(QLabel* label, measure::Colour colour);
 
     display::Alarm& AlarmSignal() { return *m_alarm; }
     display::PaintBox* ClientArea() const { return m_clientArea; }
@@ -75,8 +142,48 @@ class TMain : public QMainWindow {
     display::PaintBox* ThermP = nullptr;
     QTimer* Timer = nullptr;
 
+    // The main menu (TMainMenu.cpp).
+    QMenu* M_Action = nullptr;
+    QAction* M_Start_Stop = nullptr;
+    QAction* M_Reset = nullptr;
+    QAction* N6 = nullptr;
+    QAction* M_Exit = nullptr;
+    QMenu* M_Options = nullptr;
+    QAction* M_AS = nullptr;
+    QAction* N1 = nullptr;
+    QAction* M_PZD = nullptr;
+    QMenu* M_Port = nullptr;
+    QAction* M_COM1 = nullptr;
+    QAction* M_COM2 = nullptr;
+    QAction* M_COM3 = nullptr;
+    QAction* M_COM4 = nullptr;
+    QAction* N5 = nullptr;
+    QAction* M_AutoRun = nullptr;
+    QMenu* N2 = nullptr;
+    QAction* N4 = nullptr;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    static constexpr std::uint8_t PortCount = dialogs::MenuPortUi::PortCount;
+
     void CreateControls();  // TMainLayout.cpp: every control at its place
+    void CreateMenu();      // TMainMenu.cpp
+    void ConnectLimitEdits();
+    QAction* PortAction(std::uint8_t port) const;  // M_COM1 to M_COM4
+    void SetStartStopCaption(const QString& caption);
+    // Only the entry of the open port carries a check mark.
+    void ShowPortChecks();
+    void Start();
+    void Stop();
+    // Asks the sampling thread to end and processes window messages until it has.
+    void WaitForSamplingEnd();
+    // After an abandoned close: what a Stop leaves; a port closed by then is forgotten.
+    void ReturnToIdle(bool portClosed);
+    WindowSettings CurrentWindowSettings() const;
     void ShowFrame(const display::DisplayFrame& frame);
     // Brings the window back from the task bar; nothing when it is not minimised.
     void RestoreApplication();
@@ -86,6 +193,16 @@ class TMain : public QMainWindow {
     display::PaintBox* m_panelView = nullptr;
     std::unique_ptr<display::AlarmSound> m_sound;
     std::unique_ptr<display::Alarm> m_alarm;  // uses m_sound and Timer
+    dialogs::MenuPortUi m_portUi;
+
+    SensorSearch m_sensorSearch;
+    measure::SamplingTiming m_samplingTiming;
+    std::string m_programFolder;
+    bool m_created = false;         // FormCreate has run
+    bool m_activated = false;       // FormActivate has been queued once
+    bool m_waiting = false;         // a wait for the sampling thread's end is running
+    bool m_closePending = false;    // a close came during that wait
+    bool m_closeRequested = false;  // RequestClose is under way
 };
 
 }  // namespace qm52::shell

@@ -50,9 +50,7 @@ W* FitText(W* widget) {
 
 QLabel* ColouredLabel(const QString& text, measure::Colour colour, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, display::ToQColor(colour));
-    label->setPalette(palette);
+    TMain::SetLabelColour(label, colour);
     return label;
 }
 
@@ -75,6 +73,12 @@ Panel* ValueField(const QString& caption, const QString& text, const QString& hi
 }
 
 }  // namespace
+
+void TMain::SetLabelColour(QLabel* label, measure::Colour colour) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, display::ToQColor(colour));
+    label->setPalette(palette);
+}
 
 void TMain::CreateControls() {
     m_clientArea = new display::PaintBox(this);

@@ -1,0 +1,83 @@
+#!/bin/sh
+# Resident memory and processor use of the real QM52: idle for a minute, then measuring a
+# DS18B20 on owsim (export on, every cycle) for MINUTES minutes, on a private Xvfb.
+# Usage: bench/soak.sh [MINUTES] [BUILD_DIR]    (defaults: 10, build)
+set -eu
+minutes=${1:-10}
+build=$(cd "${2:-build}" && pwd)
+idle_seconds=60
+sample_seconds=30
+ticks=$(getconf CLK_TCK)
+
+work=$(mktemp -d /tmp/qm52-soak-XXXXXX)
+xpid=""; owpid=""; qmpid=""
+cleanup() {
+    for p in $qmpid $owpid $xpid; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+cp "$build/QM52" "$build/libuartio.so" "$work/"
+mkdir -p "$work/ports" "$work/config" "$work/runtime"
+chmod 700 "$work/runtime"
+
+# A private X server; it writes its display number once it accepts clients.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 >/dev/null 2>&1 &
+xpid=$!
+exec 3>&-
+while [ ! -s "$work/display" ]; do sleep 0.1; done
+display=":$(head -n1 "$work/display")"
+
+# The sensor: owsim keeps running without a control channel.
+"$build/owsim" --type ds18b20 --temp 21.5 --ignore-stdin >"$work/owsim.out" 2>&1 &
+owpid=$!
+while [ ! -s "$work/owsim.out" ]; do sleep 0.1; done
+ln -s "$(head -n1 "$work/owsim.out")" "$work/ports/com1"
+for n in 2 3 4; do ln -s not-connected "$work/ports/com$n"; done
+
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+rss_kib() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
+
+start_qm52() {  # AUTORUN
+    printf '[GENERAL]\r\nAutoRun=%s\r\nPORT=1\r\n[DATA]\r\nSave=1\r\nPeriodSave=1\r\n' "$1" \
+        >"$work/QM.ini"
+    DISPLAY=$display HOME=$work XDG_CONFIG_HOME=$work/config TMPDIR=$work \
+        XDG_RUNTIME_DIR=$work/runtime "$work/QM52" >/dev/null 2>&1 &
+    qmpid=$!
+    sleep 5  # the search: half a second, then the result for 1.5 s
+}
+
+stop_qm52() {
+    kill -TERM "$qmpid"
+    wait "$qmpid" 2>/dev/null || true
+}
+
+# Idle: the window is up, the search is over, nothing is measured.
+start_qm52 0
+t0=$(cpu_ticks "$qmpid")
+sleep "$idle_seconds"
+t1=$(cpu_ticks "$qmpid")
+echo "idle: cpu $(( (t1 - t0) * 1000 / ticks )) ms in ${idle_seconds} s, rss $(rss_kib "$qmpid") KiB"
+stop_qm52
+
+# Measuring.
+start_qm52 1
+sleep "$sample_seconds"
+rss_first=$(rss_kib "$qmpid")
+rss_max=$rss_first
+t0=$(cpu_ticks "$qmpid")
+elapsed=0
+while [ "$elapsed" -lt $(( minutes * 60 )) ]; do
+    sleep "$sample_seconds"
+    elapsed=$(( elapsed + sample_seconds ))
+    rss=$(rss_kib "$qmpid")
+    [ "$rss" -gt "$rss_max" ] && rss_max=$rss
+    echo "measuring: ${elapsed} s rss ${rss} KiB"
+done
+t1=$(cpu_ticks "$qmpid")
+echo "measuring: cpu $(( (t1 - t0) * 1000 / ticks )) ms in ${elapsed} s;" \
+     "rss first ${rss_first} KiB, last ${rss} KiB, max ${rss_max} KiB"
+echo "export: $(cat "$work/DATA/tempC.txt" | tr -d '\r')"
+stop_qm52

@@ -1,0 +1,268 @@
+// The main window's commands: creation, the first activation, Start and Stop with their
+// waits, the port choice, the option toggles, bringing the window forward and the close.
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "bus/SensorCommands.h"
+#include "display/Alarm.h"
+#include "display/ValuePanel.h"
+#include "measure/DataFiles.h"
+#include "measure/ReadTemp.h"
+#include "measure/TempFormat.h"
+#include "platform/GuiCall.h"
+#include "shell/Settings.h"
+#include "shell/SettingsInformationRecord.h"
+#include "shell/TMain.h"
+#include "uartio/uartio.h"
+
+namespace qm52::shell {
+
+namespace {
+
+const QString Caption = QStringLiteral("Gradix v2.0F");
+const QString StartCaption = QStringLiteral("&Start");
+const QString StopCaption = QStringLiteral("&Stop");
+const QString DemoQuestion = QStringLiteral("Sensor not found.\r\r\nStart demo process?");
+const QString QuestionCaption = QStringLiteral("Question");
+
+// The line the port is left with at close: 115200 baud, 8N1, DTR and RTS not asserted.
+constexpr std::uint32_t CloseBaud = 115200;
+constexpr std::uint8_t CloseDataBits = 8;
+
+constexpr int ModalRetryMs = 50;  // a modal dialog asked to close gets this long per turn
+
+}  // namespace
+
+void TMain::FormCreate() {
+    m_created = true;
+    setWindowTitle(Caption);
+    // Linux window managers own the system menu: the Info menu leads to About there.
+    measure::Samples.Modify([](measure::SampleHistory& s) {
+        for (measure::HistoryEntry& e : s.History) e.Reading = measure::InvalidTemp;
+    });
+    measure::ExePath =
+        (m_programFolder.empty() ? QCoreApplication::applicationDirPath().toStdString()
+                                 : m_programFolder) +
+        "/";
+
+    const WindowSettings loaded = LoadSettings();
+    ControlT->setChecked(loaded.ControlT);
+    AutoScale->setChecked(loaded.AutoScale);
+    display::SetPanelFontColor(loaded.TempValueColor);
+
+    EditHiT->setText(QString::fromStdString(measure::FormatTemp(measure::HiT)));
+    EditLoT->setText(QString::fromStdString(measure::FormatTemp(measure::LoT)));
+    EditHiL->setText(QString::fromStdString(measure::FormatTemp(measure::HiL)));
+    EditLoL->setText(QString::fromStdString(measure::FormatTemp(measure::LoL)));
+
+    SetLabelColour(LoD, measure::LPTColor);
+    SetLabelColour(MinT, measure::LPTColor);
+    SetLabelColour(HiD, measure::HPTColor);
+    SetLabelColour(MaxT, measure::HPTColor);
+
+    M_AS->setChecked(measure::SignalUse);
+    M_AutoRun->setChecked(measure::AutoRun);
+
+    ControlTClick();
+    AutoScaleClick();
+
+    // A port that does not exist, that another program holds or that is the console stays
+    // greyed for the whole run.
+    for (std::uint8_t n = 1; n <= PortCount; ++n)
+        PortAction(n)->setEnabled(AccessCOM(QStringLiteral("COM%1").arg(n).toLatin1().constData()));
+
+    UpdateDisplay();
+
+    if (measure::Save) measure::OpenDataFiles();  // a failure ends the program here
+}
+
+void TMain::FormActivate() {
+    if (m_closeRequested) return;
+    m_sensorSearch(this);
+    if (m_closeRequested) return;
+    if (measure::AutoRun) BTN_Start_StopClick();
+}
+
+void TMain::BTN_Start_StopClick() {
+    // While a wait for the thread's end runs, the old thread may still be in its last
+    // cycle: neither a new thread nor a second wait may start then.
+    if (m_waiting) return;
+    if (measure::ProcessState == measure::ProcessStopped)
+        Start();
+    else
+        Stop();
+}
+
+void TMain::Start() {
+    if (!measure::SensorFound) m_sensorSearch(this);
+    if (m_closeRequested) return;
+    if (!measure::SensorFound &&
+        QMessageBox::question(this, QuestionCaption, DemoQuestion,
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    if (m_closeRequested) return;
+
+    M_Reset->setEnabled(false);
+    M_Port->setEnabled(false);
+    measure::SaveCounter = measure::PeriodSave.load();
+    measure::ReadTemp::Start(
+        this, [this] { UpdateDisplay(); }, m_samplingTiming);
+    SetStartStopCaption(StopCaption);
+    // The thread's first act is a redraw on this thread, so it cannot reach the bus before
+    // this handler has returned.
+    if (measure::SensorType == measure::SensorDS18B20) bus::EnsureTwelveBitResolution();
+    measure::ProcessState = measure::ProcessStarting;
+}
+
+void TMain::Stop() {
+    SetStartStopCaption(StartCaption);
+    m_alarm->StopAlarm();
+    WaitForSamplingEnd();
+    measure::ProcessState = measure::ProcessStopped;
+    // The port menu opens only now: a search must not share the bus with the thread's
+    // last cycle.
+    M_Port->setEnabled(true);
+    M_Reset->setEnabled(true);
+    UpdateDisplay();
+    if (m_closePending) {
+        m_closePending = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+}
+
+void TMain::WaitForSamplingEnd() {
+    m_waiting = true;
+    BTN_Start_Stop->setEnabled(false);
+    M_Start_Stop->setEnabled(false);
+    measure::ProcessState = measure::ProcessStopped;
+    platform::WaitProcessingMessages(
+        [] { return measure::ProcessState == measure::ProcessFinished; });
+    BTN_Start_Stop->setEnabled(true);
+    M_Start_Stop->setEnabled(true);
+    m_waiting = false;
+}
+
+void TMain::SelectPort(std::uint8_t port) {
+    if (!m_waiting && measure::ProcessState == measure::ProcessStopped) {
+        measure::Port = port;
+        if (measure::OpenPort != port) FormActivate();
+    }
+    // A checkable menu entry toggles itself when chosen; only the open port keeps its mark.
+    ShowPortChecks();
+}
+
+void TMain::M_ResetClick() {
+    if (measure::ProcessState != measure::ProcessStopped) return;
+    measure::ClearHistory();
+    UpdateDisplay();
+}
+
+void TMain::M_ASClick() {
+    measure::SignalUse = !measure::SignalUse;
+    M_AS->setChecked(measure::SignalUse);
+}
+
+void TMain::M_AutoRunClick() {
+    measure::AutoRun = !measure::AutoRun;
+    M_AutoRun->setChecked(measure::AutoRun);
+}
+
+void TMain::ControlTClick() {
+    const bool enabled = ControlT->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{EditLoL, EditHiL, SpinLoL, SpinHiL})
+        w->setEnabled(enabled);
+}
+
+void TMain::AutoScaleClick() {
+    const bool enabled = !AutoScale->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{EditLoT, EditHiT, SpinLoT, SpinHiT})
+        w->setEnabled(enabled);
+}
+
+void TMain::M_ExitClick() { close(); }
+
+void TMain::BringToFront() {
+    hide();
+    showNormal();
+    raise();
+    activateWindow();
+    // A dialog that was open stays in front of the window it belongs to.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    }
+}
+
+void TMain::RequestClose() {
+    m_closeRequested = true;
+    // Dialogs go first, answered as with Esc, so that the window's own close runs in order.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        QTimer::singleShot(ModalRetryMs, this, &TMain::RequestClose);
+        return;
+    }
+    close();
+}
+
+void TMain::closeEvent(QCloseEvent* event) {
+    if (m_waiting) {
+        // A wait for the thread's end is running further down the stack; close after it.
+        m_closePending = true;
+        event->ignore();
+        return;
+    }
+    if (FormClose()) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+bool TMain::FormClose() {
+    if (measure::ProcessState != measure::ProcessStopped) WaitForSamplingEnd();
+    bool portClosed = false;
+    try {
+        WriteInformationRecord();
+        SetModCOM(CloseBaud, CloseDataBits, UARTIO_NOPARITY, UARTIO_ONESTOPBIT, 0, 0);
+        PurgeCOM();
+        CloseCOM();
+        portClosed = true;
+        if (measure::OpenPort == 0) measure::OpenPort = measure::Port;
+        SaveSettings(CurrentWindowSettings());
+    } catch (const std::exception& error) {
+        QMessageBox::critical(this, windowTitle(), QString::fromStdString(error.what()));
+        ReturnToIdle(portClosed);
+        return false;
+    }
+    return true;
+}
+
+void TMain::ReturnToIdle(bool portClosed) {
+    // The measurement has ended; the window goes back to what a Stop leaves, and a port
+    // that is closed now is searched again before the next measurement.
+    m_closeRequested = false;
+    m_alarm->StopAlarm();
+    measure::ProcessState = measure::ProcessStopped;
+    if (portClosed) {
+        measure::OpenPort = 0;
+        measure::SensorFound = false;
+        ShowPortChecks();
+    }
+    SetStartStopCaption(StartCaption);
+    M_Reset->setEnabled(true);
+    M_Port->setEnabled(true);
+    UpdateDisplay();
+}
+
+}  // namespace qm52::shell

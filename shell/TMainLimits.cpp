@@ -1,0 +1,162 @@
+// The main window's scale and level edits: typed characters, Enter, the arrow keys, the
+// up-down clicks and leaving an edit. The rules themselves are in LimitEdit.
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <optional>
+
+#include "dialogs/KeyFilter.h"
+#include "shell/LimitEdit.h"
+#include "shell/TMain.h"
+#include "shell/UpDown.h"
+
+namespace qm52::shell {
+
+namespace {
+
+constexpr char32_t EnterChar = U'\r';
+
+StepDirection DirectionOf(UpDown::Button button) {
+    return button == UpDown::Up ? StepDirection::Up : StepDirection::Down;
+}
+
+// The arrow keys step only without Shift, Ctrl and Alt; other keys are left to the edit.
+std::optional<StepDirection> ArrowStep(const QKeyEvent& key) {
+    if (key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
+        return std::nullopt;
+    if (key.key() == Qt::Key_Up) return StepDirection::Up;
+    if (key.key() == Qt::Key_Down) return StepDirection::Down;
+    return std::nullopt;
+}
+
+// Leaving an edit inside the window commits it; the window losing the focus to another
+// program, a dialog or an opened menu does not.
+bool LeavesWithinWindow(const QFocusEvent& focus) {
+    return focus.reason() != Qt::ActiveWindowFocusReason && focus.reason() != Qt::PopupFocusReason;
+}
+
+}  // namespace
+
+void TMain::ConnectLimitEdits() {
+    for (QLineEdit* edit : {EditHiT, EditLoT}) {
+        new dialogs::KeyFilter(edit, [this, edit](char32_t c) { return EditTKeyPress(edit, c); });
+        edit->installEventFilter(this);
+    }
+    for (QLineEdit* edit : {EditHiL, EditLoL}) {
+        new dialogs::KeyFilter(edit, [this, edit](char32_t c) { return EditLKeyPress(edit, c); });
+        edit->installEventFilter(this);
+    }
+    for (UpDown* spin : {SpinHiT, SpinLoT})
+        connect(spin, &UpDown::Click, this,
+                [this, spin](UpDown::Button b) { SpinTClick(spin, b); });
+    for (UpDown* spin : {SpinHiL, SpinLoL})
+        connect(spin, &UpDown::Click, this,
+                [this, spin](UpDown::Button b) { SpinLClick(spin, b); });
+}
+
+bool TMain::eventFilter(QObject* watched, QEvent* event) {
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    const bool scale = edit == EditHiT || edit == EditLoT;
+    const bool level = edit == EditHiL || edit == EditLoL;
+    if (!scale && !level) return QMainWindow::eventFilter(watched, event);
+    // This filter is installed after the character filter, so it sees a key first, as a key
+    // down comes before the character it types.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        return scale ? EditTKeyDown(edit, *key) : EditLKeyDown(edit, *key);
+    }
+    if (event->type() == QEvent::FocusOut &&
+        LeavesWithinWindow(*static_cast<QFocusEvent*>(event))) {
+        scale ? EditTExit(edit) : EditLExit(edit);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+char32_t TMain::EditTKeyPress(QLineEdit* sender, char32_t key) {
+    if (!LimitCharPasses(key)) return 0;
+    if (key != EnterChar) return key;
+    CommitScaleEdit(sender, sender == EditHiT ? measure::HiT : measure::LoT);
+    sender->selectAll();
+    UpdateDisplay();
+    return 0;  // the edit would only beep at it
+}
+
+char32_t TMain::EditLKeyPress(QLineEdit* sender, char32_t key) {
+    if (!LimitCharPasses(key)) return 0;
+    if (key != EnterChar) return key;
+    CommitLevelEdit(sender, sender == EditHiL ? measure::HiL : measure::LoL);
+    sender->selectAll();
+    return 0;
+}
+
+bool TMain::EditTKeyDown(QLineEdit* sender, const QKeyEvent& key) {
+    const std::optional<StepDirection> step = ArrowStep(key);
+    if (step) StepScaleEdit(sender, sender == EditHiT ? measure::HiT : measure::LoT, *step);
+    return step.has_value();
+}
+
+bool TMain::EditLKeyDown(QLineEdit* sender, const QKeyEvent& key) {
+    const std::optional<StepDirection> step = ArrowStep(key);
+    if (step) StepLevelEdit(sender, sender == EditHiL ? measure::HiL : measure::LoL, *step);
+    return step.has_value();
+}
+
+void TMain::EditTExit(QLineEdit* sender) {
+    CommitScaleEdit(sender, sender == EditHiT ? measure::HiT : measure::LoT);
+}
+
+void TMain::EditLExit(QLineEdit* sender) {
+    CommitLevelEdit(sender, sender == EditHiL ? measure::HiL : measure::LoL);
+}
+
+void TMain::SpinTClick(UpDown* sender, UpDown::Button button) {
+    const bool high = sender == SpinHiT;
+    StepScaleEdit(high ? EditHiT : EditLoT, high ? measure::HiT : measure::LoT,
+                  DirectionOf(button));
+}
+
+void TMain::SpinLClick(UpDown* sender, UpDown::Button button) {
+    const bool high = sender == SpinHiL;
+    StepLevelEdit(high ? EditHiL : EditLoL, high ? measure::HiL : measure::LoL,
+                  DirectionOf(button));
+}
+
+void TMain::CommitScaleEdit(QLineEdit* edit, measure::Temp& value) {
+    const bool high = edit == EditHiT;
+    const std::string shown =
+        CommitLimit(edit->text().toStdString(), value, high ? measure::LoT : measure::HiT,
+                    high ? LimitRole::High : LimitRole::Low);
+    edit->setText(QString::fromStdString(shown));
+}
+
+void TMain::StepScaleEdit(QLineEdit* edit, measure::Temp& value, StepDirection direction) {
+    const bool high = edit == EditHiT;
+    const StepOutcome outcome =
+        StepLimit(edit->text().toStdString(), value, high ? measure::LoT : measure::HiT,
+                  high ? LimitRole::High : LimitRole::Low, direction);
+    edit->setText(QString::fromStdString(outcome.text));
+    if (outcome.shown) UpdateDisplay();
+}
+
+void TMain::CommitLevelEdit(QLineEdit* edit, measure::Guarded<measure::Temp>& value) {
+    const bool high = edit == EditHiL;
+    measure::Temp v = value;
+    const std::string shown =
+        CommitLimit(edit->text().toStdString(), v, high ? measure::LoL : measure::HiL,
+                    high ? LimitRole::High : LimitRole::Low);
+    value = v;
+    edit->setText(QString::fromStdString(shown));
+}
+
+void TMain::StepLevelEdit(QLineEdit* edit, measure::Guarded<measure::Temp>& value,
+                          StepDirection direction) {
+    const bool high = edit == EditHiL;
+    measure::Temp v = value;
+    const StepOutcome outcome =
+        StepLimit(edit->text().toStdString(), v, high ? measure::LoL : measure::HiL,
+                  high ? LimitRole::High : LimitRole::Low, direction);
+    value = v;
+    edit->setText(QString::fromStdString(outcome.text));
+}
+
+}  // namespace qm52::shell

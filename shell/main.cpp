@@ -1,0 +1,45 @@
+// The program QM52: one instance per user, the main window and its message loop. Every
+// path ends with exit code 0.
+#include <QApplication>
+
+#include "display/ApplicationTitle.h"
+#include "display/Resources.h"
+#include "measure/ExportFailureBox.h"
+#include "measure/ProgramState.h"
+#include "platform/SignalBridge.h"
+#include "platform/SingleInstance.h"
+#include "shell/TMain.h"
+
+namespace {
+const QString InstanceName = QStringLiteral("QM52-FDA-847");
+const QString StartTitle = QStringLiteral("Термометр QM52");
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace qm52;
+    // Every system this builds for keeps a sampling cycle of one second.
+    measure::IsWinNT = true;
+
+    // The program reads no command line: Qt sees the program name only.
+    int qtArgc = argc > 0 ? 1 : 0;
+    char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    QApplication app(qtArgc, qtArgv);
+
+    platform::SingleInstance instance(InstanceName);
+    if (!instance.Claim()) return 0;  // the running instance shows its window instead
+
+    display::InitResources();
+    measure::InstallExportFailureBox();
+    display::SetApplicationTitle(StartTitle);
+    platform::SignalBridge signalBridge;
+
+    shell::TMain window;
+    window.FormCreate();  // an export folder that cannot be made ends the program here
+    QObject::connect(&instance, &platform::SingleInstance::ShowRequested, &window,
+                     &shell::TMain::BringToFront);
+    QObject::connect(&signalBridge, &platform::SignalBridge::TerminationRequested, &window,
+                     &shell::TMain::RequestClose);
+    window.show();
+    app.exec();
+    return 0;
+}

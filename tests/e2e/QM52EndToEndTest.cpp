@@ -1,0 +1,153 @@
+// The real QM52 in a folder of its own under a private X server, its sensor played by
+// owsim: it finds the sensor, measures and exports, ends in order on SIGTERM, stays a
+// single instance, and offers the demonstration when the bus is empty.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/E2eSupport.h"
+#include "tests/support/OwSimProcess.h"
+
+namespace qm52::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string MainTitles = "^(QM 2\\.0F|t = .*|Sensor rerror!)$";
+const std::string SearchTitle = "^Sensor initialisation$";
+const std::string QuestionTitle = "^Question$";
+
+std::string Settings(bool autoRun) {
+    return std::string("[GENERAL]\r\nAutoRun=") + (autoRun ? "1" : "0") +
+           "\r\nPORT=1\r\n[DATA]\r\nSave=1\r\nPeriodSave=1\r\n";
+}
+
+bool ExitedWithZero(const std::optional<int>& status) {
+    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+}
+
+class QM52EndToEndTest : public testing::Test {
+  protected:
+    XServer m_x;
+    ProgramFolder m_folder;
+
+    bool FileReads(const std::string& name, const std::string& content) {
+        return WaitFor([&] { return m_folder.ReadFile(name) == content; }, Patience(20s));
+    }
+};
+
+struct SensorCase {
+    const char* type;
+    const char* first;   // the temperature owsim starts with
+    const char* second;  // the one set while QM52 measures
+    const char* firstC;
+    const char* firstF;
+    const char* secondC;
+    const char* secondF;
+    const char* firstTitle;  // the main window's title while measuring the first
+};
+
+void PrintTo(const SensorCase& c, std::ostream* out) { *out << c.type; }
+
+class MeasuringTest : public QM52EndToEndTest, public testing::WithParamInterface<SensorCase> {};
+
+TEST_P(MeasuringTest, FindsTheSensorExportsItsTemperaturesAndSavesOnSigterm) {
+    const SensorCase& c = GetParam();
+    // A DS18B20 at 9-bit resolution, so that the start has to set 12 bits.
+    std::vector<std::string> args = {"--type", c.type, "--temp", c.first};
+    if (std::string(c.type) == "ds18b20") args.insert(args.end(), {"--config", "1F"});
+    OwSimProcess sensor(args);
+    LinkPorts(m_folder.Path(), sensor.SlavePath());
+    m_folder.WriteFile("QM.ini", Settings(true));
+
+    RunningProgram program(m_folder, m_x.Display());
+    ASSERT_TRUE(WaitForWindow(m_x.Display(), program.Pid(), MainTitles, Patience(20s)));
+    EXPECT_TRUE(FileReads("DATA/tempC.txt", c.firstC));
+    EXPECT_TRUE(FileReads("DATA/tempF.txt", c.firstF));
+    EXPECT_TRUE(WaitForWindow(m_x.Display(), program.Pid(), c.firstTitle, Patience(5s)));
+
+    sensor.Command(std::string("temp ") + c.second);
+    EXPECT_TRUE(FileReads("DATA/tempC.txt", c.secondC));
+    EXPECT_TRUE(FileReads("DATA/tempF.txt", c.secondF));
+    if (std::string(c.type) == "ds18b20") {
+        EXPECT_EQ(sensor.Stats()["config"], "7F");
+    }
+
+    program.Signal(SIGTERM);
+    EXPECT_TRUE(ExitedWithZero(program.WaitExit(Patience(2s))));
+    const std::string ini = m_folder.ReadFile("QM.ini").value_or("");
+    for (const char* line :
+         {"PORT=1", "AutoRun=1", "Save=1", "PeriodSave=1", "SignalUse=", "ControlT=", "AutoScale=",
+          "TempColor=", "HPTColor=", "LoT=", "HiT=", "LoL=", "HiL=", "FileType=", "FileSave="})
+        EXPECT_NE(ini.find(line), std::string::npos) << line << " missing in\n" << ini;
+    EXPECT_TRUE(m_folder.ReadFile("config/QM52/Information.conf").has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sensors, MeasuringTest,
+    testing::Values(SensorCase{"ds18b20", "21.5", "-10.5", "+21.5'C\r\n", "+70.7'F\r\n",
+                               "-10.5'C\r\n", "+13.1'F\r\n", "^t = 21\\.5 "},
+                    SensorCase{"ds18s20", "25", "-25", "+25.0'C\r\n", "+77.0'F\r\n", "-25.0'C\r\n",
+                               "-13.0'F\r\n", "^t = 25\\.0 "}),
+    [](const testing::TestParamInfo<SensorCase>& info) { return std::string(info.param.type); });
+
+TEST_F(QM52EndToEndTest, SecondStartExitsAndLeavesOneInstance) {
+    OwSimProcess sensor({"--type", "ds18b20", "--temp", "20"});
+    LinkPorts(m_folder.Path(), sensor.SlavePath());
+    m_folder.WriteFile("QM.ini", Settings(false));
+    RunningProgram first(m_folder, m_x.Display());
+    const auto window = WaitForWindow(m_x.Display(), first.Pid(), MainTitles, Patience(20s));
+    ASSERT_TRUE(window);
+    // Out of sight, as a minimised window is; the second start brings it back.
+    ASSERT_TRUE(Xdotool(m_x.Display(), {"windowunmap", "--sync", *window}));
+    ASSERT_TRUE(FindWindows(m_x.Display(), first.Pid(), MainTitles).empty());
+
+    RunningProgram second(m_folder, m_x.Display());
+    EXPECT_TRUE(ExitedWithZero(second.WaitExit(Patience(10s))));
+    EXPECT_TRUE(WaitForWindow(m_x.Display(), first.Pid(), MainTitles, Patience(10s)));
+    EXPECT_TRUE(first.Running());
+    EXPECT_TRUE(FindWindows(m_x.Display(), second.Pid(), ".*").empty());
+
+    first.Signal(SIGTERM);
+    EXPECT_TRUE(ExitedWithZero(first.WaitExit(Patience(5s))));
+}
+
+TEST_F(QM52EndToEndTest, EmptyBusWithAutoRunAsksForTheDemoAfterTwoSearches) {
+    OwSimProcess sensor({"--type", "ds18b20", "--fault", "empty"});
+    LinkPorts(m_folder.Path(), sensor.SlavePath());
+    m_folder.WriteFile("QM.ini", Settings(true));
+    RunningProgram program(m_folder, m_x.Display());
+
+    const auto question = WaitForWindow(m_x.Display(), program.Pid(), QuestionTitle, Patience(30s));
+    ASSERT_TRUE(question);
+    // Two searches of three resets each: at the activation and at the start.
+    EXPECT_EQ(sensor.Stats()["resets"], "6");
+    EXPECT_TRUE(FindWindows(m_x.Display(), program.Pid(), SearchTitle).empty());
+
+    // Yes, the default button: the demonstration measures the sine wave from 0.0. The
+    // box's window may still be settling when it is first found, so the key is given again
+    // until the box has gone.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const auto boxes = FindWindows(m_x.Display(), program.Pid(), QuestionTitle);
+            if (boxes.empty()) return true;
+            Xdotool(m_x.Display(), {"windowfocus", "--sync", boxes.front()});
+            Xdotool(m_x.Display(), {"key", "Return"});
+            return WaitFor(
+                [&] { return FindWindows(m_x.Display(), program.Pid(), QuestionTitle).empty(); },
+                Patience(2s));
+        },
+        Patience(20s)));
+    EXPECT_TRUE(WaitForWindow(m_x.Display(), program.Pid(), "^t = ", Patience(20s)));
+    EXPECT_TRUE(
+        WaitFor([&] { return m_folder.ReadFile("DATA/tempC.txt").has_value(); }, Patience(20s)));
+
+    program.Signal(SIGTERM);
+    EXPECT_TRUE(ExitedWithZero(program.WaitExit(Patience(2s))));
+}
+
+}  // namespace
+}  // namespace qm52::test

@@ -1,0 +1,96 @@
+#include "tests/shell/TMainFixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTest>
+#include <fstream>
+
+#include "measure/ProgramState.h"
+#include "tests/dialogs/ModalRunner.h"
+
+namespace qm52::test {
+
+namespace {
+constexpr std::uint32_t FastPeriodMs = 20;  // one demonstration cycle
+}
+
+UnexpectedQuestions::UnexpectedQuestions() {
+    QObject::connect(&m_poll, &QTimer::timeout, [this] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        ++m_count;
+        if (QAbstractButton* no = box->button(QMessageBox::No))
+            no->click();
+        else
+            box->reject();
+    });
+    m_poll.start(10);
+}
+
+void TMainTest::SetUp() {
+    ResetDisplayState();
+    using namespace measure;
+    IsWinNT = true;
+    AutoRun = false;
+    Port = 0;
+    OpenPort = 0;
+    SensorFound = false;
+    SensorType = SensorNone;
+    SaveCounter = 0;
+    SavePause = PauseNone;
+    Save = false;
+    // The information record goes to the test's folder, not the user's.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString(m_dir.File("config")));
+}
+
+void TMainTest::TearDown() {
+    // A test that left a measurement running ends it before the window goes.
+    if (m_window && measure::ProcessState != measure::ProcessStopped &&
+        measure::ProcessState != measure::ProcessFinished) {
+        measure::ProcessState = measure::ProcessStopped;
+        WaitUntil([] { return measure::ProcessState == measure::ProcessFinished; });
+    }
+    m_window.reset();
+    ResetDisplayState();
+}
+
+void TMainTest::Create(const std::string& settings) {
+    std::ofstream(m_dir.File("QM.ini")) << settings;
+    auto sound = std::make_unique<CountingSound>();
+    m_sound = sound.get();
+    m_window = std::make_unique<shell::TMain>(std::move(sound));
+    m_window->SetProgramFolder(m_dir.Path());
+    m_window->SetSensorSearch([this](QWidget*) {
+        ++m_searches;
+        measure::SensorFound = m_sensorPresent;
+        measure::OpenPort = m_portOpens ? measure::Port : 0;
+    });
+    m_window->SetSamplingTiming({FastPeriodMs, 0});
+    m_window->FormCreate();
+}
+
+void TMainTest::ShowAndActivate() {
+    const int before = m_searches;
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    ASSERT_TRUE(WaitUntil([&] { return m_searches > before; }));
+}
+
+void TMainTest::StartDemo() {
+    OnModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
+    m_window->BTN_Start_StopClick();
+    ASSERT_TRUE(WaitUntil([] { return measure::ProcessState == measure::ProcessRunning; }));
+}
+
+bool TMainTest::WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+}  // namespace qm52::test
