@@ -108,6 +108,14 @@ class TMain : public QMainWindow {
     // The text colour of one of the level labels (HiD, LoD, MaxT, MinT).
     static void SetLabelColour(QLabel* label, measure::Colour colour);
 
+    // The dialogs' commands (TMainDialogs.cpp): "&Sensor..." (the colors dialog),
+    // "&Temp. saving..." and "&About...". Each dialog is made for one showing.
+    void N1Click();
+    void M_PZDClick();
+    void N4Click();
+    // LoD and MinT in LPTColor, HiD and MaxT in HPTColor.
+    void ColourLevelLabels();
+
     display::Alarm& AlarmSignal() { return *m_alarm; }
     display::PaintBox* ClientArea() const { return m_clientArea; }
     display::PaintBox* GraphView() const { return m_graphView; }  // the graph at (17, 7)
@@ -163,6 +171,11 @@ class TMain : public QMainWindow {
     QAction* N4 = nullptr;
 
   protected:
+#ifdef Q_OS_WIN
+    // WM_SYSCOMMAND: the system menu's "About..." opens the About dialog.
+    void wmSysCommand(quintptr command);
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
+#endif
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -172,6 +185,8 @@ class TMain : public QMainWindow {
 
     void CreateControls();  // TMainLayout.cpp: every control at its place
     void CreateMenu();      // TMainMenu.cpp
+    // TMainDialogs.cpp: the dialogs' menu items and, on Windows, the system menu's entry.
+    void ConnectDialogCommands();
     void ConnectLimitEdits();
     QAction* PortAction(std::uint8_t port) const;  // M_COM1 to M_COM4
     void SetStartStopCaption(const QString& caption);

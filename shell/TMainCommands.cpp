@@ -63,10 +63,7 @@ void TMain::FormCreate() {
     EditHiL->setText(QString::fromStdString(measure::FormatTemp(measure::HiL)));
     EditLoL->setText(QString::fromStdString(measure::FormatTemp(measure::LoL)));
 
-    SetLabelColour(LoD, measure::LPTColor);
-    SetLabelColour(MinT, measure::LPTColor);
-    SetLabelColour(HiD, measure::HPTColor);
-    SetLabelColour(MaxT, measure::HPTColor);
+    ColourLevelLabels();
 
     M_AS->setChecked(measure::SignalUse);
     M_AutoRun->setChecked(measure::AutoRun);

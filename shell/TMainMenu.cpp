@@ -49,6 +49,7 @@ void TMain::CreateMenu() {
     connect(BTN_Exit, &QPushButton::clicked, this, &TMain::M_ExitClick);
     connect(M_AS, &QAction::triggered, this, &TMain::M_ASClick);
     connect(M_AutoRun, &QAction::triggered, this, &TMain::M_AutoRunClick);
+    ConnectDialogCommands();
 }
 
 QAction* TMain::PortAction(std::uint8_t port) const {

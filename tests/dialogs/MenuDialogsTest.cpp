@@ -1,0 +1,100 @@
+// The main window's menu items of the three dialogs: each opens its dialog over the window,
+// and the colors dialog leaves the level labels in the line colours whichever way it closes.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest/QTest>
+#include <functional>
+
+#include "dialogs/TAbout.h"
+#include "dialogs/TPZD.h"
+#include "dialogs/TParams.h"
+#include "display/Colour.h"
+#include "measure/ProgramState.h"
+#include "tests/dialogs/ModalRunner.h"
+#include "tests/shell/TMainFixture.h"
+
+namespace qm52::dialogs {
+namespace {
+
+using namespace qm52::measure;
+
+class MenuDialogsTest : public test::TMainTest {
+  protected:
+    QColor LabelColour(QLabel* label) const { return label->palette().color(QPalette::WindowText); }
+
+    void ExpectLevelLabels(Colour low, Colour high) {
+        EXPECT_EQ(LabelColour(m_window->LoD), display::ToQColor(low));
+        EXPECT_EQ(LabelColour(m_window->MinT), display::ToQColor(low));
+        EXPECT_EQ(LabelColour(m_window->HiD), display::ToQColor(high));
+        EXPECT_EQ(LabelColour(m_window->MaxT), display::ToQColor(high));
+    }
+};
+
+TEST_F(MenuDialogsTest, AboutOpensFromTheInfoMenuAndClosesEachWay) {
+    Create();
+    const std::function<void(TAbout*)> ways[] = {
+        [](TAbout* a) { QTest::mouseClick(a->BTN, Qt::LeftButton); },
+        [](TAbout* a) { QTest::keyClick(a, Qt::Key_Return); },
+        [](TAbout* a) { QTest::keyClick(a, Qt::Key_Escape); },
+        [](TAbout* a) { a->close(); },
+    };
+    for (const auto& leave : ways) {
+        bool opened = false;
+        test::OnModal<TAbout>([&](TAbout* about) {
+            opened = true;
+            EXPECT_EQ(about->parentWidget(), m_window.get());
+            leave(about);
+        });
+        m_window->N4->trigger();  // returns once the dialog has closed
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(m_window->findChildren<TAbout*>().isEmpty());  // made for one showing
+    }
+}
+
+TEST_F(MenuDialogsTest, ColorsRecolourTheLevelLabelsAfterCancel) {
+    Create();
+    LPTColor = 0x00FF00;  // changed behind the labels' back
+    HPTColor = 0x0000FF;
+    bool opened = false;
+    test::OnModal<TParams>([&](TParams* params) {
+        opened = true;
+        TParams::SetSwatchColour(params->DownT, 0x123456);
+        QTest::keyClick(params, Qt::Key_Escape);
+    });
+    m_window->N1->trigger();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(LPTColor, 0x00FF00u);
+    ExpectLevelLabels(0x00FF00, 0x0000FF);
+}
+
+TEST_F(MenuDialogsTest, ColorsRecolourTheLevelLabelsWithTheColoursTakenByOk) {
+    Create();
+    test::OnModal<TParams>([](TParams* params) {
+        TParams::SetSwatchColour(params->DownT, 0x123456);
+        TParams::SetSwatchColour(params->UpT, 0x654321);
+        QTest::mouseClick(params->BTN_OK, Qt::LeftButton);
+    });
+    m_window->N1->trigger();
+    EXPECT_EQ(LPTColor, 0x123456u);
+    EXPECT_EQ(HPTColor, 0x654321u);
+    ExpectLevelLabels(0x123456, 0x654321);
+}
+
+TEST_F(MenuDialogsTest, SavingDialogOpensFromItsMenuItem) {
+    Create();
+    QString title;
+    test::OnModal<TPZD>([&](TPZD* pzd) {
+        title = pzd->windowTitle();
+        QTest::mouseClick(pzd->BTN_Cancel, Qt::LeftButton);
+    });
+    m_window->M_PZD->trigger();
+    EXPECT_EQ(title, "Save in file");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+}  // namespace
+}  // namespace qm52::dialogs
