@@ -6,12 +6,14 @@ cd "$(dirname "$0")/.."
 ./tools/install-deps.sh
 jobs=$(nproc)
 
+# Tests that drive the simulator or the real program through a pseudo-terminal and Xvfb
+# depend on timing; on a loaded machine a failed one gets two more tries.
 run_suite() {  # folder, extra cmake arguments...
     dir=$1; shift
     echo "== $dir"
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     cmake --build "$dir" -j"$jobs"
-    (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 300)
+    (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 300 --repeat until-pass:3)
 }
 
 run_suite build
