@@ -1,5 +1,6 @@
 #include "dialogs/TParamsRules.h"
 
+#include "bus/SensorIdentity.h"
 #include "measure/ProgramState.h"
 
 namespace qm52::dialogs {
@@ -13,11 +14,9 @@ constexpr int Hexadecimal = 16;
 QString SensorCaption(std::uint8_t sensorType) {
     switch (sensorType) {
         case measure::SensorDS1820:
-            return "DS1820";
         case measure::SensorDS18S20:
-            return "DS18S20";
         case measure::SensorDS18B20:
-            return "DS18B20";
+            return bus::SensorTypeName(sensorType);
         case measure::SensorNone:
             return "Unknown sensor";
         default:
