@@ -139,7 +139,10 @@ void TMain::WaitForSamplingEnd() {
     m_waiting = true;
     BTN_Start_Stop->setEnabled(false);
     M_Start_Stop->setEnabled(false);
-    measure::ProcessState = measure::ProcessStopped;
+    // A thread that already ended on its own (state 3) is not asked again: waiting for a
+    // new 3 would never end.
+    if (measure::ProcessState.exchange(measure::ProcessStopped) == measure::ProcessFinished)
+        measure::ProcessState = measure::ProcessFinished;
     platform::WaitProcessingMessages(
         [] { return measure::ProcessState == measure::ProcessFinished; });
     BTN_Start_Stop->setEnabled(true);
