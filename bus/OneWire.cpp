@@ -1,44 +1,83 @@
 #include "bus/OneWire.h"
 
-#include <thread>
+#include <atomic>
+#include <vector>
 
 #include "bus/PortUi.h"
 #include "measure/ProgramState.h"
-#include "platform/Tick.h"
 #include "uartio/uartio.h"
 
 namespace qm52::bus {
 
 namespace {
 
-constexpr std::uint32_t ResetBaud = 9600;   // one byte lasts long enough for a reset pulse
-constexpr std::uint32_t SlotBaud = 115200;  // one byte lasts one bit time slot
+// Line timing. A reset is 0xF0 at 9600 baud: the low half of the byte (about 520 us) is the
+// reset pulse, and a device's presence pulse pulls the high half low, so its echo differs.
+// A slot is one byte at 115200 baud: the start bit (8.7 us) opens it, 0xFF then leaves the
+// line free (a 1, or a read whose bit the device drives onto bit 0), 0x00 holds it low (a 0).
+// The slots of a byte, and of a run of bytes that belong together, go out as one write and
+// their echoes are awaited together in the kernel, so a USB converter's latency timer (up to
+// 16 ms) is paid once per run, not once per slot. The budget stays 50 ms for a reset and
+// per byte of eight slots: a run of n bytes gets n x 50 ms.
+constexpr std::uint32_t ResetBaud = 9600;
+constexpr std::uint32_t SlotBaud = 115200;
 constexpr std::uint8_t DataBits = 8;
-constexpr std::uint8_t ResetByte = 0xF0;     // echoed unchanged when nobody answers
-constexpr std::uint8_t WriteOneSlot = 0xFF;  // also the byte of a read slot
+constexpr std::uint8_t ResetByte = 0xF0;  // echoed unchanged when nobody answers
+constexpr std::uint8_t WriteOneSlot = 0xFF;
 constexpr std::uint8_t WriteZeroSlot = 0x00;
-constexpr std::uint32_t EchoBudgetMs = 50;  // per reset, and per byte of eight slots
-constexpr int BitsPerByte = 8;
+constexpr std::uint8_t ReadSlot = WriteOneSlot;
+constexpr std::uint8_t LostByte = 0xFF;
+constexpr std::uint32_t EchoBudgetMs = 50;
+constexpr std::size_t BitsPerByte = 8;
+constexpr std::size_t SlotsPerByte = BitsPerByte;
+// Read and write time-outs in the Windows ReadFile/WriteFile sense: no interval limit, no
+// per-byte multiplier, the whole budget of an exchange as the constant.
+constexpr std::uint32_t NoIntervalLimit = 0;
+constexpr std::uint32_t NoMultiplier = 0;
 
-// Read time-outs that make RxDataCOM return at once with what has arrived.
-constexpr std::uint32_t ReadIntervalImmediate = 0xFFFFFFFF;
+// Set from any thread that runs an exchange, read by the sampling thread.
+std::atomic<bool> g_portLost{false};
 
 void SetLine(std::uint32_t baud, std::uint8_t stopBits) {
     SetModCOM(baud, DataBits, UARTIO_NOPARITY, stopBits, /*dtr=*/1, /*rts=*/0);
 }
 
-// Polls the non-blocking read until one byte has come or the budget that began at start is
-// spent. The unsigned difference keeps the budget right across a wrap of the tick count.
-// The yield is no pause: with a core free it returns at once; on a busy machine it lets the
-// side that produces the echo (a driver thread, the simulator) run before the budget ends.
-bool AwaitEcho(std::uint32_t start, std::uint8_t& echo) {
-    for (;;) {
-        std::uint32_t count = 0;
-        RxDataCOM(&echo, 1, &count);
-        if (count == 1) return true;
-        if (platform::TickCount() - start > EchoBudgetMs) return false;
-        std::this_thread::yield();
-    }
+void SetBudget(std::uint32_t budgetMs) {
+    SetCOMTo(NoIntervalLimit, NoMultiplier, budgetMs, NoMultiplier, budgetMs);
+}
+
+// Sends `line` as one write and reads the echoes back into it, waiting in the kernel until
+// all have come or budgetMs has passed. uartio answers false only when the line itself
+// failed (hang-up, I/O error, no port); a time-out is a success with fewer bytes.
+bool Exchange(std::span<std::uint8_t> line, std::uint32_t budgetMs) {
+    PurgeCOM();
+    SetBudget(budgetMs);
+    std::uint32_t written = 0;
+    std::uint32_t received = 0;
+    const auto count = static_cast<std::uint32_t>(line.size());
+    if (!TxDataCOM(line.data(), count, &written) || !RxDataCOM(line.data(), written, &received))
+        g_portLost = true;
+    return received == count;
+}
+
+void AppendSlots(std::uint8_t value, std::vector<std::uint8_t>& line) {
+    for (std::size_t bit = 0; bit < SlotsPerByte; ++bit, value >>= 1)
+        line.push_back((value & 1) != 0 ? WriteOneSlot : WriteZeroSlot);
+}
+
+// The bit read is bit 0 of each echo; the first slot is the least significant bit.
+std::uint8_t ByteFromEchoes(std::span<const std::uint8_t> echoes) {
+    std::uint8_t value = 0;
+    for (std::size_t bit = SlotsPerByte; bit-- > 0;)
+        value = static_cast<std::uint8_t>((value << 1) | (echoes[bit] & 1));
+    return value;
+}
+
+void ConfigureLine() {
+    // The budget of one byte until the first exchange sets its own: uartio's initial
+    // time-outs would wait for an echo without end.
+    SetBudget(EchoBudgetMs);
+    SetLine(ResetBaud, UARTIO_TWOSTOPBITS);
 }
 
 // Closes the old port, clears the marks, opens the new one and sets the line up. port is
@@ -57,59 +96,69 @@ bool OpenAndConfigure(const std::string& name, std::uint8_t port) {
     }
     measure::OpenPort = port;
     if (port != 0) ui.CheckPort(port);
-    SetCOMTo(ReadIntervalImmediate, 0, 0, 0, 0);
-    SetLine(ResetBaud, UARTIO_TWOSTOPBITS);
+    ConfigureLine();
+    g_portLost = false;
     return true;
+}
+
+std::string PortName(std::uint8_t port) {
+    return port == 0 ? std::string() : "COM" + std::to_string(port);
 }
 
 }  // namespace
 
-bool OpenSensorPort(std::uint8_t port) {
-    const std::string name = port == 0 ? std::string() : "COM" + std::to_string(port);
-    return OpenAndConfigure(name, port);
-}
+bool OpenSensorPort(std::uint8_t port) { return OpenAndConfigure(PortName(port), port); }
 
 bool OpenSensorPortNamed(const std::string& name) { return OpenAndConfigure(name, 0); }
 
+bool PortLost() { return g_portLost; }
+
+bool ReopenSensorPort(std::uint8_t port) {
+    PurgeCOM();
+    CloseCOM();
+    const bool open = port != 0 && OpenCOM(PortName(port).c_str());
+    if (open) ConfigureLine();
+    g_portLost = !open;
+    return open;
+}
+
 bool OWReset() {
     SetLine(ResetBaud, UARTIO_ONESTOPBIT);
-    PurgeCOM();
-    TxByteCOM(ResetByte);
-    std::uint8_t echo = 0;
-    const bool echoed = AwaitEcho(platform::TickCount(), echo);
+    std::uint8_t pulse = ResetByte;
+    const bool echoed = Exchange({&pulse, 1}, EchoBudgetMs);
     SetLine(SlotBaud, UARTIO_ONESTOPBIT);
-    return echoed && echo != ResetByte;
+    return echoed && pulse != ResetByte;
 }
 
-void OWWriteByte(std::uint8_t value) {
-    PurgeCOM();
-    const std::uint32_t start = platform::TickCount();
-    for (int bit = 0; bit < BitsPerByte; ++bit, value >>= 1) {
-        TxByteCOM((value & 1) != 0 ? WriteOneSlot : WriteZeroSlot);
-        std::uint8_t echo = 0;
-        if (!AwaitEcho(start, echo)) return;
-    }
-}
+void OWWriteByte(std::uint8_t value) { OWWriteBytes({&value, 1}); }
 
 std::uint8_t OWReadByte() {
-    constexpr std::uint8_t LostByte = 0xFF;
-    PurgeCOM();
-    const std::uint32_t start = platform::TickCount();
-    std::uint8_t value = 0;
-    for (int bit = 0; bit < BitsPerByte; ++bit) {
-        TxByteCOM(WriteOneSlot);
-        value >>= 1;
-        std::uint8_t echo = 0;
-        if (!AwaitEcho(start, echo)) return LostByte;
-        if ((echo & 1) != 0) value |= 0x80;  // shifted down to bit 0 by the end
-    }
+    std::uint8_t value = LostByte;
+    OWWriteThenRead({}, {&value, 1});
     return value;
+}
+
+bool OWWriteBytes(std::span<const std::uint8_t> bytes) { return OWWriteThenRead(bytes, {}); }
+
+bool OWWriteThenRead(std::span<const std::uint8_t> command, std::span<std::uint8_t> answer) {
+    const std::size_t bytes = command.size() + answer.size();
+    std::vector<std::uint8_t> line;
+    line.reserve(bytes * SlotsPerByte);
+    for (std::uint8_t value : command) AppendSlots(value, line);
+    line.resize(bytes * SlotsPerByte, ReadSlot);
+    const bool complete = Exchange(line, static_cast<std::uint32_t>(bytes) * EchoBudgetMs);
+    const std::span<const std::uint8_t> answerEchoes =
+        std::span(line).subspan(command.size() * SlotsPerByte);
+    for (std::size_t i = 0; i < answer.size(); ++i)
+        answer[i] = complete ? ByteFromEchoes(answerEchoes.subspan(i * SlotsPerByte, SlotsPerByte))
+                             : LostByte;
+    return complete;
 }
 
 void Crc8Update(std::uint8_t data) {
     constexpr std::uint8_t ReflectedPolynomial = 0x8C;  // x^8 + x^5 + x^4 + 1, LSB first
     std::uint8_t crc = measure::Crc8;
-    for (int bit = 0; bit < BitsPerByte; ++bit, data >>= 1) {
+    for (std::size_t bit = 0; bit < BitsPerByte; ++bit, data >>= 1) {
         const bool mix = ((crc ^ data) & 1) != 0;
         crc >>= 1;
         if (mix) crc ^= ReflectedPolynomial;

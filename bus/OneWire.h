@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace qm52::bus {
@@ -16,14 +17,32 @@ bool OpenSensorPort(std::uint8_t port);
 // entry is checked, since the port has no number; the message names the port.
 bool OpenSensorPortNamed(const std::string& name);
 
+// True once an exchange found the serial line itself gone (hang-up or I/O error), not a
+// missing echo; cleared by a successful (re)open.
+bool PortLost();
+
+// Closes what uartio holds and opens "COM<port>" again with the same line set-up as
+// OpenSensorPort, but quietly: no PortUi call (it runs on the sampling thread), OpenPort
+// unchanged; true when open.
+bool ReopenSensorPort(std::uint8_t port);
+
 // Reset pulse; true when a device answered with a presence pulse.
 bool OWReset();
 
-// Eight write slots, least significant bit first; a missing echo drops the rest silently.
+// Eight write slots, least significant bit first; a missing echo is not reported.
 void OWWriteByte(std::uint8_t value);
 
 // Eight read slots, least significant bit first; 0xFF when an echo is missing.
 std::uint8_t OWReadByte();
+
+// The bytes' slots as one burst, each byte least significant bit first; true when every
+// echo came back within the budget of 50 ms per byte.
+bool OWWriteBytes(std::span<const std::uint8_t> bytes);
+
+// `command` written, then answer.size() bytes read, all in one burst: a ROM or function
+// command with the bytes the device sends after it. When any echo is missing every byte
+// of the answer is 0xFF (which slot lost its echo cannot be told) and the result false.
+bool OWWriteThenRead(std::span<const std::uint8_t> command, std::span<std::uint8_t> answer);
 
 // Feeds one byte into the running Dallas/Maxim CRC-8 held in measure::Crc8.
 void Crc8Update(std::uint8_t data);

@@ -21,19 +21,22 @@ constexpr int TlAt = 3;
 constexpr int ConfigAt = 4;
 constexpr int CountRemainAt = 6;
 constexpr int CountPerCAt = 7;
+constexpr int CrcAt = 8;
+constexpr std::size_t ScratchpadBytes = CrcAt + 1;
 
 }  // namespace
 
 bool ReadScratchpad(Scratchpad& buffer) {
     if (!OWReset()) return false;
-    OWWriteByte(SkipRom);
-    OWWriteByte(ReadScratchpadCommand);
+    constexpr std::uint8_t command[] = {SkipRom, ReadScratchpadCommand};
+    std::array<std::uint8_t, ScratchpadBytes> answer{};
+    const bool complete = OWWriteThenRead(command, answer);
     measure::Crc8 = 0;
-    for (std::uint8_t& byte : buffer) {
-        byte = OWReadByte();
-        Crc8Update(byte);
+    for (std::size_t i = 0; i < buffer.size(); ++i) {
+        buffer[i] = answer[i];
+        Crc8Update(buffer[i]);
     }
-    return OWReadByte() == measure::Crc8;
+    return complete && answer[CrcAt] == measure::Crc8;
 }
 
 bool ReadTempRegisters(std::uint8_t& lsb, std::uint8_t& msb, std::uint8_t& countRemain,
@@ -59,11 +62,8 @@ bool ReadConfigRegisters(std::uint8_t& th, std::uint8_t& tl, std::uint8_t& confi
 void WriteConfig(std::uint8_t th, std::uint8_t tl, std::uint8_t config) {
     if (measure::SensorType != measure::SensorDS18B20) config = ReservedConfig;
     if (OWReset()) {
-        OWWriteByte(SkipRom);
-        OWWriteByte(WriteScratchpadCommand);
-        OWWriteByte(th);
-        OWWriteByte(tl);
-        OWWriteByte(config);
+        const std::uint8_t write[] = {SkipRom, WriteScratchpadCommand, th, tl, config};
+        OWWriteBytes(write);
     }
     std::uint8_t thRead = 0;
     std::uint8_t tlRead = 0;
@@ -71,8 +71,8 @@ void WriteConfig(std::uint8_t th, std::uint8_t tl, std::uint8_t config) {
     if (!ReadConfigRegisters(thRead, tlRead, configRead)) return;
     if (thRead != th || tlRead != tl || configRead != config) return;
     if (OWReset()) {
-        OWWriteByte(SkipRom);
-        OWWriteByte(CopyScratchpadCommand);
+        constexpr std::uint8_t copy[] = {SkipRom, CopyScratchpadCommand};
+        OWWriteBytes(copy);
         platform::SleepMs(CopyScratchpadMs);
     }
 }

@@ -10,8 +10,9 @@ namespace qm52::bus {
 // Scratchpad bytes 0 to 7; byte 8, the CRC, is checked and not kept.
 using Scratchpad = std::array<std::uint8_t, 8>;
 
-// Reset, Skip ROM, Read Scratchpad and nine bytes. True when a device answered and the
-// ninth byte is the CRC of the eight; without presence the buffer is left untouched.
+// Reset, then Skip ROM, Read Scratchpad and nine bytes in one burst. True when a device
+// answered, every echo came and the ninth byte is the CRC of the eight; without presence
+// the buffer is left untouched.
 bool ReadScratchpad(Scratchpad& buffer);
 
 // Scratchpad bytes 0, 1, 6 and 7, from which the temperature is decoded. The outputs carry

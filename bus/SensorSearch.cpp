@@ -8,13 +8,11 @@ namespace qm52::bus {
 
 bool ReadRom(RomCode& rom) {
     if (!OWReset()) return false;
-    OWWriteByte(ReadRomCommand);
+    constexpr std::uint8_t command[] = {ReadRomCommand};
+    const bool complete = OWWriteThenRead(command, rom);
     measure::Crc8 = 0;
-    for (std::uint8_t& byte : rom) {
-        byte = OWReadByte();
-        Crc8Update(byte);
-    }
-    return measure::Crc8 == 0;
+    for (std::uint8_t byte : rom) Crc8Update(byte);
+    return complete && measure::Crc8 == 0;
 }
 
 bool SearchSensor(RomCode& rom, const Pause& pause) {

@@ -13,8 +13,9 @@ namespace qm52::bus {
 inline constexpr int SearchAttempts = 3;
 inline constexpr std::uint32_t SearchPauseMs = 500;  // after every failed attempt
 
-// One attempt: reset, Read ROM, eight bytes. True when a device answered and the CRC of
-// the eight bytes checks; rom holds what was read either way.
+// One attempt: reset, then Read ROM and eight bytes in one burst. True when a device
+// answered, every echo came and the CRC of the eight bytes checks; rom holds what was read
+// either way.
 bool ReadRom(RomCode& rom);
 
 // Up to SearchAttempts attempts, with pause(SearchPauseMs) after each failed one, the last

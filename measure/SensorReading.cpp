@@ -9,9 +9,11 @@
 namespace qm52::measure {
 
 Temp ReadSensorTemperature(std::uint32_t conversionWaitMs) {
+    // A sensor that missed its Convert T still holds its power-on 85 degrees: only a
+    // conversion whose every slot was echoed makes the scratchpad a reading.
     if (!bus::OWReset()) return InvalidTemp;
-    bus::OWWriteByte(bus::SkipRom);
-    bus::OWWriteByte(bus::ConvertT);
+    constexpr std::uint8_t convert[] = {bus::SkipRom, bus::ConvertT};
+    if (!bus::OWWriteBytes(convert)) return InvalidTemp;
     if (conversionWaitMs != 0) platform::SleepMs(conversionWaitMs);
     std::uint8_t lsb = 0;
     std::uint8_t msb = 0;

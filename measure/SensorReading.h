@@ -13,8 +13,9 @@ inline constexpr std::uint32_t ConversionTimeMs = 750;  // a 12-bit conversion
 inline constexpr std::uint8_t SilentRetries = 2;
 
 // Reset, Skip ROM, Convert T, the conversion wait, then ReadTempRegisters and decoding with
-// SensorType. InvalidTemp when no device answered or the CRC failed. A benchmark passes a
-// wait of 0 to time the bus alone.
+// SensorType. InvalidTemp when no device answered, an echo of Skip ROM or Convert T was
+// missing (the scratchpad may hold the power-on 85 degrees) or the scratchpad read failed.
+// A benchmark passes a wait of 0 to time the bus alone.
 Temp ReadSensorTemperature(std::uint32_t conversionWaitMs = ConversionTimeMs);
 
 }  // namespace qm52::measure

@@ -1,5 +1,6 @@
 // The 1-Wire link on owsim's echoing adapter: presence, slots, budgets, line settings, CRC.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <ostream>
@@ -111,33 +112,79 @@ TEST_F(OneWireLink, ReadThatLosesItsFifthEchoGivesFF) {
     // The family code 0x28 has its low four bits 1000: a partial byte would not be 0xFF.
     Sim().Command("fault lostecho 5");
     EXPECT_EQ(OWReadByte(), 0xFF);
-    EXPECT_EQ(Counter("slots"), 8 + 5) << "the read stops at the lost slot";
+    EXPECT_EQ(Counter("slots"), 8 + 8) << "the byte's eight slots went out as one burst";
 }
 
-TEST_F(OneWireLink, WriteThatLosesItsThirdEchoSendsThreeBits) {
+TEST_F(OneWireLink, WriteThatLosesItsThirdEchoStillSendsAllEightSlots) {
     StartSim();
     Sim().Command("fault lostecho 3");
     const auto start = Clock::now();
     OWWriteByte(0xCC);
-    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(50));
-    EXPECT_EQ(Counter("slots"), 3);
-    // The next byte starts afresh: eight slots, none lost.
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(50)) << "waited for the echo";
+    EXPECT_EQ(Counter("slots"), 8);
+    const std::uint8_t twoBytes[] = {0xCC, 0x44};
+    EXPECT_FALSE(OWWriteBytes(twoBytes)) << "the block write tells of the lost echoes";
     Sim().Command("fault none");
-    OWWriteByte(0xCC);
-    EXPECT_EQ(Counter("slots"), 3 + 8);
+    EXPECT_TRUE(OWWriteBytes(twoBytes));
+    EXPECT_EQ(Counter("slots"), 8 + 16 + 16);
+    EXPECT_FALSE(PortLost()) << "a missing echo is no lost line";
 }
 
-TEST_F(OneWireLink, AdapterThatGoesAwayEndsEachExchangeInItsBudget) {
-    StartSim();
-    StopSim();
+TEST_F(OneWireLink, ReadRomAndItsEightBytesAsOneBurst) {
+    StartSim({"--rom", "28FF641E0F0000"});
+    ASSERT_TRUE(OWReset());
+    const std::uint8_t readRom[] = {0x33};
+    std::vector<std::uint8_t> rom(8);
+    ASSERT_TRUE(OWWriteThenRead(readRom, rom));
+    EXPECT_EQ(rom, (std::vector<std::uint8_t>{0x28, 0xFF, 0x64, 0x1E, 0x0F, 0x00, 0x00, 0x34}));
+    // One lost echo anywhere leaves every byte unknown: 0xFF, never shifted bits.
+    ASSERT_TRUE(OWReset());
+    Sim().Command("fault lostecho 2");
+    EXPECT_FALSE(OWWriteThenRead(readRom, rom));
+    EXPECT_EQ(rom, std::vector<std::uint8_t>(8, 0xFF));
+    EXPECT_EQ(Counter("romreads"), 2) << "the command itself reached the sensor";
+}
+
+// CPU time of this thread: the echo wait sleeps in the kernel, it never polls.
+std::chrono::microseconds ThreadCpu() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+TEST_F(OneWireLink, MissingEchoesAreWaitedForAsleep) {
+    StartSim({"--fault", "noecho"});
+    const auto cpuBefore = ThreadCpu();
     const auto start = Clock::now();
     EXPECT_FALSE(OWReset());
-    EXPECT_EQ(OWReadByte(), 0xFF);
-    OWWriteByte(0xCC);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    const std::uint8_t convert[] = {0xCC, 0x44};
+    EXPECT_FALSE(OWWriteBytes(convert));
+    const auto elapsed = Clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(50 + 2 * 50)) << "a budget per byte";
+    EXPECT_LT(ThreadCpu() - cpuBefore, std::chrono::milliseconds(25));
+    EXPECT_FALSE(PortLost());
 }
 
-TEST_F(OneWireLink, WithoutAnOpenPortEveryExchangeRunsIntoItsBudget) {
+TEST_F(OneWireLink, AdapterThatGoesAwayIsALostPortAtOnce) {
+    StartSim();
+    ASSERT_TRUE(OWReset());
+    EXPECT_FALSE(PortLost());
+    StopSim();
+    const auto cpuBefore = ThreadCpu();
+    const auto start = Clock::now();
+    EXPECT_FALSE(OWReset());
+    EXPECT_TRUE(PortLost());
+    // Every later exchange on the dead line ends at once too.
+    EXPECT_EQ(OWReadByte(), 0xFF);
+    const std::uint8_t convert[] = {0xCC, 0x44};
+    EXPECT_FALSE(OWWriteBytes(convert));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(50)) << "within one byte's budget";
+    EXPECT_LT(ThreadCpu() - cpuBefore, std::chrono::milliseconds(25));
+    EXPECT_TRUE(PortLost());
+}
+
+TEST_F(OneWireLink, WithoutAnOpenPortEveryExchangeFails) {
     StartSim();
     PurgeCOM();
     CloseCOM();
@@ -146,6 +193,7 @@ TEST_F(OneWireLink, WithoutAnOpenPortEveryExchangeRunsIntoItsBudget) {
     OWWriteByte(0x00);
     EXPECT_EQ(Counter("resets"), 0);
     EXPECT_EQ(Counter("slots"), 0);
+    EXPECT_TRUE(PortLost()) << "nothing to talk to: reopening is the remedy";
 }
 
 }  // namespace

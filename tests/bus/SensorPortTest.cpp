@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,37 @@ TEST_F(SensorPort, PortsThatCannotBeOpenedAreNamedInTheMessage) {
                                         "Port " + dir.File("missing") + " not accessible!"}));
     EXPECT_EQ(m_ui.clears, 3);
     EXPECT_EQ(measure::OpenPort, 0);
+}
+
+TEST_F(SensorPort, ReopenFindsTheAdapterBackUnderItsLinkQuietly) {
+    auto sim = std::make_unique<test::OwSimProcess>();
+    Link(2, sim->SlavePath());
+    ASSERT_TRUE(OpenSensorPort(2));
+    const test::RecordingPortUi afterOpen = m_ui;
+
+    // Unplugged: the line hangs up and the device name goes away.
+    sim.reset();
+    PointPortAt(2, "/nonexistent/qm52-com2");
+    EXPECT_FALSE(OWReset());
+    EXPECT_TRUE(PortLost());
+    EXPECT_FALSE(ReopenSensorPort(2));
+    EXPECT_TRUE(PortLost());
+
+    // Plugged in again: a new line under the same name.
+    sim = std::make_unique<test::OwSimProcess>();
+    PointPortAt(2, sim->SlavePath());
+    ASSERT_TRUE(ReopenSensorPort(2));
+    EXPECT_FALSE(PortLost());
+    const termios line = test::LineSettingsOf(sim->SlavePath());
+    EXPECT_EQ(cfgetospeed(&line), B9600);
+    EXPECT_NE(line.c_cflag & CSTOPB, 0u);
+    EXPECT_TRUE(OWReset());
+
+    // Nothing was shown and the menu kept its mark on the port in use.
+    EXPECT_EQ(measure::OpenPort, 2);
+    EXPECT_EQ(m_ui.clears, afterOpen.clears);
+    EXPECT_EQ(m_ui.checked, CheckedOnly(2));
+    EXPECT_TRUE(m_ui.messages.empty());
 }
 
 }  // namespace

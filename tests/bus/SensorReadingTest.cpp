@@ -4,6 +4,7 @@
 #include <chrono>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "measure/ProgramState.h"
 #include "measure/SensorReading.h"
@@ -66,6 +67,43 @@ TEST_F(ReadingOnSim, ZeroCountPerDegreeIsInvalidNotADivision) {
     SensorType = SensorDS18S20;
     EXPECT_EQ(ReadSensorTemperature(0), InvalidTemp);
 }
+
+// The scratchpad a DS18B20 holds at power-up, before any Convert T: 85 degrees.
+constexpr const char* PowerOnScratchpad = "scratch 50054B467FFF0C10";
+
+struct ConvertCase {
+    const char* name;
+    std::vector<std::string> simArgs;
+    const char* command;  // an owsim command before the reading, or nullptr
+    Temp expected;
+    long scratchpadReads;
+};
+
+void PrintTo(const ConvertCase& c, std::ostream* os) { *os << c.name; }
+
+class ConvertT : public test::BusOnOwSim, public testing::WithParamInterface<ConvertCase> {};
+
+TEST_P(ConvertT, OnlyACompleteConversionMakesAReading) {
+    const ConvertCase& c = GetParam();
+    StartSim(c.simArgs);
+    if (c.command != nullptr) Sim().Command(c.command);
+    SensorType = SensorDS18B20;
+    EXPECT_EQ(ReadSensorTemperature(0), c.expected);
+    EXPECT_EQ(Counter("reads"), c.scratchpadReads);
+}
+
+// Convert T leaves a raw scratchpad alone, so a complete conversion reads the 85 it holds;
+// with one echo of Skip ROM or Convert T missing the reading fails before the scratchpad.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConvertT,
+    testing::Values(
+        ConvertCase{"power-on value, conversion complete", {}, PowerOnScratchpad, 85.0L, 1},
+        ConvertCase{"power-on value, an echo of the conversion lost",
+                    {"--fault", "lostecho 6"},
+                    PowerOnScratchpad,
+                    InvalidTemp,
+                    0},
+        ConvertCase{"a genuine 85", {"--temp", "85"}, nullptr, 85.0L, 1}));
 
 TEST_F(ReadingOnSim, WaitsForTheConversion) {
     StartSim({"--temp", "21.5"});

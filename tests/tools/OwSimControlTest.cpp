@@ -35,9 +35,10 @@ TEST(OwSimFaults, LostEchoHitsSlotKOfEveryByte) {
     OwSimProcess sim({"--fault", "lostecho 5"});
     PtyBusMaster bus(sim.SlavePath());
     ASSERT_TRUE(bus.Presence()) << "a reset keeps its echo";
-    // Slot 5 is lost; the master then gives up the byte, so the next slot starts a new one.
-    const std::vector<bool> tenSlots{true, true, true, true, false, true, true, true, true, false};
-    EXPECT_EQ(EchoedSlots(bus, tenSlots), tenSlots);
+    // Slot 5 is lost; the byte still runs to eight slots, so slot 13 is the next one lost.
+    std::vector<bool> thirteenSlots(13, true);
+    thirteenSlots[4] = thirteenSlots[12] = false;
+    EXPECT_EQ(EchoedSlots(bus, thirteenSlots), thirteenSlots);
     // A reset starts a byte too.
     ASSERT_TRUE(bus.Presence());
     EXPECT_EQ(EchoedSlots(bus, {true, true}), (std::vector<bool>{true, true}));

@@ -86,10 +86,10 @@ std::optional<std::uint8_t> Adapter::TimeSlot(std::uint8_t sent, bool& line) {
     line = m_sensor.Slot(masterBit);
     std::uint8_t echo = line ? sent : static_cast<std::uint8_t>(sent & ~kSlotBit);
     if (m_fault.kind == FaultKind::LostEcho) {
-        // The master gives up a byte at its first missing echo, so the slot after a lost
-        // echo starts a new byte, as does the slot after a reset or eight slots.
+        // The master sends all eight slots of a byte whatever their echoes, so a byte is
+        // eight slots counted from a reset.
         const bool lost = ++m_slotOfByte == m_fault.value;
-        if (lost || m_slotOfByte == kSlotsPerByte) m_slotOfByte = 0;
+        if (m_slotOfByte == kSlotsPerByte) m_slotOfByte = 0;
         if (lost) return std::nullopt;
     }
     if (m_fault.kind == FaultKind::Noise &&
