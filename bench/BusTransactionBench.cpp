@@ -1,6 +1,7 @@
-// One temperature transaction on owsim without the conversion wait (reset, Skip ROM,
-// Convert T, reset, Skip ROM, Read Scratchpad, nine bytes): the program's own bus code, and
-// the same read by digitemp_DS9097 on owsim in the same run, so the two can be compared.
+// One temperature reading on owsim without the conversion wait (reset, Skip ROM + Convert T,
+// reset, Skip ROM + Read Scratchpad + nine bytes): the program's own bus code, and the same
+// read by digitemp_DS9097 on the same owsim in the same run, on a plain pseudo-terminal and on
+// a modelled USB converter (UART line timing plus a latency timer of 0, 1, 4, 16 or 20 ms).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -9,7 +10,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <exception>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +33,45 @@ using namespace qm52;
 constexpr const char* SimTemp = "25.0625";
 constexpr measure::Temp ExpectedTemp = 25.0625L;
 constexpr const char* Digitemp = "/usr/bin/digitemp_DS9097";
+constexpr int PlainPty = -1;  // benchmark argument: no line timing, instant echo
+// A reading's line time: two resets at 9600 baud and 104 slots at 115200, ten bits each.
+constexpr double LineTimeMs = 2 * 10 * 1000.0 / 9600 + 104 * 10 * 1000.0 / 115200;
+constexpr int RoundTripsAllowed = 5;
+constexpr double TargetMargin = 1.2;
+
+// owsim for one benchmark argument: the latency timer in ms, or PlainPty.
+std::vector<std::string> SimArgs(std::int64_t latencyMs) {
+    std::vector<std::string> args{"--temp", SimTemp};
+    if (latencyMs != PlainPty) {
+        args.insert(args.end(), {"--line-timing", "--latency", std::to_string(latencyMs)});
+    }
+    return args;
+}
+
+// owsim for the benchmark's argument; nullptr, with the benchmark skipped, when it does not
+// start (an owsim without the converter options).
+std::unique_ptr<test::OwSimProcess> StartSim(benchmark::State& state) {
+    try {
+        return std::make_unique<test::OwSimProcess>(SimArgs(state.range(0)));
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+        return nullptr;
+    }
+}
+
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+
+double ThreadCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
+// The bus time a reading may take on a converter with this latency timer.
+double TargetMs(std::int64_t latencyMs) {
+    const double latency = latencyMs == PlainPty ? 0.0 : static_cast<double>(latencyMs);
+    return TargetMargin * (LineTimeMs + RoundTripsAllowed * latency);
+}
 
 long SimCounter(test::OwSimProcess& sim, const char* name) {
     return std::stol(sim.Stats().at(name));
@@ -41,7 +83,9 @@ long SimExchanges(test::OwSimProcess& sim) {
 }
 
 void OwnTransaction(benchmark::State& state) {
-    test::OwSimProcess sim({"--temp", SimTemp});
+    const auto simProcess = StartSim(state);
+    if (!simProcess) return;
+    test::OwSimProcess& sim = *simProcess;
     if (!bus::OpenSensorPortNamed(sim.SlavePath())) {
         state.SkipWithError("cannot open owsim");
         return;
@@ -49,21 +93,22 @@ void OwnTransaction(benchmark::State& state) {
     measure::SensorType = measure::SensorDS18B20;
     const long before = SimExchanges(sim);
     long failed = 0;
+    const double cpuBefore = ThreadCpuSeconds();
     for (auto _ : state) {
         const measure::Temp t = measure::ReadSensorTemperature(0);
-        // On a busy machine an echo can miss its 50 ms budget; the program retries such a
+        // On a busy machine an echo can miss its budget; the program retries such a
         // reading, so it is counted here rather than ending the run.
         if (t == measure::InvalidTemp)
             ++failed;
         else if (t != ExpectedTemp)
             state.SkipWithError("wrong reading");
     }
+    const double reads = static_cast<double>(state.iterations());
+    state.counters["cpu_ms"] = benchmark::Counter((ThreadCpuSeconds() - cpuBefore) * 1e3 / reads);
+    state.counters["target_ms"] = benchmark::Counter(TargetMs(state.range(0)));
     state.counters["failed"] = benchmark::Counter(static_cast<double>(failed));
     const long exchanges = SimExchanges(sim) - before;
-    state.counters["slots"] =
-        benchmark::Counter(static_cast<double>(exchanges), benchmark::Counter::kIsRate);
-    state.counters["slots/read"] = benchmark::Counter(static_cast<double>(exchanges) /
-                                                      static_cast<double>(state.iterations()));
+    state.counters["slots/read"] = benchmark::Counter(static_cast<double>(exchanges) / reads);
     PurgeCOM();
     CloseCOM();
 }
@@ -127,7 +172,9 @@ void DigitempTransaction(benchmark::State& state) {
         state.SkipWithError("digitemp_DS9097 is not installed");
         return;
     }
-    test::OwSimProcess sim({"--temp", SimTemp});
+    const auto simProcess = StartSim(state);
+    if (!simProcess) return;
+    test::OwSimProcess& sim = *simProcess;
     test::TempDir dir;
     const std::string rc = dir.File("digitemprc");
     const std::string out = dir.File("out.txt");
@@ -151,15 +198,21 @@ void DigitempTransaction(benchmark::State& state) {
     state.counters["failed"] = benchmark::Counter(static_cast<double>(failed));
     const long exchanges = SimExchanges(sim) - before;
     const double reads = static_cast<double>(state.iterations());
-    state.counters["slots"] =
-        benchmark::Counter(static_cast<double>(exchanges), benchmark::Counter::kIsRate);
     state.counters["slots/read"] = benchmark::Counter(static_cast<double>(exchanges) / reads);
     state.counters["cpu_ms"] = benchmark::Counter(cpuSeconds * 1e3 / reads);
 }
 
 }  // namespace
 
-BENCHMARK(OwnTransaction)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(DigitempTransaction)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The plain pseudo-terminal and the modelled converters; both readers run at each, in one run.
+void Latencies(benchmark::internal::Benchmark* bench) {
+    for (const std::int64_t latencyMs : {std::int64_t{PlainPty}, std::int64_t{0}, std::int64_t{1},
+                                         std::int64_t{4}, std::int64_t{16}, std::int64_t{20}})
+        bench->Arg(latencyMs);
+    bench->ArgName("latency_ms")->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(OwnTransaction)->Apply(Latencies);
+BENCHMARK(DigitempTransaction)->Apply(Latencies);
 
 BENCHMARK_MAIN();

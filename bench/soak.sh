@@ -2,10 +2,13 @@
 # Resident memory and processor use of the real QM52: idle for a minute, then measuring a
 # DS18B20 on owsim (export on, every cycle) for MINUTES minutes, on a private Xvfb.
 # Usage: bench/soak.sh [MINUTES] [BUILD_DIR]    (defaults: 10, build)
+# OWSIM_OPTIONS adds owsim options, e.g. "--line-timing --latency 1" for a USB converter;
+# IDLE_SECONDS=0 leaves the idle minute out.
 set -eu
 minutes=${1:-10}
 build=$(cd "${2:-build}" && pwd)
-idle_seconds=60
+idle_seconds=${IDLE_SECONDS:-60}
+owsim_options=${OWSIM_OPTIONS:-}
 sample_seconds=30
 ticks=$(getconf CLK_TCK)
 
@@ -31,7 +34,8 @@ while [ ! -s "$work/display" ]; do sleep 0.1; done
 display=":$(head -n1 "$work/display")"
 
 # The sensor: owsim keeps running without a control channel.
-"$build/owsim" --type ds18b20 --temp 21.5 --ignore-stdin >"$work/owsim.out" 2>&1 &
+# shellcheck disable=SC2086 # the options are words
+"$build/owsim" --type ds18b20 --temp 21.5 --ignore-stdin $owsim_options >"$work/owsim.out" 2>&1 &
 owpid=$!
 while [ ! -s "$work/owsim.out" ]; do sleep 0.1; done
 ln -s "$(head -n1 "$work/owsim.out")" "$work/ports/com1"
@@ -55,12 +59,14 @@ stop_qm52() {
 }
 
 # Idle: the window is up, the search is over, nothing is measured.
-start_qm52 0
-t0=$(cpu_ticks "$qmpid")
-sleep "$idle_seconds"
-t1=$(cpu_ticks "$qmpid")
-echo "idle: cpu $(( (t1 - t0) * 1000 / ticks )) ms in ${idle_seconds} s, rss $(rss_kib "$qmpid") KiB"
-stop_qm52
+if [ "$idle_seconds" -gt 0 ]; then
+    start_qm52 0
+    t0=$(cpu_ticks "$qmpid")
+    sleep "$idle_seconds"
+    t1=$(cpu_ticks "$qmpid")
+    echo "idle: cpu $(( (t1 - t0) * 1000 / ticks )) ms in ${idle_seconds} s, rss $(rss_kib "$qmpid") KiB"
+    stop_qm52
+fi
 
 # Measuring.
 start_qm52 1
@@ -77,7 +83,8 @@ while [ "$elapsed" -lt $(( minutes * 60 )) ]; do
     echo "measuring: ${elapsed} s rss ${rss} KiB"
 done
 t1=$(cpu_ticks "$qmpid")
-echo "measuring: cpu $(( (t1 - t0) * 1000 / ticks )) ms in ${elapsed} s;" \
+echo "measuring: cpu $(( (t1 - t0) * 1000 / ticks )) ms in ${elapsed} s" \
+     "($(( (t1 - t0) * 1000000 / ticks / elapsed )) us per one-second cycle);" \
      "rss first ${rss_first} KiB, last ${rss} KiB, max ${rss_max} KiB"
 echo "export: $(cat "$work/DATA/tempC.txt" | tr -d '\r')"
 stop_qm52
