@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "bus/OneWire.h"
-#include "measure/ProgramState.h"
+#include "tests/support/ProgramStateReset.h"
 #include "uartio/uartio.h"
 
 namespace qm52::test {
@@ -34,8 +34,7 @@ void BusOnOwSim::StartSim(std::vector<std::string> args) {
 void BusOnOwSim::TearDown() {
     PurgeCOM();
     CloseCOM();
-    measure::OpenPort = 0;
-    measure::SensorType = measure::SensorNone;
+    ResetProgramState();
     m_sim.reset();
 }
 

@@ -14,6 +14,7 @@
 #include "bus/OneWire.h"
 #include "measure/ProgramState.h"
 #include "tests/bus/BusFixture.h"
+#include "tests/support/ProgramStateReset.h"
 #include "tests/support/TestPaths.h"
 #include "uartio/uartio.h"
 
@@ -43,7 +44,7 @@ class SensorPort : public testing::Test {
         SetPortUi(nullptr);
         PurgeCOM();
         CloseCOM();
-        measure::OpenPort = 0;
+        test::ResetProgramState();
         for (int port : m_linked) PointPortAt(port, "/nonexistent/qm52-com" + std::to_string(port));
     }
     void Link(int port, const std::string& target) {

@@ -9,6 +9,7 @@
 
 #include "dialogs/ExportPause.h"
 #include "measure/ProgramState.h"
+#include "tests/support/ProgramStateReset.h"
 
 namespace qm52::dialogs {
 namespace {
@@ -19,8 +20,7 @@ class ExportPauseTest : public testing::Test {
   protected:
     void TearDown() override {
         if (m_peer.joinable()) m_peer.join();
-        ProcessState = ProcessStopped;
-        SavePause = PauseNone;
+        test::ResetProgramState();
     }
 
     // Stands in for the sampling thread's side: once let go, it waits for the request and

@@ -12,6 +12,7 @@
 
 #include "measure/DataFiles.h"
 #include "measure/ProgramState.h"
+#include "tests/support/ProgramStateReset.h"
 #include "tests/support/TestPaths.h"
 
 namespace qm52::test {
@@ -20,15 +21,10 @@ class SavingFixture : public testing::Test {
   protected:
     void SetUp() override {
         using namespace qm52::measure;
+        ResetProgramState();
         ExePath = m_dir.Path() + "/";
         IsWinNT = true;
-        Save = false;
         PeriodSave = 1;
-        FileType = 0;
-        FileSave.clear();
-        SaveCounter = 0;
-        SavePause = PauseNone;
-        ProcessState = ProcessStopped;
         SetExportFailureHandler([this](const std::string& m) { m_failures.push_back(m); });
     }
     void TearDown() override {
@@ -36,10 +32,7 @@ class SavingFixture : public testing::Test {
         CloseCelsiusFile();
         SetExportFailureHandler(nullptr);
         EXPECT_TRUE(m_failures.empty()) << m_failures.front();
-        IsWinNT = false;
-        Save = false;
-        ProcessState = ProcessStopped;
-        SavePause = PauseNone;
+        ResetProgramState();
     }
 
     std::string AutomaticPath() const { return m_dir.File("DATA/tempC.txt"); }

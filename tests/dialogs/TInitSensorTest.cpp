@@ -20,6 +20,7 @@
 #include "measure/ProgramState.h"
 #include "tests/dialogs/ModalRunner.h"
 #include "tests/support/OwSimProcess.h"
+#include "tests/support/ProgramStateReset.h"
 
 // Readable QStrings in failure messages.
 QT_BEGIN_NAMESPACE
@@ -64,10 +65,8 @@ class TInitSensorTest : public testing::Test {
         m_ui.SetPortActions(m_actions);
         m_ui.SetMessageParent(&m_main);
         bus::SetPortUi(&m_ui);
+        test::ResetProgramState();
         measure::Port = 1;
-        measure::OpenPort = 0;
-        measure::SensorFound = false;
-        measure::SensorType = SensorNone;
         // Left from an earlier search; the dialog starts by clearing them.
         measure::SerialHigh = 0xDEADBEEF;
         measure::SerialLow = 0xDEADBEEF;

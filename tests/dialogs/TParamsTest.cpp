@@ -15,6 +15,7 @@
 #include "measure/ProgramState.h"
 #include "shell/Panel.h"
 #include "tests/dialogs/ModalRunner.h"
+#include "tests/support/ProgramStateReset.h"
 
 namespace qm52::dialogs {
 namespace {
@@ -55,15 +56,14 @@ const Colours After = {0x111111, 0x222222, 0x333333, 0x444444, 0x555555,
 class TParamsTest : public testing::Test {
   protected:
     void SetUp() override {
+        test::ResetProgramState();
         SetSettings(Before);
         display::SetValuePanelSink([this](const QImage&) { ++m_panelDraws; });
     }
     void TearDown() override {
         display::SetValuePanelSink(nullptr);
+        test::ResetProgramState();
         SetSettings({});
-        SensorType = SensorNone;
-        SerialHigh = 0;
-        SerialLow = 0;
     }
 
     int m_panelDraws = 0;

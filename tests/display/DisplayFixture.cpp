@@ -9,17 +9,7 @@
 namespace qm52::test {
 
 void ResetDisplayState() {
-    using namespace measure;
-    SignalUse = false;
-    TempColor = NormalColor = StopColor = ErrorColor = 0;
-    LoTColor = HiTColor = LPTColor = HPTColor = 0;
-    LoT = RangeBottom;
-    HiT = RangeTop;
-    LoL = RangeBottom;
-    HiL = RangeTop;
-    ProcessState = ProcessStopped;
-    SensorError = false;
-    Samples = SampleHistory{};
+    ResetProgramState();
     display::ValuePanel = display::TTemp{};
     display::AlarmColor = 0;
     display::BlinkPhase = false;

@@ -9,9 +9,11 @@
 
 #include "display/AlarmSound.h"
 #include "measure/ProgramState.h"
+#include "tests/support/ProgramStateReset.h"
 
 namespace qm52::test {
 
+// The program state reset, and the value panel, the alarm colour and the blink with it.
 void ResetDisplayState();
 
 class DisplayStateTest : public ::testing::Test {

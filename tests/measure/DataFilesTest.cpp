@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <vector>
 
 #include "measure/DataFiles.h"
 #include "measure/ProgramState.h"
+#include "tests/support/ProgramStateReset.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/Unprivileged.h"
 
 namespace qm52::measure {
 namespace {
@@ -39,9 +40,8 @@ std::vector<std::string> Entries(const std::string& folder) {
 class DataFilesTest : public testing::Test {
   protected:
     void SetUp() override {
+        test::ResetProgramState();
         ExePath = m_dir.Path() + "/";
-        FileType = 0;
-        FileSave.clear();
         SetExportFailureHandler([this](const std::string& m) { m_failures.push_back(m); });
     }
     void TearDown() override {
@@ -49,6 +49,15 @@ class DataFilesTest : public testing::Test {
         SetExportFailureHandler(nullptr);
     }
     std::string Data(const std::string& name) const { return m_dir.File("DATA/" + name); }
+    // Read-only folders stop only ordinary users; root would create entries in them anyway.
+    void AsOrdinaryUser(const std::function<void()>& body) {
+        EXPECT_EQ(test::RunUnprivileged(m_dir.Path(),
+                                        [&] {
+                                            body();
+                                            return test::FailuresAsExitCode();
+                                        }),
+                  0);
+    }
 
     test::TempDir m_dir;
     std::vector<std::string> m_failures;
@@ -155,16 +164,17 @@ TEST_F(DataFilesTest, RewritesInPlaceWhereNoFileCanBeMadeBesideIt) {
 }
 
 TEST_F(DataFilesTest, RewritesInPlaceInAFolderClosedForNewEntries) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may create entries in a read-only folder";
-    fs::create_directory(m_dir.File("closed"));
-    WriteText(m_dir.File("closed/custom.txt"), "");
-    fs::permissions(m_dir.File("closed"), fs::perms(0555));
-    FileType = 1;
-    FileSave = m_dir.File("closed/custom.txt");
-    ASSERT_TRUE(OpenDataFiles());
-    EXPECT_TRUE(WriteDataFiles(1.0L));
-    EXPECT_EQ(ReadAll(m_dir.File("closed/custom.txt")), "+1.0'C\r\n");
-    fs::permissions(m_dir.File("closed"), fs::perms(0755));
+    AsOrdinaryUser([&] {
+        fs::create_directory(m_dir.File("closed"));
+        WriteText(m_dir.File("closed/custom.txt"), "");
+        fs::permissions(m_dir.File("closed"), fs::perms(0555));
+        FileType = 1;
+        FileSave = m_dir.File("closed/custom.txt");
+        ASSERT_TRUE(OpenDataFiles());
+        EXPECT_TRUE(WriteDataFiles(1.0L));
+        EXPECT_EQ(ReadAll(m_dir.File("closed/custom.txt")), "+1.0'C\r\n");
+        fs::permissions(m_dir.File("closed"), fs::perms(0755));
+    });
 }
 
 TEST_F(DataFilesTest, AFileThatCannotBeWrittenFailsAndKeepsTheOldLine) {
@@ -203,12 +213,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DataFilesTest, ReadOnlyProgramFolderReportsTheFolder) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may create entries in a read-only folder";
-    fs::permissions(m_dir.Path(), fs::perms(0555));
-    EXPECT_FALSE(OpenDataFiles());
-    fs::permissions(m_dir.Path(), fs::perms(0755));
-    ASSERT_EQ(m_failures.size(), 1u);
-    EXPECT_EQ(m_failures[0], "Can not create folder\r\r" + ExePath + "DATA/");
+    AsOrdinaryUser([&] {
+        fs::permissions(m_dir.Path(), fs::perms(0555));
+        EXPECT_FALSE(OpenDataFiles());
+        fs::permissions(m_dir.Path(), fs::perms(0755));
+        ASSERT_EQ(m_failures.size(), 1u);
+        EXPECT_EQ(m_failures[0], "Can not create folder\r\r" + ExePath + "DATA/");
+    });
 }
 
 TEST_F(DataFilesTest, CelsiusFileThatCannotBeCreatedReportsItsPath) {
@@ -221,15 +232,16 @@ TEST_F(DataFilesTest, CelsiusFileThatCannotBeCreatedReportsItsPath) {
 }
 
 TEST_F(DataFilesTest, ReadOnlyCelsiusFolderReportsTheFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may create entries in a read-only folder";
-    fs::create_directory(m_dir.File("closed"));
-    fs::permissions(m_dir.File("closed"), fs::perms(0555));
-    FileType = 1;
-    FileSave = m_dir.File("closed/tempC.txt");
-    EXPECT_FALSE(OpenDataFiles());
-    fs::permissions(m_dir.File("closed"), fs::perms(0755));
-    ASSERT_EQ(m_failures.size(), 1u);
-    EXPECT_EQ(m_failures[0], "File not found\r\n" + FileSave + "\r\r\nProgram stoped process!");
+    AsOrdinaryUser([&] {
+        fs::create_directory(m_dir.File("closed"));
+        fs::permissions(m_dir.File("closed"), fs::perms(0555));
+        FileType = 1;
+        FileSave = m_dir.File("closed/tempC.txt");
+        EXPECT_FALSE(OpenDataFiles());
+        fs::permissions(m_dir.File("closed"), fs::perms(0755));
+        ASSERT_EQ(m_failures.size(), 1u);
+        EXPECT_EQ(m_failures[0], "File not found\r\n" + FileSave + "\r\r\nProgram stoped process!");
+    });
 }
 
 TEST(DataFilesExit, WithoutAHandlerAFailureEndsTheProcessWithCodeZero) {

@@ -22,6 +22,7 @@
 #include "measure/ReadTemp.h"
 #include "measure/SensorReading.h"
 #include "tests/support/OwSimProcess.h"
+#include "tests/support/ProgramStateReset.h"
 #include "tests/support/TestPaths.h"
 #include "uartio/uartio.h"
 
@@ -82,18 +83,8 @@ bool IsExportLine(const std::string& text, char unit) {
 class ReadTempTest : public testing::Test {
   protected:
     void SetUp() override {
-        ClearHistory();
-        ProcessState = ProcessStopped;
-        SensorError = false;
-        SensorFound = false;
-        SensorType = SensorNone;
+        test::ResetProgramState();
         IsWinNT = true;
-        Save = false;
-        PeriodSave = 0;
-        SaveCounter = 0;
-        SavePause = PauseNone;
-        LoL = -55.0L;
-        HiL = 125.0L;
     }
 
     void TearDown() override {

@@ -9,6 +9,7 @@
 #include "measure/ProgramState.h"
 #include "measure/SamplingCycle.h"
 #include "measure/TempFormat.h"
+#include "tests/support/ProgramStateReset.h"
 
 namespace qm52::measure {
 namespace {
@@ -19,18 +20,14 @@ constexpr Temp F = InvalidTemp;  // a failed reading in the tables
 class CycleTest : public testing::Test {
   protected:
     void SetUp() override {
-        ClearHistory();
+        test::ResetProgramState();
         ProcessState = ProcessRunning;
         SensorFound = true;
         SensorType = SensorDS18B20;
-        SensorError = false;
         IsWinNT = true;
         Save = true;
         PeriodSave = 1;
         SaveCounter = 1;  // the start command's SaveCounter = PeriodSave
-        SavePause = PauseNone;
-        LoL = -55.0L;
-        HiL = 125.0L;
     }
 
     SamplingHooks Hooks() {

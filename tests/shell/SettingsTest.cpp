@@ -1,9 +1,7 @@
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,7 +14,9 @@
 #include "measure/ProgramState.h"
 #include "shell/Settings.h"
 #include "shell/SettingsError.h"
+#include "tests/support/ProgramStateReset.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/Unprivileged.h"
 
 namespace qm52::shell {
 namespace {
@@ -34,29 +34,6 @@ constexpr const char* DefaultFile =
     "[LEVELS]\r\nLoL=-55\r\nHiL=125\r\n"
     "[DATA]\r\nSave=1\r\nPeriodSave=1\r\nFileType=0\r\nFileSave=\r\n";
 
-constexpr uid_t NobodyId = 65534;
-
-// The program state as it is before the settings are read.
-void ResetProgramState() {
-    using namespace measure;
-    SignalUse = false;
-    AutoRun = false;
-    Port = 0;
-    for (Colour* c : {&TempColor, &NormalColor, &StopColor, &ErrorColor, &LoTColor, &HiTColor,
-                      &LPTColor, &HPTColor}) {
-        *c = 0;
-    }
-    LoT = RangeBottom;
-    HiT = RangeTop;
-    LoL = RangeBottom;
-    HiL = RangeTop;
-    Save = false;
-    PeriodSave = 0;
-    FileType = 0;
-    FileSave.clear();
-    OpenPort = 0;
-}
-
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -68,28 +45,10 @@ void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// Runs f as an ordinary user and returns its result. Root passes every permission check, so
-// under root f runs in a child process as "nobody", who then owns the folder.
-int RunUnprivileged(const std::string& folder, const std::function<int()>& f) {
-    if (geteuid() != 0) return f();
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        EXPECT_EQ(lchown(entry.path().c_str(), NobodyId, NobodyId), 0);
-    }
-    EXPECT_EQ(chown(folder.c_str(), NobodyId, NobodyId), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(NobodyId) != 0 || setuid(NobodyId) != 0) _exit(99);
-        _exit(f());
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
-}
-
 class SettingsTest : public testing::Test {
   protected:
     void SetUp() override {
-        ResetProgramState();
+        test::ResetProgramState();
         measure::ExePath = m_dir.Path() + "/";
         setenv("LC_ALL", "C", 1);
     }
@@ -414,7 +373,7 @@ TEST_F(SettingsTest, BrokenFilesLoadAndTheValidationHolds) {
 TEST_F(SettingsTest, AReadOnlyFolderGivesTheErrorAndLeavesTheFile) {
     WriteFile(IniPath(), "[GENERAL]\nPORT=2\n");
     chmod(m_dir.Path().c_str(), 0555);
-    EXPECT_EQ(RunUnprivileged(m_dir.Path(), [&] { return SaveOutcome(); }), 0);
+    EXPECT_EQ(test::RunUnprivileged(m_dir.Path(), [&] { return SaveOutcome(); }), 0);
     EXPECT_EQ(ReadFile(IniPath()), "[GENERAL]\nPORT=2\n");
     EXPECT_FALSE(fs::exists(IniPath() + ".new"));
 }
@@ -422,20 +381,20 @@ TEST_F(SettingsTest, AReadOnlyFolderGivesTheErrorAndLeavesTheFile) {
 TEST_F(SettingsTest, AReadOnlyFileIsNotReplaced) {
     WriteFile(IniPath(), "[GENERAL]\nPORT=2\n");
     chmod(IniPath().c_str(), 0444);
-    EXPECT_EQ(RunUnprivileged(m_dir.Path(), [&] { return SaveOutcome(); }), 0);
+    EXPECT_EQ(test::RunUnprivileged(m_dir.Path(), [&] { return SaveOutcome(); }), 0);
     EXPECT_EQ(ReadFile(IniPath()), "[GENERAL]\nPORT=2\n");
 }
 
 TEST_F(SettingsTest, AnUnreadableFileIsNotOverwritten) {
     WriteFile(IniPath(), "[GENERAL]\nPORT=2\n; keep me\n");
     chmod(IniPath().c_str(), 0200);
-    EXPECT_EQ(RunUnprivileged(m_dir.Path(),
-                              [&] {
-                                  // Loading what cannot be read gives the defaults.
-                                  if (LoadSettings().ControlT != true || measure::Port != 1)
-                                      return 3;
-                                  return SaveOutcome();
-                              }),
+    EXPECT_EQ(test::RunUnprivileged(m_dir.Path(),
+                                    [&] {
+                                        // Loading what cannot be read gives the defaults.
+                                        if (LoadSettings().ControlT != true || measure::Port != 1)
+                                            return 3;
+                                        return SaveOutcome();
+                                    }),
               0);
     chmod(IniPath().c_str(), 0600);
     EXPECT_EQ(ReadFile(IniPath()), "[GENERAL]\nPORT=2\n; keep me\n");

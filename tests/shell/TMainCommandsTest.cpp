@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "display/Colour.h"
@@ -143,7 +144,7 @@ TEST_F(TMainTest, StartWithoutSensorAsksAndMeasuresTheDemonstrationUntilStop) {
         text = box->text();
         box->button(QMessageBox::Yes)->click();
     });
-    w.BTN_Start_StopClick();
+    ClickStartStop();
     EXPECT_EQ(m_searches, 1);  // no sensor yet: searched again first
     EXPECT_EQ(title, QStringLiteral("Question"));
     EXPECT_EQ(text, QStringLiteral("Sensor not found.\r\r\nStart demo process?"));
@@ -163,7 +164,7 @@ TEST_F(TMainTest, StartWithoutSensorAsksAndMeasuresTheDemonstrationUntilStop) {
 TEST_F(TMainTest, NoToTheDemonstrationChangesNothing) {
     Create();
     OnModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
-    m_window->BTN_Start_StopClick();
+    ClickStartStop();
     EXPECT_EQ(m_searches, 1);
     ExpectIdle(*m_window);
 }
@@ -184,7 +185,7 @@ TEST_F(TMainTest, CommandsDuringTheStopWaitStartNoSecondThreadAndSearchNothing) 
         w.SelectPort(2);
     });
     const int searches = m_searches;
-    w.BTN_Start_StopClick();
+    ClickStartStop();
     EXPECT_TRUE(waiting);
     EXPECT_FALSE(startEnabled);
     EXPECT_FALSE(menuStartEnabled);
@@ -213,7 +214,7 @@ TEST_F(TMainTest, StopSilencesTheAlarmBeforeTheThreadHasEnded) {
         blinking = m_window->Timer->isActive();
         stops = m_sound->Stops;
     });
-    m_window->BTN_Start_StopClick();
+    ClickStartStop();
     EXPECT_FALSE(blinking);  // seen while the wait for the thread still ran
     EXPECT_EQ(stops, 1);
     EXPECT_FALSE(m_window->Timer->isActive());
@@ -221,20 +222,46 @@ TEST_F(TMainTest, StopSilencesTheAlarmBeforeTheThreadHasEnded) {
 
 TEST_F(TMainTest, StopRightAfterStartIsNotLost) {
     Create();
-    // A stand-in for a thread that never ends, so that a lost stop fails instead of hanging.
-    bool rescued = false;
-    QTimer rescue;
-    rescue.setSingleShot(true);
-    QObject::connect(&rescue, &QTimer::timeout, [&] {
-        rescued = true;
-        measure::ProcessState = ProcessFinished;
-    });
-    rescue.start(PatienceMs);
+    const EndRescue rescue;  // a lost stop fails instead of hanging
     OnModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
-    m_window->BTN_Start_StopClick();
-    m_window->BTN_Start_StopClick();  // before the thread could report that it runs
-    EXPECT_FALSE(rescued);
+    ClickStartStop();
+    ClickStartStop();  // before the thread could report that it runs
+    EXPECT_FALSE(rescue.Used());
     ExpectIdle(*m_window);
+}
+
+// The sampling thread may end without being asked (its cycle failed beyond recovery) while the
+// window still shows a measurement: Stop and close then go on at once instead of waiting for
+// an end that has already come.
+TEST_F(TMainTest, StopAndCloseAfterTheThreadEndedOnItsOwnDoNotWait) {
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"Stop",
+         [this] {
+             ClickStartStop();
+             ExpectIdle(*m_window);
+         }},
+        {"close",
+         [this] {
+             EXPECT_TRUE(m_window->close());
+             EXPECT_FALSE(m_window->isVisible());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Create();
+        ShowAndActivate();
+        StartDemo();
+        measure::ProcessState = ProcessStopped;  // the thread's loop ends as if on its own
+        ASSERT_TRUE(WaitUntil([] { return measure::ProcessState == ProcessFinished; }));
+        ExpectMeasuring(*m_window);
+
+        const EndRescue rescue;
+        c.act();
+        EXPECT_FALSE(rescue.Used());
+    }
 }
 
 TEST_F(TMainTest, ResetClearsTheHistoryOnlyWhileIdle) {
@@ -243,7 +270,7 @@ TEST_F(TMainTest, ResetClearsTheHistoryOnlyWhileIdle) {
     ASSERT_TRUE(WaitUntil([] { return measure::Samples.Load().SampleCount >= 2; }));
     m_window->M_ResetClick();  // disabled while measuring; a call changes nothing
     EXPECT_GE(measure::Samples.Load().SampleCount, 2);
-    m_window->BTN_Start_StopClick();
+    ClickStartStop();
     const QImage graph = m_window->GraphView()->Image();
     m_window->M_Reset->trigger();
     const measure::SampleHistory samples = measure::Samples;
@@ -356,7 +383,7 @@ TEST_F(TMainTest, CloseDuringTheStopWaitHappensAfterIt) {
     ShowAndActivate();
     StartDemo();
     QTimer::singleShot(0, [&] { m_window->close(); });
-    m_window->BTN_Start_StopClick();
+    ClickStartStop();
     EXPECT_TRUE(WaitUntil([&] { return !m_window->isVisible(); }));
     EXPECT_EQ(measure::ProcessState, ProcessStopped);
     EXPECT_TRUE(fs::exists(m_dir.File("QM.ini")));
@@ -386,7 +413,7 @@ TEST_F(TMainTest, AbandonedCloseLeavesAUsableIdleWindow) {
     const int searches = m_searches;
     StartDemo();
     EXPECT_EQ(m_searches, searches + 1);
-    m_window->BTN_Start_StopClick();  // waits for the new thread, not for the old one
+    ClickStartStop();  // waits for the new thread, not for the old one
     ExpectIdle(*m_window);
 
     fs::remove_all(m_dir.File("QM.ini.new"));
@@ -397,7 +424,7 @@ TEST_F(TMainTest, SignalCloseAnswersAnOpenQuestionAndClosesInOrder) {
     Create();
     ShowAndActivate();
     OnModal<QMessageBox>([&](QMessageBox*) { m_window->RequestClose(); });
-    m_window->BTN_Start_StopClick();
+    ClickStartStop();
     EXPECT_TRUE(WaitUntil([&] { return !m_window->isVisible(); }));
     EXPECT_EQ(measure::ProcessState, ProcessStopped);  // the question counted as No
     EXPECT_TRUE(fs::exists(m_dir.File("QM.ini")));

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <fstream>
@@ -30,18 +31,18 @@ UnexpectedQuestions::UnexpectedQuestions() {
     m_poll.start(10);
 }
 
+EndRescue::EndRescue() {
+    m_timer.setSingleShot(true);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        m_used = true;
+        measure::ProcessState = measure::ProcessFinished;
+    });
+    m_timer.start(PatienceMs);
+}
+
 void TMainTest::SetUp() {
     ResetDisplayState();
-    using namespace measure;
-    IsWinNT = true;
-    AutoRun = false;
-    Port = 0;
-    OpenPort = 0;
-    SensorFound = false;
-    SensorType = SensorNone;
-    SaveCounter = 0;
-    SavePause = PauseNone;
-    Save = false;
+    measure::IsWinNT = true;
     // The information record goes to the test's folder, not the user's.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        QString::fromStdString(m_dir.File("config")));
@@ -80,9 +81,11 @@ void TMainTest::ShowAndActivate() {
     ASSERT_TRUE(WaitUntil([&] { return m_searches > before; }));
 }
 
+void TMainTest::ClickStartStop() { QTest::mouseClick(m_window->BTN_Start_Stop, Qt::LeftButton); }
+
 void TMainTest::StartDemo() {
     OnModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
-    m_window->BTN_Start_StopClick();
+    ClickStartStop();
     ASSERT_TRUE(WaitUntil([] { return measure::ProcessState == measure::ProcessRunning; }));
 }
 

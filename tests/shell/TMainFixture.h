@@ -40,6 +40,18 @@ class UnexpectedQuestions {
     int m_count = 0;
 };
 
+// Stands in for the end of a sampling thread that never comes: after the patience it reports
+// the end itself, so that a wait for it fails the test instead of hanging it.
+class EndRescue {
+  public:
+    EndRescue();
+    bool Used() const { return m_used; }
+
+  private:
+    QTimer m_timer;
+    bool m_used = false;
+};
+
 class TMainTest : public testing::Test {
   protected:
     void SetUp() override;
@@ -49,6 +61,8 @@ class TMainTest : public testing::Test {
     void Create(const std::string& settings = QuietSettings);
     // Shows the window and waits for the first activation's search to have run.
     void ShowAndActivate();
+    // Clicks the Start/Stop button with the mouse, as a user does: through its connection.
+    void ClickStartStop();
     // Starts the demonstration: Start, the question answered Yes, the thread running.
     void StartDemo();
     // Processes events until done() or the patience runs out.
@@ -57,9 +71,9 @@ class TMainTest : public testing::Test {
     TempDir m_dir;
     std::unique_ptr<shell::TMain> m_window;
     CountingSound* m_sound = nullptr;  // the window's alarm sound
-    int m_searches = 0;            // the stand-in search's runs
-    bool m_sensorPresent = false;  // what the stand-in finds
-    bool m_portOpens = true;       // whether it opens Port
+    int m_searches = 0;                // the stand-in search's runs
+    bool m_sensorPresent = false;      // what the stand-in finds
+    bool m_portOpens = true;           // whether it opens Port
 };
 
 }  // namespace qm52::test

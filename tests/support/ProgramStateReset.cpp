@@ -1,0 +1,41 @@
+#include "tests/support/ProgramStateReset.h"
+
+#include "measure/ProgramState.h"
+
+namespace qm52::test {
+
+void ResetProgramState() {
+    using namespace measure;
+    SignalUse = false;
+    AutoRun = false;
+    Port = 0;
+    for (Colour* c : {&TempColor, &NormalColor, &StopColor, &ErrorColor, &LoTColor, &HiTColor,
+                      &LPTColor, &HPTColor})
+        *c = 0;
+    LoT = RangeBottom;
+    HiT = RangeTop;
+    LoL = RangeBottom;
+    HiL = RangeTop;
+    Save = false;
+    PeriodSave = 0;
+    FileType = 0;
+    FileSave.clear();
+
+    SensorFound = false;
+    SensorType = SensorNone;
+    SerialHigh = 0;
+    SerialLow = 0;
+    OpenPort = 0;
+    Crc8 = 0;
+    IsWinNT = false;
+    ExePath.clear();
+
+    ProcessState = ProcessStopped;
+    SensorError = false;
+    Samples = SampleHistory{};
+
+    SaveCounter = 0;
+    SavePause = PauseNone;
+}
+
+}  // namespace qm52::test

@@ -1,0 +1,11 @@
+// The one reset of the program state that every fixture starts from, so that no test sees
+// what an earlier one left behind.
+#pragma once
+
+namespace qm52::test {
+
+// Puts every variable of the program state back to the value it has when the program
+// starts, the history emptied.
+void ResetProgramState();
+
+}  // namespace qm52::test
