@@ -11,12 +11,12 @@
 
 namespace qm52::measure {
 
-using Temp = long double;     // degrees Celsius, extended precision
+using Temp = long double;      // degrees Celsius, extended precision
 using Colour = std::uint32_t;  // 0x00BBGGRR
 
 inline constexpr Temp InvalidTemp = 1000.0L;  // a failed reading or an empty history entry
 inline constexpr int HistorySize = 140;
-inline constexpr Temp RangeTop = 125.0L;      // the sensors' measuring range
+inline constexpr Temp RangeTop = 125.0L;  // the sensors' measuring range
 inline constexpr Temp RangeBottom = -55.0L;
 
 enum SensorTypeCode : std::uint8_t {
@@ -90,6 +90,7 @@ inline std::string ExePath;  // folder of the program file, with a trailing sepa
 inline std::atomic<std::uint8_t> ProcessState{ProcessStopped};
 inline std::atomic<bool> SensorError{false};
 inline Guarded<SampleHistory> Samples;
+inline std::atomic<std::uint32_t> Reconnects{0};  // serial lines reopened after a loss
 
 // Export.
 inline std::atomic<std::uint8_t> SaveCounter{0};

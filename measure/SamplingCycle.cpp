@@ -97,6 +97,7 @@ SamplingCycle::Outcome SamplingCycle::RunCycle() {
         }
         SensorError.store(true);
     } else {
+        m_failures = 0;  // every run of failures gets its own silent retries
         const HistoryEntry entry{t, LoL.Load(), HiL.Load()};
         Samples.Modify([&entry](SampleHistory& s) { AddSample(s, entry); });
         SensorError.store(false);
@@ -125,10 +126,27 @@ Temp SamplingCycle::Produce() {
         return DemonstrationTemp(Samples.Modify([](SampleHistory& s) { return s.SampleIndex; }));
     }
     try {
-        return m_hooks.ReadSensor();
+        return ReadReconnecting();
     } catch (...) {
         return InvalidTemp;  // a reading that went wrong in any way is a failed one
     }
+}
+
+// At most one reopen per cycle, so a line that stays away costs one attempt per period. The
+// attempt right after a reading that lost the line lets go of the gone device at once: a USB
+// converter that comes back while its old descriptor is still held gets a new name.
+Temp SamplingCycle::ReadReconnecting() {
+    const bool lostBefore = m_hooks.LineLost && m_hooks.LineLost();
+    if (lostBefore && !Reconnect()) return InvalidTemp;
+    const Temp t = m_hooks.ReadSensor();
+    if (!lostBefore && m_hooks.LineLost && m_hooks.LineLost()) Reconnect();
+    return t;
+}
+
+bool SamplingCycle::Reconnect() {
+    if (!m_hooks.Reopen()) return false;
+    Reconnects.fetch_add(1);
+    return true;
 }
 
 void SamplingCycle::ExportIfDue(Temp t) {

@@ -1,6 +1,6 @@
 // The sampling thread's body as plain code: the start hand-over, one cycle after another
-// (reading, retries, history, pause acknowledgement, export, redraw, title, pacing) and the
-// final ProcessState 3. The thread, the window and the clock come in as hooks.
+// (reconnect, reading, retries, history, pause acknowledgement, export, redraw, title, pacing)
+// and the final ProcessState 3. The thread, the window, the port and the clock come in as hooks.
 #pragma once
 
 #include <cstdint>
@@ -24,13 +24,18 @@ struct SamplingTiming {
 struct SamplingHooks {
     std::function<void()> UpdateDisplay;  // runs on the GUI thread; returns when it has run
     std::function<void(const std::string&)> SetTitle;  // queued; returns at once
-    std::function<Temp()> ReadSensor;     // one reading from the sensor; InvalidTemp when failed
+    std::function<Temp()> ReadSensor;  // one reading from the sensor; InvalidTemp when failed
+    // The serial line itself is gone (hang-up, I/O error); empty: it never goes.
+    std::function<bool()> LineLost;
+    // Closes the port and opens the same one again without telling the user; true when open.
+    std::function<bool()> Reopen;
     std::function<bool(Temp)> Export;     // WriteDataFiles; false when a file was not written
     std::function<std::uint32_t()> Tick;  // the 32-bit millisecond counter
     std::function<void(std::uint32_t)> Sleep;
 };
 
-// The product's reading, export, tick and sleep; the display and title stay to be set.
+// The product's reading, reconnect, export, tick and sleep; the display and title stay to be
+// set.
 SamplingHooks ProductHooks(const SamplingTiming& timing);
 
 // The demonstration wave: two periods of 10 degrees amplitude over 140 samples.
@@ -71,11 +76,13 @@ class SamplingCycle {
 
   private:
     Temp Produce();
+    Temp ReadReconnecting();
+    bool Reconnect();
     void ExportIfDue(Temp t);
 
     SamplingHooks m_hooks;
     std::uint32_t m_periodUnitMs;
-    std::uint8_t m_failures = 0;  // for the whole run: a valid reading does not reset it
+    std::uint8_t m_failures = 0;                  // failed readings since the last valid one
     std::optional<std::uint32_t> m_plannedStart;  // set by a pause to the next cycle's start
 };
 

@@ -9,7 +9,7 @@
 namespace qm52::measure {
 
 inline constexpr std::uint32_t ConversionTimeMs = 750;  // a 12-bit conversion
-// Failed readings a run of the sampling thread (or the probe) retries without reporting.
+// Failed readings in a row that the sampling thread (or the probe) retries without reporting.
 inline constexpr std::uint8_t SilentRetries = 2;
 
 // Reset, Skip ROM, Convert T, the conversion wait, then ReadTempRegisters and decoding with

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -80,6 +81,18 @@ bool IsExportLine(const std::string& text, char unit) {
     return true;
 }
 
+namespace fs = std::filesystem;
+
+// Points this program's ports/com1 at target in one step, so COM1 never falls through to a
+// real serial port.
+void PointCom1At(const std::string& target) {
+    const fs::path link = fs::read_symlink("/proc/self/exe").parent_path() / "ports" / "com1";
+    const fs::path staged = link.string() + ".new";
+    fs::remove(staged);
+    fs::create_symlink(target, staged);
+    fs::rename(staged, link);
+}
+
 class ReadTempTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -93,6 +106,7 @@ class ReadTempTest : public testing::Test {
         CloseCOM();
         OpenPort = 0;
         m_sim.reset();
+        PointCom1At("/nonexistent/qm52-com1");
     }
 
     void StartSim(const std::string& type, const std::string& temp, std::uint8_t typeCode) {
@@ -108,6 +122,25 @@ class ReadTempTest : public testing::Test {
         for (int i = 0; i < PrimingAttempts && !primed; ++i)
             primed = ReadSensorTemperature(0) == set;
         ASSERT_TRUE(primed);
+    }
+
+    // The adapter plugged in at COM1: a new owsim behind this program's ports/com1.
+    void PlugIn() {
+        m_sim = std::make_unique<test::OwSimProcess>(
+            std::vector<std::string>{"--type", "ds18b20", "--temp", "30.0"});
+        PointCom1At(m_sim->SlavePath());
+    }
+
+    // Unplugged: owsim ends and its pseudo-terminal hangs up under the open port.
+    void Unplug() { m_sim.reset(); }
+
+    void StartOnCom1(const SamplingTiming& timing = FastTiming) {
+        PlugIn();
+        ASSERT_TRUE(bus::OpenSensorPort(1));
+        SensorFound = true;
+        SensorType = SensorDS18B20;
+        Start(timing);
+        ASSERT_TRUE(WaitForRedraw([](const Redraw& r) { return !r.Error && r.Count > 0; }));
     }
 
     // As the Start command does it: SaveCounter first, the thread, then ProcessState 1.
@@ -236,21 +269,32 @@ TEST_P(ReadTempFaultTest, ReportsAfterTwoRetriesAndRecovers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, ReadTempFaultTest,
-                         testing::Values(FaultCase{"CrcEveryThirdReading", "crc 3", true, false},
+                         testing::Values(FaultCase{"CrcEveryReading", "crc 1", true, true},
                                          FaultCase{"EmptyBus", "empty", true, true},
                                          FaultCase{"AdapterUnpluggedWhileMeasuring", "noecho",
                                                    false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ReadTempTest, CrcFaultsAfterTheRetriesAreEachReported) {
+struct GlitchCase {
+    const char* name;
+    const char* fault;
+    bool reported;  // whether the run of failed readings reaches a third in a row
+};
+
+class ReadTempGlitchTest : public ReadTempTest, public testing::WithParamInterface<GlitchCase> {};
+
+// Each run of failed readings gets its own two silent retries, however many runs there are.
+// (A glitch after every good reading would turn any reading lost to a busy machine into a
+// third failure in a row; the cycle's own tests cover that pattern.)
+TEST_P(ReadTempGlitchTest, OnlyAThirdFailureInARowIsReported) {
+    const GlitchCase& c = GetParam();
     StartSim("ds18b20", "22.0", SensorDS18B20);
     const long readsBefore = std::stol(m_sim->Stats().at("reads"));
-    m_sim->Command("fault crc 3");  // counts scratchpad reads from here
+    m_sim->Command(std::string("fault ") + c.fault);  // counts scratchpad reads from here
     Start();
-    // Readings 3 and 6 are retried silently; 9, 12, ... are reported, the rest are valid.
-    ASSERT_TRUE(WaitForRedraws(14));
+    ASSERT_TRUE(WaitForRedraws(16));
     Stop();
-    const long corrupted = (std::stol(m_sim->Stats().at("reads")) - readsBefore) / 3;
+    const long reads = std::stol(m_sim->Stats().at("reads")) - readsBefore;
     int errors = 0;
     for (std::size_t i = 1; i < m_redraws.size(); ++i) {
         if (m_redraws[i].Error)
@@ -259,10 +303,31 @@ TEST_F(ReadTempTest, CrcFaultsAfterTheRetriesAreEachReported) {
             EXPECT_EQ(m_redraws[i].Newest, 22.0L);
     }
     const int completed = static_cast<int>(m_redraws.size()) - 1;
-    // A loaded machine may add failures of its own, so this is a lower bound.
-    EXPECT_GE(errors, corrupted - 2);
-    EXPECT_GE(corrupted, 3);
     EXPECT_EQ(Samples.Load().SampleCount, completed - errors);
+    if (c.reported) {
+        EXPECT_EQ(errors, completed);
+        EXPECT_LE(reads, completed + SilentRetries);  // a reading lost to a busy machine reads none
+    } else {
+        EXPECT_EQ(errors, 0);
+        EXPECT_GE(reads - completed, 4);  // the glitches, each retried
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Glitches, ReadTempGlitchTest,
+                         testing::Values(GlitchCase{"EveryThirdReading", "crc 3", false},
+                                         GlitchCase{"EveryFourthReading", "crc 4", false},
+                                         GlitchCase{"EveryReading", "crc 1", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReadTempTest, StopWhileTheAdapterIsGoneEndsWithinTheCycle) {
+    constexpr SamplingTiming productPeriod{.PeriodUnitMs = CycleUnitMs, .ConversionMs = 5};
+    StartOnCom1(productPeriod);
+    Unplug();
+    ASSERT_TRUE(WaitForRedraw([](const Redraw& r) { return r.Error; }));
+    ASSERT_TRUE(WaitForRedraws(1));  // a cycle that began with the adapter gone
+    const auto asked = Clock::now();
+    Stop();
+    EXPECT_LT(Clock::now() - asked, std::chrono::milliseconds(2 * CycleUnitMs));
 }
 
 TEST_F(ReadTempTest, StopBeforeTheThreadRanStillEndsIt) {

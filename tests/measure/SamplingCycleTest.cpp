@@ -142,15 +142,35 @@ INSTANTIATE_TEST_SUITE_P(Table, CycleTableTest,
                                                    20.0L,
                                                    20.0L,
                                                    1},
-                                         CycleCase{"LaterFailuresReportedAtOnce",
+                                         CycleCase{"SingleGlitchesBetweenValidOnesNeverReported",
                                                    {20.0L, F, 21.0L, F, 22.0L, F, 23.0L, F},
                                                    5,
                                                    true,
-                                                   "vrvrveve",
-                                                   {20.0L, F},
+                                                   "vrvrvrvr",
+                                                   {20.0L},
                                                    {23.0L, 22.0L, 21.0L, 20.0L},
                                                    23.0L,
                                                    20.0L,
+                                                   4},
+                                         CycleCase{"TwoInARowBetweenValidOnesNeverReported",
+                                                   {1, F, F, 2, F, F, 3, F, F, 4},
+                                                   1,
+                                                   true,
+                                                   "vrrvrrvrrv",
+                                                   {1, 2, 3, 4},
+                                                   {4, 3, 2, 1},
+                                                   4.0L,
+                                                   1.0L,
+                                                   1},
+                                         CycleCase{"EachRunOfFailuresGetsItsOwnRetries",
+                                                   {1, F, F, F, 2, F, F, F, F, 3},
+                                                   1,
+                                                   true,
+                                                   "vrrevrreev",
+                                                   {1, F, 2, F, F, 3},
+                                                   {3, 2, 1},
+                                                   3.0L,
+                                                   1.0L,
                                                    1},
                                          CycleCase{"PeriodFiveExportsFirstSixthEleventh",
                                                    {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
@@ -163,10 +183,10 @@ INSTANTIATE_TEST_SUITE_P(Table, CycleTableTest,
                                                    1.0L,
                                                    2},
                                          CycleCase{"PeriodOneExportsEveryCycleAndReportedFailures",
-                                                   {F, 5.5L, F, F, F},
+                                                   {F, 5.5L, F, F, F, F},
                                                    1,
                                                    true,
-                                                   "rvree",
+                                                   "rvrree",
                                                    {5.5L, F, F},
                                                    {5.5L},
                                                    5.5L,
@@ -193,6 +213,17 @@ INSTANTIATE_TEST_SUITE_P(Table, CycleTableTest,
                                                    1.0L,
                                                    3}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CycleTest, GlitchesBetweenValidReadingsAreNeverReportedHoweverMany) {
+    for (int i = 0; i < 300; ++i) m_readings.insert(m_readings.end(), {20.0L + i, F, F});
+    SamplingCycle cycle(Hooks(), CycleUnitMs);
+    while (!m_readings.empty()) {
+        cycle.RunCycle();
+        ASSERT_FALSE(SensorError) << m_readings.size() << " readings left";
+    }
+    EXPECT_EQ(m_titles.size(), 300u);
+    EXPECT_EQ(Samples.Load().SampleCount, HistorySize);
+}
 
 TEST_F(CycleTest, SaveCounterWrapsAfter255) {
     Save = false;
@@ -291,6 +322,105 @@ TEST_F(CycleTest, TitleShowsTheValueOrTheError) {
     EXPECT_EQ(TitleText(23.46L, false), "t = 23.5 °C");
     EXPECT_EQ(TitleText(-0.04L, false), "t = 0.0 °C");
     EXPECT_EQ(TitleText(InvalidTemp, true), "Sensor rerror!");
+}
+
+// An adapter that can be unplugged: a reading while it is away finds the line gone, and a
+// reopen succeeds only once it is back.
+class LineTest : public CycleTest {
+  protected:
+    SamplingHooks LineHooks() {
+        SamplingHooks hooks = Hooks();
+        hooks.ReadSensor = [this, read = hooks.ReadSensor] {
+            EXPECT_TRUE(m_open) << "read from a closed port";
+            ++m_reads;
+            if (m_present) return read();
+            m_clock += m_readMs;
+            m_lost = true;
+            return InvalidTemp;
+        };
+        hooks.LineLost = [this] { return m_lost; };
+        hooks.Reopen = [this] {
+            ++m_reopens;
+            m_open = m_present;
+            m_lost = !m_present;
+            return m_open;
+        };
+        return hooks;
+    }
+
+    // One cycle per character of plugs ('+' the adapter is there, '-' it is not); checks
+    // each cycle's outcome ('r' retried, 'v' valid, 'e' failure reported).
+    void RunPlugged(SamplingCycle& cycle, const std::string& plugs, const std::string& outcomes) {
+        ASSERT_EQ(plugs.size(), outcomes.size());
+        for (std::size_t i = 0; i < plugs.size(); ++i) {
+            SCOPED_TRACE("cycle " + std::to_string(i) + " of " + plugs);
+            m_present = plugs[i] == '+';
+            const auto outcome = cycle.RunCycle();
+            EXPECT_EQ(outcome == SamplingCycle::Outcome::Retried, outcomes[i] == 'r');
+            if (outcomes[i] != 'r') {
+                EXPECT_EQ(SensorError, outcomes[i] == 'e');
+            }
+        }
+    }
+
+    bool m_present = true;
+    bool m_open = true;
+    bool m_lost = false;
+    int m_reads = 0;
+    int m_reopens = 0;
+};
+
+TEST_F(LineTest, UnpluggedTwiceMeasuringResumesEachTimeItReturns) {
+    m_readings = {1, 2, 3, 4, 5, 6};
+    const std::uint32_t reconnectsBefore = Reconnects;
+    SamplingCycle cycle(LineHooks(), CycleUnitMs);
+
+    RunPlugged(cycle, "++----++", "vvrreevv");
+    // Gone in the third reading: one reopen right after it, then one per cycle until back.
+    EXPECT_EQ(m_reopens, 5);
+    EXPECT_EQ(m_reads, 5);  // nothing is read from a closed port
+    EXPECT_EQ(Reconnects - reconnectsBefore, 1u);
+    // The reported cycles while it is gone are paced like any other.
+    EXPECT_EQ(m_sleeps, (std::vector<std::uint32_t>{200, 200, 1000, 1000, 200, 200}));
+
+    RunPlugged(cycle, "---++", "rrevv");
+    EXPECT_EQ(m_reopens, 9);
+    EXPECT_EQ(Reconnects - reconnectsBefore, 2u);
+
+    // History, statistics and exports go on from where they were.
+    const SampleHistory s = Samples.Load();
+    EXPECT_EQ(s.SampleCount, 6);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(s.History[k].Reading, 6 - k);
+    EXPECT_EQ(s.MaxTemp, 6.0L);
+    EXPECT_EQ(s.MinTemp, 1.0L);
+    EXPECT_EQ(m_exports, (std::vector<Temp>{1, 2, F, F, 3, 4, F, 5, 6}));
+    EXPECT_EQ(m_titles.back(), "t = 6.0 °C");
+}
+
+TEST_F(LineTest, ADropThatIsOverAtOnceCostsOneRetriedReading) {
+    m_readings = {1, F, 2};  // the adapter's hiccup loses the second reading's line
+    SamplingHooks hooks = LineHooks();
+    hooks.ReadSensor = [this, read = hooks.ReadSensor] {
+        const Temp t = read();
+        if (t == F) m_lost = true;
+        return t;
+    };
+    const std::uint32_t reconnectsBefore = Reconnects;
+    SamplingCycle cycle(hooks, CycleUnitMs);
+    RunPlugged(cycle, "+++", "vrv");
+    EXPECT_EQ(m_reopens, 1);
+    EXPECT_EQ(Reconnects - reconnectsBefore, 1u);
+    EXPECT_EQ(Samples.Load().SampleCount, 2);
+}
+
+TEST_F(LineTest, DemonstrationLeavesTheLineAlone) {
+    SensorFound = false;
+    m_lost = true;
+    m_present = false;
+    SamplingCycle cycle(LineHooks(), CycleUnitMs);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(cycle.RunCycle(), SamplingCycle::Outcome::Completed);
+    EXPECT_EQ(m_reopens, 0);
+    EXPECT_EQ(m_reads, 0);
 }
 
 TEST(Demonstration, ValuesAlongTheWave) {

@@ -45,7 +45,7 @@ struct PortCloser {
     }
 };
 
-// The sampling thread retries the first failed readings of a run without a word.
+// The sampling thread retries the first two failed readings of a row without a word.
 measure::Temp ReadWithRetries() {
     measure::Temp t = measure::InvalidTemp;
     for (int attempt = 0; attempt <= measure::SilentRetries && t >= measure::InvalidTemp; ++attempt)
