@@ -14,6 +14,8 @@ constexpr std::uint8_t kSlotBit = 0x01;  // the master judges a slot by bit 0 of
 constexpr int kSlotsPerByte = 8;
 constexpr int kPerMille = 1000;
 constexpr std::uint8_t kBadFamily = 0x22;
+constexpr long kResetBaud = 9600;
+constexpr long kSlotBaud = 115200;
 
 std::string Hex(std::uint8_t byte) {
     char text[3];
@@ -34,24 +36,26 @@ void Adapter::SetFault(const Fault& fault) {
                                    : std::nullopt);
 }
 
-std::optional<std::uint8_t> Adapter::Exchange(std::uint8_t sent) {
+long Adapter::BaudOf(std::uint8_t sent) { return sent == kResetByte ? kResetBaud : kSlotBaud; }
+
+std::optional<std::uint8_t> Adapter::Exchange(std::uint8_t sent, Clock::time_point now) {
     // During slots the master sends only 0x00 and 0xFF (or their 6-bit forms), so 0xF0 can
     // only be the reset pulse at 9600 baud; every other byte is a slot.
     if (sent == kResetByte) {
-        const std::optional<std::uint8_t> echo = ResetPulse();
+        const std::optional<std::uint8_t> echo = ResetPulse(now);
         const bool presence = echo && *echo != kResetByte;
         Log("reset", sent, echo, presence ? "presence" : "no presence");
         return echo;
     }
     bool line = true;
-    const std::optional<std::uint8_t> echo = TimeSlot(sent, line);
+    const std::optional<std::uint8_t> echo = TimeSlot(sent, now, line);
     Log("slot", sent, echo,
         std::string("bit=") + ((sent & kSlotBit) ? "1" : "0") + " line=" + (line ? "1" : "0") +
             " sensor=" + m_sensor.PhaseName());
     return echo;
 }
 
-std::optional<std::uint8_t> Adapter::ResetPulse() {
+std::optional<std::uint8_t> Adapter::ResetPulse(Clock::time_point now) {
     ++m_resets;
     m_slotOfByte = 0;
     switch (m_fault.kind) {
@@ -62,12 +66,13 @@ std::optional<std::uint8_t> Adapter::ResetPulse() {
         case FaultKind::EmptyBus:
             return kResetByte;
         default:
-            m_sensor.Reset();
+            m_sensor.Reset(now);
             return kPresenceEcho;
     }
 }
 
-std::optional<std::uint8_t> Adapter::TimeSlot(std::uint8_t sent, bool& line) {
+std::optional<std::uint8_t> Adapter::TimeSlot(std::uint8_t sent, Clock::time_point now,
+                                              bool& line) {
     ++m_slots;
     const bool masterBit = (sent & kSlotBit) != 0;
     switch (m_fault.kind) {
@@ -83,7 +88,7 @@ std::optional<std::uint8_t> Adapter::TimeSlot(std::uint8_t sent, bool& line) {
         default:
             break;
     }
-    line = m_sensor.Slot(masterBit);
+    line = m_sensor.Slot(masterBit, now);
     std::uint8_t echo = line ? sent : static_cast<std::uint8_t>(sent & ~kSlotBit);
     if (m_fault.kind == FaultKind::LostEcho) {
         // The master sends all eight slots of a byte whatever their echoes, so a byte is

@@ -28,15 +28,18 @@ class Adapter {
     // One line per exchange goes to `log`; nullptr logs nothing.
     void SetLog(std::ostream* log) { m_log = log; }
 
-    // The master sent `sent`; returns the echo, or nothing when the echo is lost.
-    std::optional<std::uint8_t> Exchange(std::uint8_t sent);
+    // The master sent `sent`, on the bus at `now`; returns the echo, or nothing when the
+    // echo is lost.
+    std::optional<std::uint8_t> Exchange(std::uint8_t sent, Clock::time_point now);
+    // The baud rate a master uses for `sent`: 9600 for a reset, 115200 for a slot.
+    static long BaudOf(std::uint8_t sent);
 
     long Resets() const { return m_resets; }
     long Slots() const { return m_slots; }
 
   private:
-    std::optional<std::uint8_t> ResetPulse();
-    std::optional<std::uint8_t> TimeSlot(std::uint8_t sent, bool& line);
+    std::optional<std::uint8_t> ResetPulse(Clock::time_point now);
+    std::optional<std::uint8_t> TimeSlot(std::uint8_t sent, Clock::time_point now, bool& line);
     void Log(const char* kind, std::uint8_t sent, std::optional<std::uint8_t> echo,
              const std::string& detail);
 

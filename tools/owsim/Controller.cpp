@@ -14,6 +14,7 @@ namespace {
 constexpr int kSixteenthsPerDegree = 16;
 constexpr int kMaxLostEchoSlot = 8;
 constexpr int kPerMille = 1000;
+constexpr long kMaxLatencyMs = 255;  // the longest latency timer USB converters offer
 
 const std::string kOk = "ok";
 
@@ -48,6 +49,8 @@ std::string Controller::Execute(const std::string& line) {
     if (verb == "config") return Config(argument);
     if (verb == "fault") return SetFault(argument);
     if (verb == "scratch") return Scratch(argument);
+    if (verb == "timing") return Timing(argument);
+    if (verb == "latency") return Latency(argument);
     if (verb == "stats" && argument.empty()) return Stats();
     if (verb == "quit" && argument.empty()) {
         m_quit = true;
@@ -146,7 +149,35 @@ std::string Controller::Scratch(const std::string& argument) {
     return kOk;
 }
 
-std::string Controller::Stats() const {
+std::string Controller::Timing(const std::string& argument) {
+    std::istringstream words(argument);
+    std::string what;
+    std::string state;
+    std::string extra;
+    words >> what >> state >> extra;
+    if ((what != "line" && what != "sensor") || (state != "on" && state != "off") ||
+        !extra.empty()) {
+        return Error("timing is line on|off or sensor on|off");
+    }
+    if (what == "line") {
+        m_converter.SetLineTiming(state == "on");
+    } else {
+        m_sensor.SetTimed(state == "on");
+    }
+    return kOk;
+}
+
+std::string Controller::Latency(const std::string& argument) {
+    long milliseconds = 0;
+    if (!ParseInt(argument, milliseconds) || milliseconds < 0 || milliseconds > kMaxLatencyMs) {
+        return Error("latency needs milliseconds from 0 to " + std::to_string(kMaxLatencyMs));
+    }
+    m_converter.SetLatency(std::chrono::milliseconds(milliseconds));
+    return kOk;
+}
+
+std::string Controller::Stats() {
+    m_sensor.Advance(Clock::now());  // a conversion or copy may have ended since the last slot
     const SensorCounters& counters = m_sensor.Counters();
     const Scratchpad& pad = m_sensor.GetScratchpad();
     const Eeprom& eeprom = m_sensor.GetEeprom();
@@ -155,10 +186,10 @@ std::string Controller::Stats() const {
            << " romreads=" << counters.romReads << " searches=" << counters.searches
            << " convert=" << counters.converts << " reads=" << counters.reads
            << " writes=" << counters.writes << " copies=" << counters.copies
-           << " recalls=" << counters.recalls << " th=" << Hex2(pad[kTh])
-           << " tl=" << Hex2(pad[kTl]) << " config=" << Hex2(pad[kConfig])
-           << " eeth=" << Hex2(eeprom.th) << " eetl=" << Hex2(eeprom.tl)
-           << " eeconfig=" << Hex2(eeprom.config)
+           << " failedcopies=" << counters.failedCopies << " recalls=" << counters.recalls
+           << " th=" << Hex2(pad[kTh]) << " tl=" << Hex2(pad[kTl])
+           << " config=" << Hex2(pad[kConfig]) << " eeth=" << Hex2(eeprom.th)
+           << " eetl=" << Hex2(eeprom.tl) << " eeconfig=" << Hex2(eeprom.config)
            << " scratch=" << HexBytes(pad.data(), pad.size());
     return answer.str();
 }

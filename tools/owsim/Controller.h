@@ -5,13 +5,15 @@
 #include <string>
 
 #include "tools/owsim/Adapter.h"
+#include "tools/owsim/Converter.h"
 #include "tools/owsim/Sensor.h"
 
 namespace qm52::owsim {
 
 class Controller {
   public:
-    Controller(Sensor& sensor, Adapter& adapter) : m_sensor(sensor), m_adapter(adapter) {}
+    Controller(Sensor& sensor, Adapter& adapter, Converter& converter)
+        : m_sensor(sensor), m_adapter(adapter), m_converter(converter) {}
 
     // Runs one command line and returns its answer (without the line end).
     std::string Execute(const std::string& line);
@@ -24,10 +26,13 @@ class Controller {
     std::string Config(const std::string& argument);
     std::string SetFault(const std::string& argument);
     std::string Scratch(const std::string& argument);
-    std::string Stats() const;
+    std::string Timing(const std::string& argument);
+    std::string Latency(const std::string& argument);
+    std::string Stats();
 
     Sensor& m_sensor;
     Adapter& m_adapter;
+    Converter& m_converter;
     bool m_quit = false;
 };
 

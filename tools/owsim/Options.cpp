@@ -9,7 +9,8 @@ namespace qm52::owsim {
 
 const char* const kUsage =
     "usage: owsim [--type ds18b20|ds18s20|ds1820] [--rom HEX] [--family HEX] [--temp C]\n"
-    "             [--config HEX] [--fault FAULT] [--log FILE] [--seed N] [--ignore-stdin]\n"
+    "             [--config HEX] [--fault FAULT] [--line-timing] [--latency MS]\n"
+    "             [--sensor-timing] [--log FILE] [--seed N] [--ignore-stdin]\n"
     "Prints the pseudo-terminal's path, then answers control commands on stdin.\n";
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string& error) {
@@ -26,6 +27,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
         }
         if (name == "--ignore-stdin") {
             options.readStdin = false;
+            continue;
+        }
+        if (name == "--line-timing" || name == "--sensor-timing") {
+            later.push_back(name == "--line-timing" ? "timing line on" : "timing sensor on");
             continue;
         }
         if (i + 1 >= arguments.size()) {
@@ -45,7 +50,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
                 family = bytes->front();
             else
                 error = "--family needs one byte in hex";
-        } else if (name == "--temp" || name == "--config" || name == "--fault") {
+        } else if (name == "--temp" || name == "--config" || name == "--fault" ||
+                   name == "--latency") {
             later.push_back(name.substr(2) + " " + value);
         } else if (name == "--log") {
             options.logFile = value;

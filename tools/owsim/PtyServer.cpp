@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,13 +13,17 @@
 #include <cstring>
 #include <vector>
 
+#include "tools/owsim/SlaveBaud.h"
+
 namespace qm52::owsim {
 
 namespace {
 
 constexpr std::size_t kChunk = 4096;
 // With no slave end open the master reports a hang-up at once; look again this often.
-constexpr int kReopenPollMs = 5;
+constexpr auto kReopenPoll = std::chrono::milliseconds(5);
+// A slot byte lasts 87 us at 115200 baud; the default timer slack of 50 us would blur it.
+constexpr unsigned long kTimerSlackNs = 1000;
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 volatile std::sig_atomic_t g_stopSignal = 0;
@@ -40,6 +45,18 @@ void WriteAll(int fd, const std::uint8_t* data, std::size_t count) {
         data += written;
         count -= static_cast<std::size_t>(written);
     }
+}
+
+// How long from `now` until the earlier of two deadlines, nothing when there is none.
+std::optional<timespec> WaitUntil(std::optional<Clock::time_point> a,
+                                  std::optional<Clock::time_point> b, Clock::time_point now) {
+    if (!a && !b) return std::nullopt;
+    const Clock::time_point deadline = a && b ? std::min(*a, *b) : a ? *a : *b;
+    const auto left = std::chrono::ceil<std::chrono::nanoseconds>(
+        std::max(deadline - now, Clock::duration::zero()));
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    return timespec{static_cast<time_t>(seconds.count()),
+                    static_cast<long>((left - seconds).count())};
 }
 
 void Answer(const std::string& line) {
@@ -75,8 +92,9 @@ bool PtyServer::Open(std::string& error) {
     return true;
 }
 
-int PtyServer::Run(Adapter& adapter, Controller& controller, bool readStdin) {
+int PtyServer::Run(Adapter& adapter, Converter& converter, Controller& controller, bool readStdin) {
     std::signal(SIGPIPE, SIG_IGN);
+    prctl(PR_SET_TIMERSLACK, kTimerSlackNs);
     // The stop signals stay blocked except inside ppoll, so none is lost between the check
     // of the flag and the wait.
     sigset_t stopSet;
@@ -99,29 +117,51 @@ int PtyServer::Run(Adapter& adapter, Controller& controller, bool readStdin) {
         if (slaveOpen) fds[count++] = {m_master, POLLIN, 0};
         const nfds_t control = count;
         if (readStdin) fds[count++] = {STDIN_FILENO, POLLIN, 0};
-        const timespec reopenWait{0, kReopenPollMs * 1000000L};
-        const int ready = ppoll(fds, count, slaveOpen ? nullptr : &reopenWait, &waitMask);
+        const Clock::time_point now = Clock::now();
+        const auto wait =
+            WaitUntil(converter.NextDelivery(),
+                      slaveOpen ? std::nullopt : std::optional(now + kReopenPoll), now);
+        const int ready = ppoll(fds, count, wait ? &*wait : nullptr, &waitMask);
         if (ready < 0) {
             if (errno == EINTR) continue;
             std::perror("owsim: poll");
             return EXIT_FAILURE;
         }
-        slaveOpen = slaveOpen ? ServeBus(adapter) : true;
+        if (!slaveOpen) {
+            slaveOpen = true;  // look again whether a program has opened the slave
+        } else if (fds[0].revents != 0) {
+            slaveOpen = ServeBus(adapter, converter);
+        }
+        DeliverEchoes(converter);
         if (readStdin && fds[control].revents != 0 && !ServeControl(controller)) break;
     }
     return EXIT_SUCCESS;
 }
 
-bool PtyServer::ServeBus(Adapter& adapter) {
+bool PtyServer::ServeBus(Adapter& adapter, Converter& converter) {
     std::uint8_t input[kChunk];
     const ssize_t got = read(m_master, input, sizeof input);
-    if (got < 0) return errno == EAGAIN || errno == EINTR;  // EIO: no slave end open
-    std::vector<std::uint8_t> echoes;
-    for (ssize_t i = 0; i < got; ++i) {
-        if (const auto echo = adapter.Exchange(input[i])) echoes.push_back(*echo);
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+    if (got <= 0) {  // EIO: no slave end is open any more
+        converter.Drop();
+        return false;
     }
-    WriteAll(m_master, echoes.data(), echoes.size());
+    const Clock::time_point arrival = Clock::now();
+    // The rate in force when the bytes are read: a master changes it only between bytes
+    // whose echoes it has waited for. Without the slave's settings, the rate a master uses.
+    const std::optional<long> baud = converter.LineTiming() ? SlaveBaud(m_slavePath) : std::nullopt;
+    for (ssize_t i = 0; i < got; ++i) {
+        const LineTime line = converter.Transmit(arrival, baud.value_or(Adapter::BaudOf(input[i])));
+        if (const auto echo = adapter.Exchange(input[i], line.start)) {
+            converter.Receive(*echo, line.end);
+        }
+    }
     return true;
+}
+
+void PtyServer::DeliverEchoes(Converter& converter) {
+    const std::vector<std::uint8_t> echoes = converter.TakeDelivered(Clock::now());
+    if (!echoes.empty()) WriteAll(m_master, echoes.data(), echoes.size());
 }
 
 bool PtyServer::ServeControl(Controller& controller) {

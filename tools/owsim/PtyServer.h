@@ -6,6 +6,7 @@
 
 #include "tools/owsim/Adapter.h"
 #include "tools/owsim/Controller.h"
+#include "tools/owsim/Converter.h"
 
 namespace qm52::owsim {
 
@@ -21,11 +22,13 @@ class PtyServer {
     const std::string& SlavePath() const { return m_slavePath; }
 
     // Serves until SIGTERM, SIGINT or SIGHUP, the quit command or the end of standard input
-    // (when `readStdin`). Returns the process exit code.
-    int Run(Adapter& adapter, Controller& controller, bool readStdin);
+    // (when `readStdin`); `converter` times the echoes. Returns the process exit code.
+    int Run(Adapter& adapter, Converter& converter, Controller& controller, bool readStdin);
 
   private:
-    bool ServeBus(Adapter& adapter);            // false once no slave end is open
+    // False once no slave end is open.
+    bool ServeBus(Adapter& adapter, Converter& converter);
+    void DeliverEchoes(Converter& converter);
     bool ServeControl(Controller& controller);  // false at the end of input or on quit
 
     int m_master = -1;

@@ -9,8 +9,6 @@ namespace {
 constexpr std::uint8_t kResolutionBits = 0x60;  // configuration bits 5 and 6
 constexpr std::uint8_t kConfigReadsOne = 0x1F;  // bits 0 to 4
 constexpr int kResolutionShift = 5;
-constexpr int kFullResolution = 12;  // bits of a DS18B20 reading at configuration 0x60
-constexpr int kMinResolution = 9;
 constexpr std::uint8_t kReserved = 0xFF;
 constexpr std::uint8_t kB20Byte6 = 0x0C;         // reserved bytes 5 to 7 of a DS18B20
 constexpr std::uint8_t kCountsPerDegree = 0x10;  // COUNT_PER_C of a DS18S20/DS1820
@@ -37,6 +35,10 @@ std::uint8_t StoredConfig(std::uint8_t written) {
     return static_cast<std::uint8_t>((written & kResolutionBits) | kConfigReadsOne);
 }
 
+int Ds18b20Resolution(const Scratchpad& pad) {
+    return kMinResolution + ((pad[kConfig] & kResolutionBits) >> kResolutionShift);
+}
+
 Scratchpad PowerUpScratchpad(SensorType type, const Eeprom& eeprom) {
     Scratchpad pad{};
     pad[kTh] = eeprom.th;
@@ -57,9 +59,7 @@ Scratchpad PowerUpScratchpad(SensorType type, const Eeprom& eeprom) {
 
 void LatchTemperature(SensorType type, int sixteenths, Scratchpad& pad) {
     if (type == SensorType::Ds18b20) {
-        const int resolution =
-            kMinResolution + ((pad[kConfig] & kResolutionBits) >> kResolutionShift);
-        const int droppedBits = kFullResolution - resolution;
+        const int droppedBits = kMaxResolution - Ds18b20Resolution(pad);
         SetTemperatureWord(pad, FloorDiv(sixteenths, 1 << droppedBits) << droppedBits);
     } else {
         // The register holds the value to the nearest half degree (a tie goes up); TEMP_READ

@@ -30,12 +30,18 @@ enum ScratchpadByte : int {
     kCrc = 8
 };
 
+constexpr int kMinResolution = 9;  // bits of a DS18B20 reading at configuration 0x1F
+constexpr int kMaxResolution = 12;
+
 constexpr int kMinSixteenths = -55 * 16;  // the sensors' measuring range
 constexpr int kMaxSixteenths = 125 * 16;
 
 // A DS18B20 configuration byte as the register keeps it: only the resolution bits 5 and 6
 // are writable; bits 0 to 4 read 1 and bit 7 reads 0.
 std::uint8_t StoredConfig(std::uint8_t written);
+
+// The resolution the configuration register of a DS18B20 scratchpad sets, 9 to 12 bits.
+int Ds18b20Resolution(const Scratchpad& pad);
 
 // The contents right after power-up: 85 °C in the temperature registers, alarm and
 // configuration registers recalled from EEPROM, valid CRC.

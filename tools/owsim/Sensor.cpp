@@ -20,8 +20,19 @@ constexpr std::uint8_t kRecallE2 = 0xB8;
 constexpr std::uint8_t kReadPowerSupply = 0xB4;
 
 constexpr int kRomBits = 64;
+// The data sheets' longest conversion times at 9 to 12 bits; a DS18S20 or DS1820 always
+// takes the 12-bit time. Then the EEPROM write time of Copy Scratchpad.
+constexpr std::chrono::microseconds kConversionTimes[] = {
+    std::chrono::microseconds(93750), std::chrono::microseconds(187500),
+    std::chrono::microseconds(375000), std::chrono::microseconds(750000)};
+constexpr std::chrono::milliseconds kEepromWriteTime{10};
 constexpr int kDefaultSixteenths = 401;    // 25.0625 °C
 constexpr std::uint8_t kCrcDamage = 0xFF;  // XORed into the CRC byte of a corrupted read
+
+std::chrono::microseconds ConversionTime(SensorType type, const Scratchpad& pad) {
+    const int resolution = type == SensorType::Ds18b20 ? Ds18b20Resolution(pad) : kMaxResolution;
+    return kConversionTimes[resolution - kMinResolution];
+}
 
 }  // namespace
 
@@ -29,7 +40,14 @@ Sensor::Sensor() : m_rom(DefaultRom(SensorType::Ds18b20)), m_sixteenths(kDefault
     SetType(SensorType::Ds18b20);
 }
 
+void Sensor::SetTimed(bool on) {
+    m_timed = on;
+    if (!on) Advance(Clock::time_point::max());
+}
+
 void Sensor::SetType(SensorType type) {
+    m_conversionEnd.reset();
+    m_copyEnd.reset();
     m_type = type;
     m_pad = PowerUpScratchpad(type, m_eeprom);
     m_rawScratchpad = false;
@@ -57,16 +75,20 @@ void Sensor::SetCorruptCrcEvery(int n) {
     m_readsSinceCrcFault = 0;
 }
 
-void Sensor::Reset() {
+void Sensor::Reset(Clock::time_point now) {
+    BusActivity(now);
     m_phase = Phase::RomCommand;
     m_inByte = 0;
     m_inBits = 0;
 }
 
-bool Sensor::Slot(bool masterBit) {
+bool Sensor::Slot(bool masterBit, Clock::time_point now) {
+    BusActivity(now);
     switch (m_phase) {
         case Phase::Idle:
             return masterBit;
+        case Phase::Converting:
+            return false;  // busy: the sensor holds every read slot low
         case Phase::Sending:
             // A sensor sending a 0 holds the line low; a master's write-0 slot is low anyway.
             return SendBit() && masterBit;
@@ -76,22 +98,44 @@ bool Sensor::Slot(bool masterBit) {
         case Phase::MatchRom:
         case Phase::FunctionCommand:
         case Phase::WriteScratchpad:
-            ReceiveBit(masterBit);
+            ReceiveBit(masterBit, now);
             return masterBit;
     }
     return masterBit;
 }
 
-void Sensor::ReceiveBit(bool bit) {
+void Sensor::Advance(Clock::time_point now) {
+    if (m_conversionEnd && now >= *m_conversionEnd) {
+        m_conversionEnd.reset();
+        if (!m_rawScratchpad) LatchTemperature(m_type, m_convertingSixteenths, m_pad);
+        if (m_phase == Phase::Converting) m_phase = Phase::Idle;
+    }
+    if (m_copyEnd && now >= *m_copyEnd) {
+        m_copyEnd.reset();
+        m_eeprom = m_copying;
+    }
+}
+
+void Sensor::BusActivity(Clock::time_point now) {
+    // The echoing adapter has no strong pull-up: a parasite-powered part that has to drive a
+    // reset or slot while it writes its EEPROM browns out and the write is lost.
+    if (m_copyEnd && now < *m_copyEnd) {
+        m_copyEnd.reset();
+        ++m_counters.failedCopies;
+    }
+    Advance(now);
+}
+
+void Sensor::ReceiveBit(bool bit, Clock::time_point now) {
     if (bit) m_inByte |= static_cast<std::uint8_t>(1U << m_inBits);
     if (++m_inBits < 8) return;
     const std::uint8_t byte = m_inByte;
     m_inByte = 0;
     m_inBits = 0;
-    ByteReceived(byte);
+    ByteReceived(byte, now);
 }
 
-void Sensor::ByteReceived(std::uint8_t byte) {
+void Sensor::ByteReceived(std::uint8_t byte, Clock::time_point now) {
     switch (m_phase) {
         case Phase::RomCommand:
             RomCommandReceived(byte);
@@ -104,7 +148,7 @@ void Sensor::ByteReceived(std::uint8_t byte) {
             }
             break;
         case Phase::FunctionCommand:
-            FunctionCommandReceived(byte);
+            FunctionCommandReceived(byte, now);
             break;
         case Phase::WriteScratchpad:
             WriteScratchpadByte(byte);
@@ -143,14 +187,14 @@ void Sensor::RomCommandReceived(std::uint8_t command) {
     }
 }
 
-void Sensor::FunctionCommandReceived(std::uint8_t command) {
-    // Conversion, copy and recall finish at once: read slots after them see 1 (done), as
-    // they do after Read Power Supply (external power).
+void Sensor::FunctionCommandReceived(std::uint8_t command, Clock::time_point now) {
+    // Untimed, conversion and copy finish at once; recall always does. Read slots after them
+    // see 1 (done), as they do after Read Power Supply (external power).
     m_phase = Phase::Idle;
     switch (command) {
         case kConvertT:
             ++m_counters.converts;
-            if (!m_rawScratchpad) LatchTemperature(m_type, m_sixteenths, m_pad);
+            StartConversion(now);
             break;
         case kReadScratchpad: {
             ++m_counters.reads;
@@ -168,9 +212,7 @@ void Sensor::FunctionCommandReceived(std::uint8_t command) {
             break;
         case kCopyScratchpad:
             ++m_counters.copies;
-            m_eeprom.th = m_pad[kTh];
-            m_eeprom.tl = m_pad[kTl];
-            if (m_type == SensorType::Ds18b20) m_eeprom.config = m_pad[kConfig];
+            StartCopy(now);
             break;
         case kRecallE2:
             ++m_counters.recalls;
@@ -183,6 +225,22 @@ void Sensor::FunctionCommandReceived(std::uint8_t command) {
         default:
             break;
     }
+}
+
+void Sensor::StartConversion(Clock::time_point now) {
+    m_convertingSixteenths = m_sixteenths;
+    m_conversionEnd = now + (m_timed ? ConversionTime(m_type, m_pad) : Clock::duration::zero());
+    m_phase = Phase::Converting;
+    Advance(now);
+}
+
+void Sensor::StartCopy(Clock::time_point now) {
+    m_copying = m_eeprom;
+    m_copying.th = m_pad[kTh];
+    m_copying.tl = m_pad[kTl];
+    if (m_type == SensorType::Ds18b20) m_copying.config = m_pad[kConfig];
+    m_copyEnd = now + (m_timed ? kEepromWriteTime : Clock::duration::zero());
+    Advance(now);
 }
 
 void Sensor::WriteScratchpadByte(std::uint8_t byte) {
@@ -257,6 +315,8 @@ std::string Sensor::PhaseName() const {
             return "sending";
         case Phase::WriteScratchpad:
             return "write-scratchpad";
+        case Phase::Converting:
+            return "converting";
     }
     return "?";
 }

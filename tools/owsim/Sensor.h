@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/owsim/Clock.h"
 #include "tools/owsim/Rom.h"
 #include "tools/owsim/Scratchpad.h"
 
@@ -20,12 +21,17 @@ struct SensorCounters {
     long reads = 0;   // Read Scratchpad commands
     long writes = 0;  // Write Scratchpad commands
     long copies = 0;
+    long failedCopies = 0;  // copies cut short by bus activity during the EEPROM write
     long recalls = 0;
 };
 
 class Sensor {
   public:
     Sensor();
+
+    // On: Convert T and Copy Scratchpad take the data sheets' times (see README.md); off:
+    // they finish at once. Turning it off finishes what is in progress.
+    void SetTimed(bool on);
 
     // Changing the type is a power cycle: the scratchpad takes its power-up contents again.
     void SetType(SensorType type);
@@ -45,11 +51,13 @@ class Sensor {
     // Every nth Read Scratchpad answers with a wrong CRC byte; 0 turns this off.
     void SetCorruptCrcEvery(int n);
 
-    // A reset pulse: the sensor answers with presence and waits for a ROM command.
-    void Reset();
-    // One time slot in which the master leaves `masterBit` on the line; returns the level the
-    // line carries, which is 0 when the sensor drives it low.
-    bool Slot(bool masterBit);
+    // A reset pulse at `now`: the sensor answers with presence and waits for a ROM command.
+    void Reset(Clock::time_point now);
+    // One time slot at `now` in which the master leaves `masterBit` on the line; returns the
+    // level the line carries, which is 0 when the sensor drives it low.
+    bool Slot(bool masterBit, Clock::time_point now);
+    // Finishes a conversion or EEPROM write whose time is up by `now`.
+    void Advance(Clock::time_point now);
 
     const Scratchpad& GetScratchpad() const { return m_pad; }
     const Eeprom& GetEeprom() const { return m_eeprom; }
@@ -65,12 +73,16 @@ class Sensor {
         FunctionCommand,
         Sending,  // the Read ROM or Read Scratchpad answer
         WriteScratchpad,
+        Converting,  // a timed Convert T: read slots see 0 until it is done
     };
 
-    void ReceiveBit(bool bit);
-    void ByteReceived(std::uint8_t byte);
+    void ReceiveBit(bool bit, Clock::time_point now);
+    void ByteReceived(std::uint8_t byte, Clock::time_point now);
     void RomCommandReceived(std::uint8_t command);
-    void FunctionCommandReceived(std::uint8_t command);
+    void FunctionCommandReceived(std::uint8_t command, Clock::time_point now);
+    void StartConversion(Clock::time_point now);
+    void StartCopy(Clock::time_point now);
+    void BusActivity(Clock::time_point now);
     void WriteScratchpadByte(std::uint8_t byte);
     void StartSending(std::vector<std::uint8_t> bytes, Phase next);
     bool SendBit();
@@ -87,6 +99,11 @@ class Sensor {
     int m_corruptCrcEvery = 0;
     long m_readsSinceCrcFault = 0;
     SensorCounters m_counters;
+    bool m_timed = false;
+    std::optional<Clock::time_point> m_conversionEnd;  // a timed conversion in progress
+    int m_convertingSixteenths = 0;                    // what it will latch
+    std::optional<Clock::time_point> m_copyEnd;        // a timed EEPROM write in progress
+    Eeprom m_copying;                                  // what it will store
 
     Phase m_phase = Phase::Idle;
     std::uint8_t m_inByte = 0;  // bits received so far, least significant first

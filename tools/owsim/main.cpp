@@ -9,6 +9,7 @@
 
 #include "tools/owsim/Adapter.h"
 #include "tools/owsim/Controller.h"
+#include "tools/owsim/Converter.h"
 #include "tools/owsim/Options.h"
 #include "tools/owsim/PtyServer.h"
 #include "tools/owsim/Sensor.h"
@@ -29,7 +30,8 @@ int main(int argc, char** argv) {
 
     Sensor sensor;
     Adapter adapter(sensor, options->seed);
-    Controller controller(sensor, adapter);
+    Converter converter;
+    Controller controller(sensor, adapter, converter);
     for (const std::string& command : options->setup) {
         const std::string answer = controller.Execute(command);
         if (answer.rfind("ok", 0) != 0) {
@@ -55,5 +57,5 @@ int main(int argc, char** argv) {
     }
     std::printf("%s\n", server.SlavePath().c_str());
     std::fflush(stdout);
-    return server.Run(adapter, controller, options->readStdin);
+    return server.Run(adapter, converter, controller, options->readStdin);
 }
