@@ -25,8 +25,10 @@ using namespace std::chrono_literals;
 
 const std::string kDigitemp = "digitemp_DS9097";
 constexpr auto kRunTimeout = 60s;
-// digitemp waits this long for a conversion; owsim converts at once.
+// digitemp waits this long for a conversion; owsim converts at once unless its sensor is
+// timed, when the 12-bit conversion takes 750 ms.
 const std::string kReadDelayMs = "10";
+const std::string kTimedReadDelayMs = "800";
 
 std::string FindProgram(const std::string& name) {
     const char* path = std::getenv("PATH");
@@ -79,19 +81,33 @@ struct CrossCheckCase {
     const char* temp;
     const char* printed;  // "%.4C"
     const char* romLine;  // as digitemp writes it into its configuration file
+    // Control commands for the readings after the search (which stays on the instant line,
+    // where it is quick): the hardware around the sensor as it is.
+    std::vector<std::string> hardware;
 };
+
+const std::vector<std::string> kConverter16Ms = {"timing line on", "latency 16"};
 
 TEST(DigitempCrossCheck, DigitempFindsTheSensorAndReadsTheTemperatureSet) {
     const std::string program = FindProgram(kDigitemp);
     if (program.empty()) GTEST_SKIP() << kDigitemp << " is not installed (Debian package digitemp)";
     const CrossCheckCase cases[] = {
-        {"ds18b20", "25.0625", "25.0625", "ROM 0 0x28 0xA2 0x3B 0x4C 0x01 0x08 0x00 0xF7"},
-        {"ds18b20", "-10.125", "-10.1250", "ROM 0 0x28 0xA2 0x3B 0x4C 0x01 0x08 0x00 0xF7"},
-        {"ds18s20", "25.0625", "25.0625", "ROM 0 0x10 0xA2 0x3B 0x4C 0x01 0x08 0x00 0x12"},
-        {"ds18s20", "-0.5", "-0.5000", "ROM 0 0x10 0xA2 0x3B 0x4C 0x01 0x08 0x00 0x12"},
+        {"ds18b20", "25.0625", "25.0625", "ROM 0 0x28 0xA2 0x3B 0x4C 0x01 0x08 0x00 0xF7", {}},
+        {"ds18b20", "-10.125", "-10.1250", "ROM 0 0x28 0xA2 0x3B 0x4C 0x01 0x08 0x00 0xF7", {}},
+        {"ds18s20", "25.0625", "25.0625", "ROM 0 0x10 0xA2 0x3B 0x4C 0x01 0x08 0x00 0x12", {}},
+        {"ds18s20", "-0.5", "-0.5000", "ROM 0 0x10 0xA2 0x3B 0x4C 0x01 0x08 0x00 0x12", {}},
+        {"ds18b20", "-10.125", "-10.1250", "ROM 0 0x28 0xA2 0x3B 0x4C 0x01 0x08 0x00 0xF7",
+         kConverter16Ms},
+        {"ds18s20",
+         "-0.5",
+         "-0.5000",
+         "ROM 0 0x10 0xA2 0x3B 0x4C 0x01 0x08 0x00 0x12",
+         {"timing line on", "latency 16", "timing sensor on"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.type) + " " + c.temp);
+        std::string hardware;
+        for (const std::string& command : c.hardware) hardware += ", " + command;
+        SCOPED_TRACE(std::string(c.type) + " " + c.temp + hardware);
         TempDir dir;
         const std::string rcFile = dir.File("digitemp.rc");
         OwSimProcess sim({"--type", c.type, "--temp", c.temp});
@@ -101,17 +117,25 @@ TEST(DigitempCrossCheck, DigitempFindsTheSensorAndReadsTheTemperatureSet) {
         const std::string config(std::istreambuf_iterator<char>(rc), {});
         EXPECT_NE(config.find(c.romLine), std::string::npos) << config;
 
+        bool timedSensor = false;
+        for (const std::string& command : c.hardware) {
+            sim.Command(command);
+            timedSensor = timedSensor || command == "timing sensor on";
+        }
+        const std::string delay = timedSensor ? kTimedReadDelayMs : kReadDelayMs;
         const std::string reading =
-            RunDigitemp(program, dir, {"-q", "-c", rcFile, "-a", "-r", kReadDelayMs, "-o", "%.4C"});
+            RunDigitemp(program, dir, {"-q", "-c", rcFile, "-a", "-r", delay, "-o", "%.4C"});
         EXPECT_EQ(reading, std::string(c.printed) + "\n");
         auto stats = sim.Stats();
         EXPECT_NE(stats["searches"], "0") << "digitemp -s searches the bus";
         EXPECT_NE(stats["convert"], "0");
 
-        // A scratchpad whose CRC is wrong must not give digitemp a temperature.
+        // A scratchpad whose CRC is wrong must not give digitemp a temperature (checked on
+        // the instant line, where digitemp's three tries are quick).
+        if (!c.hardware.empty()) continue;
         sim.Command("fault crc 1");
         const std::string rejected =
-            RunDigitemp(program, dir, {"-q", "-c", rcFile, "-a", "-r", kReadDelayMs, "-o", "%.4C"});
+            RunDigitemp(program, dir, {"-q", "-c", rcFile, "-a", "-r", delay, "-o", "%.4C"});
         EXPECT_EQ(rejected.find(c.printed), std::string::npos) << rejected;
     }
 }

@@ -127,6 +127,16 @@ TEST(OwSimControl, BadCommandsAreRefusedAndChangeNothing) {
         "scratch 0011",
         "scratch 00 11 22 33 44 55 66 77 88 99",
         "config 1F 2F",
+        "timing",
+        "timing line",
+        "timing line maybe",
+        "timing bus on",
+        "timing sensor on now",
+        "latency",
+        "latency -1",
+        "latency 256",
+        "latency 1.5",
+        "latency x",
         "stats now",
         "launch",
         "",
@@ -148,6 +158,7 @@ TEST(OwSimControl, BadOptionsStopOwsimAtTheStart) {
         {"--temp", "200"},   {"--type", "ds9999"}, {"--rom", "12"},
         {"--family", "123"}, {"--fault", "crc"},   {"--seed", "x"},
         {"--bogus", "1"},    {"--temp"},           {"--type", "ds18s20", "--config", "7F"},
+        {"--latency"},       {"--latency", "x"},   {"--latency", "300"},
     };
     for (const auto& args : bad) {
         SCOPED_TRACE(args[0]);

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
@@ -32,6 +33,63 @@ PtyBusMaster::PtyBusMaster(const std::string& path) {
 
 PtyBusMaster::~PtyBusMaster() { close(m_fd); }
 
+std::vector<std::uint8_t> WriteSlots(std::uint8_t value) {
+    std::vector<std::uint8_t> slots;
+    for (int bit = 0; bit < 8; ++bit) slots.push_back(((value >> bit) & 1) ? kWrite1 : kWrite0);
+    return slots;
+}
+
+std::vector<std::uint8_t> ReadSlots(int count) {
+    return std::vector<std::uint8_t>(static_cast<std::size_t>(count), kWrite1);
+}
+
+std::vector<std::uint8_t> BitsToBytes(const std::vector<std::uint8_t>& echoes) {
+    std::vector<std::uint8_t> bytes((echoes.size() + 7) / 8, 0);
+    for (std::size_t i = 0; i < echoes.size(); ++i) {
+        if (echoes[i] & 1) bytes[i / 8] |= static_cast<std::uint8_t>(1U << (i % 8));
+    }
+    return bytes;
+}
+
+std::vector<Arrival> PtyBusMaster::Burst(const std::vector<std::uint8_t>& sent,
+                                         std::chrono::milliseconds timeout) {
+    Send(sent);
+    return Collect(sent.size(), timeout);
+}
+
+void PtyBusMaster::Send(const std::vector<std::uint8_t>& sent) {
+    if (write(m_fd, sent.data(), sent.size()) != static_cast<ssize_t>(sent.size())) {
+        throw std::runtime_error("write to owsim failed");
+    }
+}
+
+std::vector<Arrival> PtyBusMaster::Collect(std::size_t count, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    std::vector<Arrival> arrivals;
+    std::size_t received = 0;
+    while (received < count) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) break;
+        pollfd fd{m_fd, POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) continue;
+        std::uint8_t buffer[256];
+        const ssize_t got = read(m_fd, buffer, std::min(sizeof buffer, count - received));
+        if (got <= 0) continue;
+        arrivals.push_back({Clock::now(), {buffer, buffer + got}});
+        received += static_cast<std::size_t>(got);
+    }
+    return arrivals;
+}
+
+void PtyBusMaster::SetBaud(speed_t rate) {
+    termios settings{};
+    if (tcgetattr(m_fd, &settings) != 0 || cfsetspeed(&settings, rate) != 0 ||
+        tcsetattr(m_fd, TCSANOW, &settings) != 0) {
+        throw std::runtime_error("cannot set the baud rate");
+    }
+}
+
 std::optional<std::uint8_t> PtyBusMaster::Exchange(std::uint8_t sent,
                                                    std::chrono::milliseconds timeout) {
     if (write(m_fd, &sent, 1) != 1) throw std::runtime_error("write to owsim failed");
@@ -52,10 +110,8 @@ bool PtyBusMaster::Presence() {
 }
 
 void PtyBusMaster::WriteByte(std::uint8_t value) {
-    for (int bit = 0; bit < 8; ++bit) {
-        if (!Exchange(((value >> bit) & 1) ? kWrite1 : kWrite0)) {
-            throw std::runtime_error("owsim did not echo a write slot");
-        }
+    for (std::uint8_t slot : WriteSlots(value)) {
+        if (!Exchange(slot)) throw std::runtime_error("owsim did not echo a write slot");
     }
 }
 

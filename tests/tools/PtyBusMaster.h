@@ -2,6 +2,8 @@
 // end of its pseudo-terminal, with none of the program's bus code in between.
 #pragma once
 
+#include <termios.h>
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -10,6 +12,21 @@
 #include <vector>
 
 namespace qm52::test {
+
+using Clock = std::chrono::steady_clock;
+
+// Echoes that one read() returned, and when.
+struct Arrival {
+    Clock::time_point time;
+    std::vector<std::uint8_t> echoes;
+};
+
+// The slot bytes that write `value`, least significant bit first: 0xFF for a 1, 0x00 for a 0.
+std::vector<std::uint8_t> WriteSlots(std::uint8_t value);
+// `count` read slots (0xFF each).
+std::vector<std::uint8_t> ReadSlots(int count);
+// The bytes that read slots' echoes carry in bit 0, least significant bit first.
+std::vector<std::uint8_t> BitsToBytes(const std::vector<std::uint8_t>& echoes);
 
 class PtyBusMaster {
   public:
@@ -21,6 +38,15 @@ class PtyBusMaster {
     // Sends one byte and waits up to `timeout` for its echo.
     std::optional<std::uint8_t> Exchange(std::uint8_t sent,
                                          std::chrono::milliseconds timeout = kEchoTimeout);
+    // Sends `sent` in one write and collects its echoes.
+    std::vector<Arrival> Burst(const std::vector<std::uint8_t>& sent,
+                               std::chrono::milliseconds timeout = kEchoTimeout);
+    void Send(const std::vector<std::uint8_t>& sent);
+    // Collects echoes as they come, until `count` are there or `timeout` has passed.
+    std::vector<Arrival> Collect(std::size_t count,
+                                 std::chrono::milliseconds timeout = kEchoTimeout);
+    // The line's baud rate, as a master sets it around a reset (B9600, B115200, ...).
+    void SetBaud(speed_t rate);
     // The reset byte 0xF0; its echo tells presence.
     std::optional<std::uint8_t> Reset() { return Exchange(0xF0); }
     bool Presence();
