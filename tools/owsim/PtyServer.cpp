@@ -6,14 +6,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <optional>
 #include <vector>
-
-#include "tools/owsim/SlaveBaud.h"
 
 namespace qm52::owsim {
 
@@ -22,6 +24,10 @@ namespace {
 constexpr std::size_t kChunk = 4096;
 // With no slave end open the master reports a hang-up at once; look again this often.
 constexpr auto kReopenPoll = std::chrono::milliseconds(5);
+// The slave is held for its baud rate while the bus is busy and let go this long after the
+// last byte or echo, so that opening it is paid about once per transaction and the master
+// still learns soon that the program closed the port.
+constexpr auto kSlaveHold = std::chrono::milliseconds(5);
 // A slot byte lasts 87 us at 115200 baud; the default timer slack of 50 us would blur it.
 constexpr unsigned long kTimerSlackNs = 1000;
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
@@ -47,13 +53,16 @@ void WriteAll(int fd, const std::uint8_t* data, std::size_t count) {
     }
 }
 
-// How long from `now` until the earlier of two deadlines, nothing when there is none.
-std::optional<timespec> WaitUntil(std::optional<Clock::time_point> a,
-                                  std::optional<Clock::time_point> b, Clock::time_point now) {
-    if (!a && !b) return std::nullopt;
-    const Clock::time_point deadline = a && b ? std::min(*a, *b) : a ? *a : *b;
+// How long from `now` until the earliest of the deadlines, nothing when there is none.
+std::optional<timespec> WaitUntil(std::initializer_list<std::optional<Clock::time_point>> deadlines,
+                                  Clock::time_point now) {
+    std::optional<Clock::time_point> earliest;
+    for (const auto& deadline : deadlines) {
+        if (deadline && (!earliest || *deadline < *earliest)) earliest = deadline;
+    }
+    if (!earliest) return std::nullopt;
     const auto left = std::chrono::ceil<std::chrono::nanoseconds>(
-        std::max(deadline - now, Clock::duration::zero()));
+        std::max(*earliest - now, Clock::duration::zero()));
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
     return timespec{static_cast<time_t>(seconds.count()),
                     static_cast<long>((left - seconds).count())};
@@ -79,6 +88,7 @@ bool PtyServer::Open(std::string& error) {
         return false;
     }
     m_slavePath = path;
+    m_slaveLine.emplace(m_slavePath);
     // The slave end starts in cooked mode with echo on, which would answer the master's
     // echoes by itself before the program under test has set the line up; make it raw once
     // here (the setting stays with the pair).
@@ -118,9 +128,9 @@ int PtyServer::Run(Adapter& adapter, Converter& converter, Controller& controlle
         const nfds_t control = count;
         if (readStdin) fds[count++] = {STDIN_FILENO, POLLIN, 0};
         const Clock::time_point now = Clock::now();
-        const auto wait =
-            WaitUntil(converter.NextDelivery(),
-                      slaveOpen ? std::nullopt : std::optional(now + kReopenPoll), now);
+        const auto wait = WaitUntil({converter.NextDelivery(), SlaveRelease(converter),
+                                     slaveOpen ? std::nullopt : std::optional(now + kReopenPoll)},
+                                    now);
         const int ready = ppoll(fds, count, wait ? &*wait : nullptr, &waitMask);
         if (ready < 0) {
             if (errno == EINTR) continue;
@@ -133,6 +143,9 @@ int PtyServer::Run(Adapter& adapter, Converter& converter, Controller& controlle
             slaveOpen = ServeBus(adapter, converter);
         }
         DeliverEchoes(converter);
+        if (const auto release = SlaveRelease(converter); release && Clock::now() >= *release) {
+            m_slaveLine->Release();
+        }
         if (readStdin && fds[control].revents != 0 && !ServeControl(controller)) break;
     }
     return EXIT_SUCCESS;
@@ -147,9 +160,10 @@ bool PtyServer::ServeBus(Adapter& adapter, Converter& converter) {
         return false;
     }
     const Clock::time_point arrival = Clock::now();
+    m_lastBusActivity = arrival;
     // The rate in force when the bytes are read: a master changes it only between bytes
     // whose echoes it has waited for. Without the slave's settings, the rate a master uses.
-    const std::optional<long> baud = converter.LineTiming() ? SlaveBaud(m_slavePath) : std::nullopt;
+    const std::optional<long> baud = converter.LineTiming() ? m_slaveLine->Baud() : std::nullopt;
     for (ssize_t i = 0; i < got; ++i) {
         const LineTime line = converter.Transmit(arrival, baud.value_or(Adapter::BaudOf(input[i])));
         if (const auto echo = adapter.Exchange(input[i], line.start)) {
@@ -160,8 +174,16 @@ bool PtyServer::ServeBus(Adapter& adapter, Converter& converter) {
 }
 
 void PtyServer::DeliverEchoes(Converter& converter) {
-    const std::vector<std::uint8_t> echoes = converter.TakeDelivered(Clock::now());
-    if (!echoes.empty()) WriteAll(m_master, echoes.data(), echoes.size());
+    const Clock::time_point now = Clock::now();
+    const std::vector<std::uint8_t> echoes = converter.TakeDelivered(now);
+    if (echoes.empty()) return;
+    WriteAll(m_master, echoes.data(), echoes.size());
+    m_lastBusActivity = now;
+}
+
+std::optional<Clock::time_point> PtyServer::SlaveRelease(const Converter& converter) const {
+    if (!m_slaveLine->Held() || converter.NextDelivery()) return std::nullopt;
+    return m_lastBusActivity + kSlaveHold;
 }
 
 bool PtyServer::ServeControl(Controller& controller) {

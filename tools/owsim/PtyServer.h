@@ -2,11 +2,13 @@
 // opens the slave end as its serial port) and the control commands on standard input.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "tools/owsim/Adapter.h"
 #include "tools/owsim/Controller.h"
 #include "tools/owsim/Converter.h"
+#include "tools/owsim/SlaveLine.h"
 
 namespace qm52::owsim {
 
@@ -29,10 +31,15 @@ class PtyServer {
     // False once no slave end is open.
     bool ServeBus(Adapter& adapter, Converter& converter);
     void DeliverEchoes(Converter& converter);
+    // When to let the slave go: once the bus has been idle a while; nothing while it is
+    // busy or not held.
+    std::optional<Clock::time_point> SlaveRelease(const Converter& converter) const;
     bool ServeControl(Controller& controller);  // false at the end of input or on quit
 
     int m_master = -1;
     std::string m_slavePath;
+    std::optional<SlaveLine> m_slaveLine;  // for the baud rate under line timing
+    Clock::time_point m_lastBusActivity{};
     std::string m_controlInput;
 };
 

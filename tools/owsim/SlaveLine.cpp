@@ -1,4 +1,4 @@
-#include "tools/owsim/SlaveBaud.h"
+#include "tools/owsim/SlaveLine.h"
 
 #include <fcntl.h>
 #include <termios.h>
@@ -25,20 +25,20 @@ constexpr Rate kRates[] = {
 
 }  // namespace
 
-std::optional<long> SlaveBaud(const std::string& slavePath) {
-    // Opened for the moment only: a descriptor kept open would hide the hang-up by which the
-    // master learns that the program under test closed the port.
-    const int slave = open(slavePath.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (slave < 0) return std::nullopt;
+std::optional<long> SlaveLine::Baud() {
+    if (m_fd < 0) m_fd = open(m_path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     termios settings{};
-    const bool read = tcgetattr(slave, &settings) == 0;
-    close(slave);
-    if (!read) return std::nullopt;
+    if (m_fd < 0 || tcgetattr(m_fd, &settings) != 0) return std::nullopt;
     const speed_t code = cfgetospeed(&settings);
     for (const Rate& rate : kRates) {
         if (rate.code == code) return rate.baud;
     }
     return std::nullopt;
+}
+
+void SlaveLine::Release() {
+    if (m_fd >= 0) close(m_fd);
+    m_fd = -1;
 }
 
 }  // namespace qm52::owsim
