@@ -152,5 +152,20 @@ TEST(OwSimTimingControl, CommandsSwitchLineTimingAndLatency) {
         << "ten bytes would take 2 s on a timed line at 50 baud";
 }
 
+TEST(OwSimLatency, AnEchoStillInTheBufferWhenThePortClosesIsDropped) {
+    constexpr auto kLatency = 250ms;
+    constexpr auto kPoll = 2ms;
+    OwSimProcess sim({"--latency", "250"});
+    {
+        PtyBusMaster first(sim.SlavePath());
+        first.Send({0xFF});
+        while (sim.Stats()["slots"] != "1") std::this_thread::sleep_for(kPoll);
+    }  // closed while owsim holds the echo back
+    std::this_thread::sleep_for(kLatency + 50ms);
+    PtyBusMaster next(sim.SlavePath());
+    EXPECT_EQ(next.Exchange(0x00), std::optional<std::uint8_t>(0x00))
+        << "the echo for the closed port came first";
+}
+
 }  // namespace
 }  // namespace qm52::test
