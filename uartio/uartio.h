@@ -1,5 +1,6 @@
 /* uartio: one serial port per process, fifteen functions exported by name with C linkage.
-   Every function returns 1 when all the system calls it made succeeded, 0 otherwise. */
+   Every function returns 1 when all the system calls it made succeeded, 0 otherwise; the
+   reason of a 0 is left as the system's last error (errno, or GetLastError on Windows). */
 #ifndef UARTIO_H
 #define UARTIO_H
 
@@ -15,6 +16,14 @@ extern "C" {
 #define UARTIO_API __declspec(dllimport)
 #else
 #define UARTIO_API __attribute__((visibility("default")))
+#endif
+
+/* The one calling convention of the library and its callers: stdcall, as the Windows serial
+   calls it wraps have (the same as cdecl on x64, where the names stay undecorated too). */
+#if defined(_WIN32)
+#define UARTIO_CALL __stdcall
+#else
+#define UARTIO_CALL
 #endif
 
 typedef uint8_t UartBool;
@@ -40,25 +49,32 @@ enum {
     UARTIO_CLRBREAK = 9
 };
 /* Modem status bits of GetModem. */
-enum { UARTIO_MS_CTS_ON = 0x10, UARTIO_MS_DSR_ON = 0x20, UARTIO_MS_RING_ON = 0x40, UARTIO_MS_RLSD_ON = 0x80 };
+enum {
+    UARTIO_MS_CTS_ON = 0x10,
+    UARTIO_MS_DSR_ON = 0x20,
+    UARTIO_MS_RING_ON = 0x40,
+    UARTIO_MS_RLSD_ON = 0x80
+};
 
-UARTIO_API UartBool AccessCOM(const char* portName);
-UARTIO_API UartBool OpenCOM(const char* portName);
-UARTIO_API UartBool CloseCOM(void);
-UARTIO_API UartBool SetCOM(uint32_t baudRate, uint8_t byteSize, uint8_t parity, uint8_t stopBits);
-UARTIO_API UartBool SetModCOM(uint32_t baudRate, uint8_t byteSize, uint8_t parity, uint8_t stopBits,
-                              UartBool dtr, UartBool rts);
-UARTIO_API UartBool SetCOMTo(uint32_t readInterval, uint32_t readMultiplier, uint32_t readConstant,
-                             uint32_t writeMultiplier, uint32_t writeConstant);
-UARTIO_API UartBool SetCOMBuff(uint32_t inQueue, uint32_t outQueue);
-UARTIO_API UartBool EscFuncCOM(uint32_t function);
-UARTIO_API UartBool GetModem(uint32_t* status);
-UARTIO_API UartBool PurgeCOM(void);
-UARTIO_API UartBool FlushCOM(void);
-UARTIO_API UartBool TxByteCOM(uint8_t data);
-UARTIO_API UartBool TxDataCOM(const void* data, uint32_t count, uint32_t* written);
-UARTIO_API UartBool RxDataCOM(void* buffer, uint32_t count, uint32_t* read);
-UARTIO_API UartBool ClrErrCOM(uint32_t* errors);
+UARTIO_API UartBool UARTIO_CALL AccessCOM(const char* portName);
+UARTIO_API UartBool UARTIO_CALL OpenCOM(const char* portName);
+UARTIO_API UartBool UARTIO_CALL CloseCOM(void);
+UARTIO_API UartBool UARTIO_CALL SetCOM(uint32_t baudRate, uint8_t byteSize, uint8_t parity,
+                                       uint8_t stopBits);
+UARTIO_API UartBool UARTIO_CALL SetModCOM(uint32_t baudRate, uint8_t byteSize, uint8_t parity,
+                                          uint8_t stopBits, UartBool dtr, UartBool rts);
+UARTIO_API UartBool UARTIO_CALL SetCOMTo(uint32_t readInterval, uint32_t readMultiplier,
+                                         uint32_t readConstant, uint32_t writeMultiplier,
+                                         uint32_t writeConstant);
+UARTIO_API UartBool UARTIO_CALL SetCOMBuff(uint32_t inQueue, uint32_t outQueue);
+UARTIO_API UartBool UARTIO_CALL EscFuncCOM(uint32_t function);
+UARTIO_API UartBool UARTIO_CALL GetModem(uint32_t* status);
+UARTIO_API UartBool UARTIO_CALL PurgeCOM(void);
+UARTIO_API UartBool UARTIO_CALL FlushCOM(void);
+UARTIO_API UartBool UARTIO_CALL TxByteCOM(uint8_t data);
+UARTIO_API UartBool UARTIO_CALL TxDataCOM(const void* data, uint32_t count, uint32_t* written);
+UARTIO_API UartBool UARTIO_CALL RxDataCOM(void* buffer, uint32_t count, uint32_t* read);
+UARTIO_API UartBool UARTIO_CALL ClrErrCOM(uint32_t* errors);
 
 #ifdef __cplusplus
 }

@@ -1,4 +1,4 @@
-// POSIX (Linux) backend of the serial port library: the fifteen exported functions on one
+// POSIX (Linux) backend of the serial port library: the system calls of the front end on one
 // exclusively held terminal device, mapped onto termios, with the Windows time-out rules.
 #include <fcntl.h>
 #include <linux/serial.h>
@@ -12,9 +12,12 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <filesystem>
 #include <optional>
 
 #include "uartio/Backend.h"
+#include "uartio/FrontEnd.h"
+#include "uartio/PosixBackend.h"
 #include "uartio/TermiosMapping.h"
 #include "uartio/uartio.h"
 
@@ -57,17 +60,19 @@ constexpr BaudSpeed kBaudSpeeds[] = {
     {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
     {3500000, B3500000}, {4000000, B4000000}};
 
-// The one port of the process. fd -1: none open (also right after CloseCOM, so a later call
-// can never reach a descriptor the system has meanwhile handed to someone else).
-struct Port {
+// The line of the open port; the front end calls in only while one is open.
+struct Line {
     int fd = -1;
-    Dcb lineSettings;
-    CommTimeouts timeouts;
     serial_icounter_struct errorCounts{};  // as last seen, for ClrErrCOM's deltas
+    std::optional<int> ownSerialFlags;     // the flags to give back, when the open changed them
 };
-Port g_port;
+Line g_line;
 
-UartBool Result(bool ok) { return ok ? 1 : 0; }
+// A false result with errno set to what the line cannot take.
+bool Refuse(int error) {
+    errno = error;
+    return false;
+}
 
 // A driver that does not offer an operation (a pseudo-terminal has no modem lines, no
 // serial_struct and no error counters) answers ENOTTY or EINVAL; that is not a failure.
@@ -97,11 +102,11 @@ std::optional<int> ModemLines(int fd) {
     return lines;
 }
 
-bool ApplyLineSettings(int fd, const Dcb& dcb) {
+bool ApplyToLine(int fd, const Dcb& dcb) {
     termios tio{};
-    if (tcgetattr(fd, &tio) != 0 || !ToTermios(dcb, tio) || tcsetattr(fd, TCSANOW, &tio) != 0) {
-        return false;
-    }
+    if (tcgetattr(fd, &tio) != 0) return false;
+    if (!ToTermios(dcb, tio)) return Refuse(EINVAL);
+    if (tcsetattr(fd, TCSANOW, &tio) != 0) return false;
     // A handshake field also asserts its line; the driver then moves RTS with the flow.
     return SetModemLines(fd, TIOCM_DTR, DtrControl(dcb.Flags) != kControlDisable) &&
            SetModemLines(fd, TIOCM_RTS, RtsControl(dcb.Flags) != kControlDisable);
@@ -113,29 +118,53 @@ serial_icounter_struct ErrorCounts(int fd) {
     return counts;
 }
 
-// Every slot of the 1-Wire bus is one round trip: ask USB adapters not to hold bytes back.
-void AskLowLatency(int fd) {
+// Where the driver offers it, the line's serial flags are read at open; low latency goes on
+// (every slot of the 1-Wire bus is a round trip, which USB adapters would hold back) and the
+// line's own setting comes back at close, so other programs find the converter as they left it.
+std::optional<int> AskLowLatency(int fd) {
     serial_struct serial{};
-    if (ioctl(fd, TIOCGSERIAL, &serial) == 0 && !(serial.flags & ASYNC_LOW_LATENCY)) {
-        serial.flags |= ASYNC_LOW_LATENCY;
-        ioctl(fd, TIOCSSERIAL, &serial);  // a driver that refuses keeps its latency
-    }
+    if (ioctl(fd, TIOCGSERIAL, &serial) != 0) return std::nullopt;
+    const auto wanted = LowLatencyFlags(serial.flags);
+    if (!wanted) return std::nullopt;
+    const int own = serial.flags;
+    serial.flags = *wanted;
+    // A driver that refuses keeps its latency, and there is nothing to give back.
+    if (ioctl(fd, TIOCSSERIAL, &serial) != 0) return std::nullopt;
+    return own;
+}
+
+void GiveBackLowLatency(int fd, int ownFlags) {
+    serial_struct serial{};
+    if (ioctl(fd, TIOCGSERIAL, &serial) != 0) return;
+    const auto restored = RestoredFlags(ownFlags, serial.flags);
+    if (!restored) return;
+    serial.flags = *restored;
+    ioctl(fd, TIOCSSERIAL, &serial);
 }
 
 // ---- exclusive open
 
-// Opens a terminal device for this process alone; -1 when it is missing, not a terminal or
-// already held. flock() conflicts between any two open descriptions, in this process too and
-// for root; TIOCEXCL keeps other programs' opens out, and a line someone else made exclusive
-// is left alone.
+// Why a freshly opened descriptor may not be held: 0 when it may. flock() conflicts between any
+// two open descriptions, in this process too and for root; TIOCEXCL keeps other programs'
+// opens out, and a line someone else made exclusive is left alone.
+int HoldRefusal(int fd) {
+    if (!isatty(fd)) return ENOTTY;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? EBUSY : errno;
+    int exclusive = 0;
+    if (ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) return EBUSY;
+    if (ioctl(fd, TIOCEXCL) != 0) return errno;
+    return 0;
+}
+
+// Opens a terminal device for this process alone; -1 with errno set when it is missing, not a
+// terminal or already held.
 int OpenExclusive(const std::string& device) {
     const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
-    int exclusive = 0;
-    const bool heldElsewhere = ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
-    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || heldElsewhere ||
-        ioctl(fd, TIOCEXCL) != 0) {
+    const int refusal = HoldRefusal(fd);
+    if (refusal != 0) {
         close(fd);
+        errno = refusal;
         return -1;
     }
     return fd;
@@ -145,6 +174,44 @@ int OpenExclusive(const std::string& device) {
 bool CloseExclusive(int fd) {
     ioctl(fd, TIOCNXCL);
     return close(fd) == 0;
+}
+
+// Why DeviceToOpen gave nothing for a name, as an errno value: a name that names no port or
+// leads nowhere is not found; a device that is there carries the console.
+int NameRefusal(const char* portName, const PortEnvironment& environment) {
+    const auto path = ResolvePortName(portName, environment.programFolder);
+    if (!path) return ENOENT;
+    std::error_code error;
+    if (!std::filesystem::exists(*path, error)) return error ? error.value() : ENOENT;
+    return EPERM;
+}
+
+std::optional<std::string> DeviceOrReason(const char* portName,
+                                          const PortEnvironment& environment) {
+    auto device = DeviceToOpen(portName, environment);
+    if (!device) errno = NameRefusal(portName, environment);
+    return device;
+}
+
+// Opens the port, reads its settings and asks for low latency.
+bool OpenLineIn(const char* portName, const PortEnvironment& environment, Dcb& lineSettings,
+                CommTimeouts& timeouts) {
+    const auto device = DeviceOrReason(portName, environment);
+    if (!device) return false;
+    const int fd = OpenExclusive(*device);
+    if (fd < 0) return false;
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0) {
+        const int error = errno;
+        CloseExclusive(fd);
+        return Refuse(error);
+    }
+    g_line = {fd, ErrorCounts(fd), AskLowLatency(fd)};
+    lineSettings = LineSettingsFrom(tio, ModemLines(fd));
+    // A descriptor has no time-outs of its own; the zero record is what its reads do until
+    // SetCOMTo: wait for every byte asked for.
+    timeouts = CommTimeouts{};
+    return true;
 }
 
 // ---- waiting
@@ -182,11 +249,6 @@ int WaitFor(int fd, short events, Deadline deadline) {
 
 constexpr short kHangUpEvents = POLLHUP | POLLERR | POLLNVAL;
 
-struct Transfer {
-    std::uint32_t count = 0;
-    bool ok = true;
-};
-
 // ReadFile's rules: interval MAX with both totals 0 takes what has arrived; interval MAX,
 // multiplier MAX and a constant waits up to the constant for the first bytes and returns with
 // them; otherwise the wait ends after multiplier x count + constant ms (no limit when both
@@ -222,7 +284,8 @@ Transfer ReadWithTimeouts(int fd, std::uint8_t* buffer, std::uint32_t count,
         if (n < 0 && errno == EINTR) continue;
         // A pseudo-terminal whose other end has closed reads as empty while poll() reports
         // the hang-up: that ends the read as a failure instead of spinning.
-        if ((n < 0 && errno != EAGAIN) || hungUp) return {done.count, false};
+        if (n < 0 && errno != EAGAIN) return {done.count, false};
+        if (hungUp) return {done.count, Refuse(EIO)};
         Deadline limit = total;
         if (interval != 0 && done.count > 0) {
             limit = Earlier(limit, lastArrival + Milliseconds(interval));
@@ -254,20 +317,14 @@ Transfer WriteWithTimeouts(int fd, const std::uint8_t* data, std::uint32_t count
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if ((n < 0 && errno != EAGAIN) || hungUp) return {done.count, false};
+        if (n < 0 && errno != EAGAIN) return {done.count, false};
+        if (hungUp) return {done.count, Refuse(EIO)};
         const int events = WaitFor(fd, POLLOUT, total);
         if (events < 0) return {done.count, false};
         if (events == 0) break;
         hungUp = (events & kHangUpEvents) != 0;
     }
     return done;
-}
-
-bool SetLine(std::uint32_t baudRate, std::uint8_t byteSize, std::uint8_t parity,
-             std::uint8_t stopBits, std::uint32_t flags) {
-    if (g_port.fd < 0) return false;
-    StoreLineSettings(g_port.lineSettings, baudRate, byteSize, parity, stopBits, flags);
-    return ApplyLineSettings(g_port.fd, g_port.lineSettings);
 }
 
 }  // namespace
@@ -355,171 +412,129 @@ bool ToTermios(const Dcb& dcb, termios& tio) {
     return true;
 }
 
+std::optional<int> LowLatencyFlags(int lineFlags) {
+    if (lineFlags & ASYNC_LOW_LATENCY) return std::nullopt;
+    return lineFlags | ASYNC_LOW_LATENCY;
+}
+
+std::optional<int> RestoredFlags(int ownFlags, int currentFlags) {
+    const int restored = (currentFlags & ~ASYNC_LOW_LATENCY) | (ownFlags & ASYNC_LOW_LATENCY);
+    if (restored == currentFlags) return std::nullopt;
+    return restored;
+}
+
 bool AccessPort(const char* portName, const PortEnvironment& environment) {
-    const auto device = DeviceToOpen(portName, environment);
+    const auto device = DeviceOrReason(portName, environment);
     if (!device) return false;
     const int fd = OpenExclusive(*device);
     return fd >= 0 && CloseExclusive(fd);
 }
 
-// A second OpenCOM while a port is open is refused: replacing the descriptor would leak the
-// held line and keep it locked for the rest of the process.
 bool OpenPort(const char* portName, const PortEnvironment& environment) {
-    if (g_port.fd >= 0) return false;
-    const auto device = DeviceToOpen(portName, environment);
-    if (!device) return false;
-    const int fd = OpenExclusive(*device);
-    if (fd < 0) return false;
-    termios tio{};
-    if (tcgetattr(fd, &tio) != 0) {
-        CloseExclusive(fd);
-        return false;
-    }
-    AskLowLatency(fd);
-    g_port.fd = fd;
-    g_port.lineSettings = LineSettingsFrom(tio, ModemLines(fd));
-    // A descriptor has no time-outs of its own; the zero record is what its reads do until
-    // SetCOMTo: wait for every byte asked for.
-    g_port.timeouts = CommTimeouts{};
-    g_port.errorCounts = ErrorCounts(fd);
-    return true;
+    return OpenPortWith([&](Dcb& lineSettings, CommTimeouts& timeouts) {
+        return OpenLineIn(portName, environment, lineSettings, timeouts);
+    });
 }
 
-const Dcb& StoredLineSettings() { return g_port.lineSettings; }
-const CommTimeouts& StoredTimeouts() { return g_port.timeouts; }
+// ---- the system calls the front end asks for
 
-}  // namespace qm52::uartio
+bool CanOpen(const char* portName) { return AccessPort(portName, SystemEnvironment()); }
 
-using namespace qm52::uartio;
-
-UartBool AccessCOM(const char* portName) {
-    return Result(AccessPort(portName, SystemEnvironment()));
+bool OpenLine(const char* portName, Dcb& lineSettings, CommTimeouts& timeouts) {
+    return OpenLineIn(portName, SystemEnvironment(), lineSettings, timeouts);
 }
 
-UartBool OpenCOM(const char* portName) { return Result(OpenPort(portName, SystemEnvironment())); }
-
-UartBool CloseCOM(void) {
-    if (g_port.fd < 0) return 0;
-    const int fd = g_port.fd;
-    g_port.fd = -1;
-    return Result(CloseExclusive(fd));
+bool CloseLine() {
+    const Line line = g_line;
+    g_line = Line{};
+    if (line.ownSerialFlags) GiveBackLowLatency(line.fd, *line.ownSerialFlags);
+    return CloseExclusive(line.fd);
 }
 
-UartBool SetCOM(uint32_t baudRate, uint8_t byteSize, uint8_t parity, uint8_t stopBits) {
-    return Result(SetLine(baudRate, byteSize, parity, stopBits, LineFlagWord(false, false)));
-}
+bool ApplyLineSettings(const Dcb& lineSettings) { return ApplyToLine(g_line.fd, lineSettings); }
 
-UartBool SetModCOM(uint32_t baudRate, uint8_t byteSize, uint8_t parity, uint8_t stopBits,
-                   UartBool dtr, UartBool rts) {
-    return Result(SetLine(baudRate, byteSize, parity, stopBits, LineFlagWord(dtr != 0, rts != 0)));
-}
-
-UartBool SetCOMTo(uint32_t readInterval, uint32_t readMultiplier, uint32_t readConstant,
-                  uint32_t writeMultiplier, uint32_t writeConstant) {
-    if (g_port.fd < 0) return 0;
-    g_port.timeouts = {readInterval, readMultiplier, readConstant, writeMultiplier, writeConstant};
-    return 1;
-}
+// Reads and writes apply the time-outs themselves.
+bool ApplyTimeouts(const CommTimeouts&) { return true; }
 
 // The kernel sizes its own queues; there is nothing to recommend to it.
-UartBool SetCOMBuff(uint32_t, uint32_t) { return Result(g_port.fd >= 0); }
+bool RecommendQueues(std::uint32_t, std::uint32_t) { return true; }
 
-UartBool EscFuncCOM(uint32_t function) {
-    const int fd = g_port.fd;
-    if (fd < 0) return 0;
+bool EscapeFunction(std::uint32_t function) {
+    const int fd = g_line.fd;
     switch (function) {
         case UARTIO_SETXOFF:
-            return Result(tcflow(fd, TCOOFF) == 0);
+            return tcflow(fd, TCOOFF) == 0;
         case UARTIO_SETXON:
-            return Result(tcflow(fd, TCOON) == 0);
+            return tcflow(fd, TCOON) == 0;
         case UARTIO_SETRTS:
-            return Result(SetModemLines(fd, TIOCM_RTS, true));
+            return SetModemLines(fd, TIOCM_RTS, true);
         case UARTIO_CLRRTS:
-            return Result(SetModemLines(fd, TIOCM_RTS, false));
+            return SetModemLines(fd, TIOCM_RTS, false);
         case UARTIO_SETDTR:
-            return Result(SetModemLines(fd, TIOCM_DTR, true));
+            return SetModemLines(fd, TIOCM_DTR, true);
         case UARTIO_CLRDTR:
-            return Result(SetModemLines(fd, TIOCM_DTR, false));
-        case UARTIO_RESETDEV:
-            return 1;  // only printer ports reset; a serial line ignores it
+            return SetModemLines(fd, TIOCM_DTR, false);
         case UARTIO_SETBREAK:
-            return Result(ioctl(fd, TIOCSBRK) == 0);
+            return ioctl(fd, TIOCSBRK) == 0;
         case UARTIO_CLRBREAK:
-            return Result(ioctl(fd, TIOCCBRK) == 0);
+            return ioctl(fd, TIOCCBRK) == 0;
         default:
-            return 0;
+            return true;  // RESETDEV: only printer ports reset; a serial line ignores it
     }
 }
 
 // A line without modem signals (a pseudo-terminal) reports all four off.
-UartBool GetModem(uint32_t* status) {
-    if (status == nullptr) return 0;
-    *status = 0;
-    if (g_port.fd < 0) return 0;
-    const auto lines = ModemLines(g_port.fd);
-    if (!lines) return Result(Unsupported(errno));
-    if (*lines & TIOCM_CTS) *status |= UARTIO_MS_CTS_ON;
-    if (*lines & TIOCM_DSR) *status |= UARTIO_MS_DSR_ON;
-    if (*lines & TIOCM_RNG) *status |= UARTIO_MS_RING_ON;
-    if (*lines & TIOCM_CAR) *status |= UARTIO_MS_RLSD_ON;
-    return 1;
+bool ReadModemStatus(std::uint32_t& status) {
+    const auto lines = ModemLines(g_line.fd);
+    if (!lines) return Unsupported(errno);
+    if (*lines & TIOCM_CTS) status |= UARTIO_MS_CTS_ON;
+    if (*lines & TIOCM_DSR) status |= UARTIO_MS_DSR_ON;
+    if (*lines & TIOCM_RNG) status |= UARTIO_MS_RING_ON;
+    if (*lines & TIOCM_CAR) status |= UARTIO_MS_RLSD_ON;
+    return true;
 }
 
-UartBool PurgeCOM(void) { return Result(g_port.fd >= 0 && tcflush(g_port.fd, TCIOFLUSH) == 0); }
+bool PurgeLine() { return tcflush(g_line.fd, TCIOFLUSH) == 0; }
 
-UartBool FlushCOM(void) {
-    if (g_port.fd < 0) return 0;
+bool FlushLine() {
     int result;
     do {
-        result = tcdrain(g_port.fd);
+        result = tcdrain(g_line.fd);
     } while (result != 0 && errno == EINTR);
-    return Result(result == 0);
+    return result == 0;
 }
 
 // A terminal has no priority slot for one character; writing it at once, unqueued by us, is
 // the nearest: it follows only what the driver already holds.
-UartBool TxByteCOM(uint8_t data) {
-    if (g_port.fd < 0) return 0;
+bool TransmitByte(std::uint8_t data) {
     ssize_t n;
     do {
-        n = write(g_port.fd, &data, 1);
+        n = write(g_line.fd, &data, 1);
     } while (n < 0 && errno == EINTR);
-    return Result(n == 1);
+    if (n == 1) return true;
+    return n < 0 ? false : Refuse(EAGAIN);
 }
 
-UartBool TxDataCOM(const void* data, uint32_t count, uint32_t* written) {
-    if (written == nullptr) return 0;
-    *written = 0;
-    if (g_port.fd < 0 || (data == nullptr && count != 0)) return 0;
-    const Transfer done = WriteWithTimeouts(g_port.fd, static_cast<const std::uint8_t*>(data),
-                                            count, g_port.timeouts);
-    *written = done.count;
-    return Result(done.ok);
+Transfer WriteLine(const std::uint8_t* data, std::uint32_t count, const CommTimeouts& timeouts) {
+    return WriteWithTimeouts(g_line.fd, data, count, timeouts);
 }
 
-UartBool RxDataCOM(void* buffer, uint32_t count, uint32_t* countRead) {
-    if (countRead == nullptr) return 0;
-    *countRead = 0;
-    if (g_port.fd < 0 || (buffer == nullptr && count != 0)) return 0;
-    const Transfer done =
-        ReadWithTimeouts(g_port.fd, static_cast<std::uint8_t*>(buffer), count, g_port.timeouts);
-    *countRead = done.count;
-    return Result(done.ok);
+Transfer ReadLine(std::uint8_t* buffer, std::uint32_t count, const CommTimeouts& timeouts) {
+    return ReadWithTimeouts(g_line.fd, buffer, count, timeouts);
 }
 
 // Errors since the last call (or the open), from the driver's counters where it keeps them.
-UartBool ClrErrCOM(uint32_t* errors) {
-    if (errors == nullptr) return 0;
-    *errors = 0;
-    if (g_port.fd < 0) return 0;
+bool ClearErrors(std::uint32_t& errors) {
     serial_icounter_struct counts{};
-    if (ioctl(g_port.fd, TIOCGICOUNT, &counts) != 0) return Result(Unsupported(errno));
-    const serial_icounter_struct& last = g_port.errorCounts;
-    if (counts.buf_overrun != last.buf_overrun) *errors |= kErrorRxOver;
-    if (counts.overrun != last.overrun) *errors |= kErrorOverrun;
-    if (counts.parity != last.parity) *errors |= kErrorRxParity;
-    if (counts.frame != last.frame) *errors |= kErrorFrame;
-    if (counts.brk != last.brk) *errors |= kErrorBreak;
-    g_port.errorCounts = counts;
-    return 1;
+    if (ioctl(g_line.fd, TIOCGICOUNT, &counts) != 0) return Unsupported(errno);
+    const serial_icounter_struct& last = g_line.errorCounts;
+    if (counts.buf_overrun != last.buf_overrun) errors |= kErrorRxOver;
+    if (counts.overrun != last.overrun) errors |= kErrorOverrun;
+    if (counts.parity != last.parity) errors |= kErrorRxParity;
+    if (counts.frame != last.frame) errors |= kErrorFrame;
+    if (counts.brk != last.brk) errors |= kErrorBreak;
+    g_line.errorCounts = counts;
+    return true;
 }
+
+}  // namespace qm52::uartio

@@ -18,7 +18,8 @@
 
 #include "tests/support/TestPaths.h"
 #include "tests/uartio/PseudoTerminal.h"
-#include "uartio/Backend.h"
+#include "uartio/FrontEnd.h"
+#include "uartio/PosixBackend.h"
 #include "uartio/uartio.h"
 
 namespace qm52::uartio {
