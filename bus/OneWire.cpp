@@ -5,6 +5,7 @@
 
 #include "bus/PortUi.h"
 #include "measure/ProgramState.h"
+#include "platform/Tick.h"
 #include "uartio/uartio.h"
 
 namespace qm52::bus {
@@ -17,8 +18,11 @@ namespace {
 // line free (a 1, or a read whose bit the device drives onto bit 0), 0x00 holds it low (a 0).
 // The slots of a byte, and of a run of bytes that belong together, go out as one write and
 // their echoes are awaited together in the kernel, so a USB converter's latency timer (up to
-// 16 ms) is paid once per run, not once per slot. The budget stays 50 ms for a reset and
-// per byte of eight slots: a run of n bytes gets n x 50 ms.
+// 16 ms) is paid once per run, not once per slot. No echo can come back before its byte has
+// been on the line (ten bits at the baud rate), so the wait first sleeps through the run's
+// whole milliseconds of line time: a UART that hands echoes over one by one then wakes the
+// thread a few times per run instead of once per slot. The budget stays 50 ms for a reset
+// and per byte of eight slots, that sleep included: a run of n bytes gets n x 50 ms.
 constexpr std::uint32_t ResetBaud = 9600;
 constexpr std::uint32_t SlotBaud = 115200;
 constexpr std::uint8_t DataBits = 8;
@@ -28,6 +32,8 @@ constexpr std::uint8_t WriteZeroSlot = 0x00;
 constexpr std::uint8_t ReadSlot = WriteOneSlot;
 constexpr std::uint8_t LostByte = 0xFF;
 constexpr std::uint32_t EchoBudgetMs = 50;
+constexpr std::uint32_t LineBitsPerByte = 10;  // start bit, eight data bits, stop bit
+constexpr std::uint32_t MsPerSecond = 1000;
 constexpr std::size_t BitsPerByte = 8;
 constexpr std::size_t SlotsPerByte = BitsPerByte;
 // Read and write time-outs in the Windows ReadFile/WriteFile sense: no interval limit, no
@@ -42,21 +48,32 @@ void SetLine(std::uint32_t baud, std::uint8_t stopBits) {
     SetModCOM(baud, DataBits, UARTIO_NOPARITY, stopBits, /*dtr=*/1, /*rts=*/0);
 }
 
-void SetBudget(std::uint32_t budgetMs) {
-    SetCOMTo(NoIntervalLimit, NoMultiplier, budgetMs, NoMultiplier, budgetMs);
+// The read time-out is what is left of the budget after the sleep through the line time.
+void SetBudget(std::uint32_t budgetMs, std::uint32_t lineMs = 0) {
+    SetCOMTo(NoIntervalLimit, NoMultiplier, budgetMs - lineMs, NoMultiplier, budgetMs);
 }
 
-// Sends `line` as one write and reads the echoes back into it, waiting in the kernel until
-// all have come or budgetMs has passed. uartio answers false only when the line itself
-// failed (hang-up, I/O error, no port); a time-out is a success with fewer bytes.
-bool Exchange(std::span<std::uint8_t> line, std::uint32_t budgetMs) {
+// Whole milliseconds that `bytes` bytes take on the line at `baud`.
+std::uint32_t LineMs(std::uint32_t bytes, std::uint32_t baud) {
+    return bytes * LineBitsPerByte * MsPerSecond / baud;
+}
+
+// Sends `line` as one write at `baud` and reads the echoes back into it, sleeping in the
+// kernel until all have come or budgetMs has passed. uartio answers false only when the line
+// itself failed (hang-up, I/O error, no port); a time-out is a success with fewer bytes.
+bool Exchange(std::span<std::uint8_t> line, std::uint32_t baud, std::uint32_t budgetMs) {
+    const auto count = static_cast<std::uint32_t>(line.size());
+    const std::uint32_t lineMs = LineMs(count, baud);
     PurgeCOM();
-    SetBudget(budgetMs);
+    SetBudget(budgetMs, lineMs);
     std::uint32_t written = 0;
     std::uint32_t received = 0;
-    const auto count = static_cast<std::uint32_t>(line.size());
-    if (!TxDataCOM(line.data(), count, &written) || !RxDataCOM(line.data(), written, &received))
-        g_portLost = true;
+    bool lineOk = TxDataCOM(line.data(), count, &written);
+    if (lineOk) {
+        platform::SleepMs(lineMs);
+        lineOk = RxDataCOM(line.data(), written, &received);
+    }
+    if (!lineOk) g_portLost = true;
     return received == count;
 }
 
@@ -125,7 +142,7 @@ bool ReopenSensorPort(std::uint8_t port) {
 bool OWReset() {
     SetLine(ResetBaud, UARTIO_ONESTOPBIT);
     std::uint8_t pulse = ResetByte;
-    const bool echoed = Exchange({&pulse, 1}, EchoBudgetMs);
+    const bool echoed = Exchange({&pulse, 1}, ResetBaud, EchoBudgetMs);
     SetLine(SlotBaud, UARTIO_ONESTOPBIT);
     return echoed && pulse != ResetByte;
 }
@@ -146,7 +163,8 @@ bool OWWriteThenRead(std::span<const std::uint8_t> command, std::span<std::uint8
     line.reserve(bytes * SlotsPerByte);
     for (std::uint8_t value : command) AppendSlots(value, line);
     line.resize(bytes * SlotsPerByte, ReadSlot);
-    const bool complete = Exchange(line, static_cast<std::uint32_t>(bytes) * EchoBudgetMs);
+    const bool complete =
+        Exchange(line, SlotBaud, static_cast<std::uint32_t>(bytes) * EchoBudgetMs);
     const std::span<const std::uint8_t> answerEchoes =
         std::span(line).subspan(command.size() * SlotsPerByte);
     for (std::size_t i = 0; i < answer.size(); ++i)
