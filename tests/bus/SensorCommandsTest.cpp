@@ -148,6 +148,18 @@ TEST_F(SensorCommands, ReadBackMismatchIsNotCopied) {
     EXPECT_EQ(Stat("eeconfig"), "7F");
 }
 
+// With the sensor's own EEPROM write time, a bus that is used again within 10 ms of Copy
+// Scratchpad makes a parasite-powered part lose the copy: WriteConfig waits for it.
+TEST_F(SensorCommands, TheCopyIsKeptWhenTheBusIsUsedRightAfterWriteConfig) {
+    StartSim({"--sensor-timing", "--config", "1F"});
+    measure::SensorType = measure::SensorDS18B20;
+    WriteConfig(0x4B, 0x46, 0x7F);
+    OWReset();  // whatever comes next on the bus, at once
+    EXPECT_EQ(Counter("copies"), 1);
+    EXPECT_EQ(Counter("failedcopies"), 0);
+    EXPECT_EQ(Stat("eeconfig"), "7F");
+}
+
 TEST_F(SensorCommands, WriteConfigWithoutPresenceWritesNothing) {
     StartSim({"--fault", "empty"});
     measure::SensorType = measure::SensorDS18B20;

@@ -114,5 +114,17 @@ TEST_F(ReadingOnSim, WaitsForTheConversion) {
               std::chrono::milliseconds(ConversionTimeMs));
 }
 
+// With the sensor's own conversion time, a reading that does not wait for the conversion gets
+// the previous one's value; the described wait gets the new one.
+TEST_F(ReadingOnSim, OnlyTheConversionWaitGetsTheNewValue) {
+    StartSim({"--temp", "20"});
+    SensorType = SensorDS18B20;
+    ASSERT_EQ(ReadSensorTemperature(0), 20.0L);  // untimed: converted at once
+    Sim().Command("timing sensor on");
+    Sim().Command("temp 30");
+    EXPECT_EQ(ReadSensorTemperature(0), 20.0L);
+    EXPECT_EQ(ReadSensorTemperature(ConversionTimeMs), 30.0L);
+}
+
 }  // namespace
 }  // namespace qm52::measure
