@@ -12,13 +12,13 @@ bool SamplingThreadActive() {
     return state == ProcessStarting || state == ProcessRunning;
 }
 
-ExportPause::ExportPause() {
+ExportPause::ExportPause(platform::WaitCursor cursor) {
     if (!SamplingThreadActive()) return;
     m_requested = true;
     SavePause.store(PauseRequested);
     // A thread that ends while we wait never acknowledges: stop waiting then too.
     platform::WaitProcessingMessages(
-        [] { return SavePause.load() == PauseAcknowledged || !SamplingThreadActive(); });
+        [] { return SavePause.load() == PauseAcknowledged || !SamplingThreadActive(); }, cursor);
 }
 
 ExportPause::~ExportPause() {

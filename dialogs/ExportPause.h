@@ -3,6 +3,8 @@
 // export files; release the pause when done.
 #pragma once
 
+#include "platform/GuiCall.h"
+
 namespace qm52::dialogs {
 
 // True while a sampling thread exists (ProcessState 1 or 2). At 0 none was started or the
@@ -11,9 +13,9 @@ bool SamplingThreadActive();
 
 class ExportPause {
   public:
-    // Requests the pause and waits under the hourglass, processing window messages, until the
-    // thread acknowledges it or ends. Does nothing while no sampling thread runs.
-    ExportPause();
+    // Requests the pause and waits, processing window messages, until the thread acknowledges
+    // it or ends. Does nothing while no sampling thread runs.
+    explicit ExportPause(platform::WaitCursor cursor);
     // Ends the pause it requested.
     ~ExportPause();
     ExportPause(const ExportPause&) = delete;

@@ -49,7 +49,8 @@ void SetText(QLabel* label, const QString& text) {
 
 void TInitSensor::WaitProcessingMessages(std::uint32_t ms) {
     const std::uint32_t start = platform::TickCount();
-    platform::WaitProcessingMessages([&] { return platform::TickCount() - start >= ms; });
+    platform::WaitProcessingMessages([&] { return platform::TickCount() - start >= ms; },
+                                     platform::WaitCursor::Unchanged);
 }
 
 TInitSensor::TInitSensor(QWidget* parent, Wait wait) : QDialog(parent), m_wait(std::move(wait)) {

@@ -98,13 +98,14 @@ void PostToGuiThread(std::function<void()> f) {
     Enqueue(std::move(job));
 }
 
-void WaitProcessingMessages(const std::function<bool()>& done) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+void WaitProcessingMessages(const std::function<bool()>& done, WaitCursor cursor) {
+    const bool hourglass = cursor == WaitCursor::Hourglass;
+    if (hourglass) QApplication::setOverrideCursor(Qt::WaitCursor);
     // The timer wakes the blocking wait below, since the flag changes without an event.
     QTimer wake;
     wake.start(WaitTurnMs);
     while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    QApplication::restoreOverrideCursor();
+    if (hourglass) QApplication::restoreOverrideCursor();
 }
 
 }  // namespace qm52::platform

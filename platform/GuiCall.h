@@ -1,5 +1,5 @@
 // Running work on the GUI thread from the sampling thread, and the GUI thread's waits that
-// keep processing window messages under the hourglass.
+// keep processing window messages.
 #pragma once
 
 #include <functional>
@@ -13,8 +13,12 @@ void RunOnGuiThreadAndWait(const std::function<void()>& f);
 // Queues f for the GUI thread and returns at once.
 void PostToGuiThread(std::function<void()> f);
 
-// Shows the hourglass and processes window messages until done() returns true; done is
-// re-read on every turn. The loop sleeps between turns, so it does not spin a core.
-void WaitProcessingMessages(const std::function<bool()>& done);
+// Whether a wait shows the hourglass: the waits for the sampling thread's end and for the
+// pause of disabled saving do; the search's pauses and the saving dialog's OK do not.
+enum class WaitCursor { Hourglass, Unchanged };
+
+// Processes window messages until done() returns true; done is re-read on every turn. The
+// loop sleeps between turns, so it does not spin a core.
+void WaitProcessingMessages(const std::function<bool()>& done, WaitCursor cursor);
 
 }  // namespace qm52::platform

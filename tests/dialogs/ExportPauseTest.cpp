@@ -1,5 +1,6 @@
 // The saving dialog's pause of the export: requested only while a sampling thread runs,
-// waited for under the hourglass, never waited for in vain, released afterwards.
+// waited for under the hourglass or the ordinary cursor as asked, never waited for in vain,
+// released afterwards.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -54,7 +55,7 @@ TEST_F(ExportPauseTest, NothingToWaitForWithoutASamplingThread) {
     for (const std::uint8_t state : {ProcessStopped, ProcessFinished}) {
         ProcessState = state;
         {
-            const ExportPause pause;
+            const ExportPause pause(platform::WaitCursor::Hourglass);
             EXPECT_FALSE(pause.Requested());
             EXPECT_EQ(SavePause.load(), PauseNone);
         }
@@ -62,22 +63,24 @@ TEST_F(ExportPauseTest, NothingToWaitForWithoutASamplingThread) {
     }
 }
 
-TEST_F(ExportPauseTest, WaitsUnderTheHourglassForTheAcknowledgementThenReleases) {
-    for (const std::uint8_t state : {ProcessStarting, ProcessRunning}) {
-        ProcessState = state;
-        m_letGo = false;
-        StartPeer(true);
-        LetGoFromInsideTheWait();
-        {
-            const ExportPause pause;
-            EXPECT_TRUE(pause.Requested());
-            EXPECT_EQ(SavePause.load(), PauseAcknowledged);
-            EXPECT_TRUE(m_hourglass);
+TEST_F(ExportPauseTest, WaitsForTheAcknowledgementUnderTheCursorAskedForThenReleases) {
+    using platform::WaitCursor;
+    for (const WaitCursor cursor : {WaitCursor::Hourglass, WaitCursor::Unchanged})
+        for (const std::uint8_t state : {ProcessStarting, ProcessRunning}) {
+            ProcessState = state;
+            m_letGo = false;
+            StartPeer(true);
+            LetGoFromInsideTheWait();
+            {
+                const ExportPause pause(cursor);
+                EXPECT_TRUE(pause.Requested());
+                EXPECT_EQ(SavePause.load(), PauseAcknowledged);
+                EXPECT_EQ(m_hourglass, cursor == WaitCursor::Hourglass);
+            }
+            EXPECT_EQ(SavePause.load(), PauseNone);
+            EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+            m_peer.join();
         }
-        EXPECT_EQ(SavePause.load(), PauseNone);
-        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-        m_peer.join();
-    }
 }
 
 TEST_F(ExportPauseTest, StopsWaitingWhenTheThreadEndsWithoutAcknowledging) {
@@ -85,7 +88,7 @@ TEST_F(ExportPauseTest, StopsWaitingWhenTheThreadEndsWithoutAcknowledging) {
     StartPeer(false);
     LetGoFromInsideTheWait();
     {
-        const ExportPause pause;
+        const ExportPause pause(platform::WaitCursor::Hourglass);
         EXPECT_EQ(ProcessState.load(), ProcessFinished);
         EXPECT_EQ(SavePause.load(), PauseRequested);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
@@ -315,12 +316,21 @@ TEST_F(TInitSensorTest, OnlyTheSearchClosesItArmedHalfASecondAfterShowing) {
     EXPECT_LE((run.centre - m_main.frameGeometry().center()).manhattanLength(), 2);
 }
 
-TEST_F(TInitSensorTest, RealWaitsKeepTheirLength) {
+TEST_F(TInitSensorTest, RealWaitsKeepTheirLengthAndTheOrdinaryCursor) {
+    constexpr int WatchTurnMs = 50;
     // The product's own wait: the result stays on screen for 1.5 s of the tick counter.
+    bool hourglass = false;
+    QTimer watch;  // runs inside the wait, which keeps processing messages
+    QObject::connect(&watch, &QTimer::timeout,
+                     [&] { hourglass = hourglass || QApplication::overrideCursor() != nullptr; });
+    watch.start(WatchTurnMs);
     QElapsedTimer clock;
     clock.start();
     TInitSensor::WaitProcessingMessages(1500);
-    EXPECT_GE(clock.elapsed(), 1500);
+    // Both clocks count whole milliseconds, so the tick counter's 1500 may read 1499 here.
+    constexpr int ClockGrainMs = 1;
+    EXPECT_GE(clock.elapsed(), 1500 - ClockGrainMs);
+    EXPECT_FALSE(hourglass);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The saving dialog while a measurement runs against owsim: turning export off waits for the
 // sampling thread's acknowledgement under the hourglass, closes the Celsius file and stops
-// the export at once; turning it on again, or changing the file, lets the next due cycle
-// export.
+// the export at once; turning it on again, or changing the file (a pause under the ordinary
+// cursor), lets the next due cycle export.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -155,15 +155,18 @@ TEST_F(TPZDMeasuringTest, OkWithANewFileSwitchesInsideAnAcknowledgedPause) {
     test::Choose(dialog.FileDataCustom);
     dialog.FilePath->setText(QString::fromStdString(custom));
     bool pausedForTheSwitch = false;
+    bool hourglass = false;  // this pause keeps the ordinary cursor
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         pausedForTheSwitch = pausedForTheSwitch || SavePause == PauseRequested;
+        hourglass = hourglass || QApplication::overrideCursor() != nullptr;
     });
     watch.start(0);
     EXPECT_EQ(RunModal(dialog, [&] { QTest::mouseClick(dialog.BTN_OK, Qt::LeftButton); }),
               QDialog::Accepted);
     watch.stop();
     EXPECT_TRUE(pausedForTheSwitch);
+    EXPECT_FALSE(hourglass);
     EXPECT_EQ(SavePause.load(), PauseNone);
     EXPECT_EQ(FileType, 1);
     EXPECT_EQ(FileSave, custom);
