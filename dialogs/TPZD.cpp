@@ -36,7 +36,8 @@ constexpr int CustomFile = 1;
 const char* const SaveDlgTitle = "Выбор файла";
 const char* const SaveDlgSuffix = "txt";
 const char* const SaveDlgTextFilter = "Файлы данных (*.txt)";
-const char* const SaveDlgAllFilter = "Все файлы (*.*)";
+// "*" rather than "*.*": here a pattern with a dot hides the names without one.
+const char* const SaveDlgAllFilter = "Все файлы (*)";
 
 }  // namespace
 
@@ -136,7 +137,7 @@ void TPZD::NoSaveDataClick() {
         // only inside an acknowledged pause, and the pause ends only after Save is false.
         std::optional<ExportPause> pause;
         if (Save) {
-            pause.emplace();
+            pause.emplace(platform::WaitCursor::Hourglass);
             CloseCelsiusFile();
         }
         Save = false;
@@ -166,6 +167,8 @@ void TPZD::BTN_SelectFileClick() {
     SaveDlg.setFileMode(QFileDialog::AnyFile);
     SaveDlg.setDefaultSuffix(SaveDlgSuffix);
     SaveDlg.setNameFilters({SaveDlgTextFilter, SaveDlgAllFilter});
+    // The export file is meant to be rewritten, and the file in use is the usual pick.
+    SaveDlg.setOption(QFileDialog::DontConfirmOverwrite);
     if (!FilePath->text().isEmpty()) SaveDlg.selectFile(FilePath->text());
     if (SaveDlg.exec() == QDialog::Accepted && !SaveDlg.selectedFiles().isEmpty())
         FilePath->setText(SaveDlg.selectedFiles().constFirst());
@@ -177,7 +180,7 @@ void TPZD::BTN_OKClick() {
     const int choice = FileDataIndex();
     if (FileChoiceChanged(choice, FileType, FilePath->text(), FileSave)) {
         FileType = choice == CustomFile ? CustomFile : AutomaticFile;
-        const ExportPause pause;
+        const ExportPause pause(platform::WaitCursor::Unchanged);
         FileSave = FilePath->text().toStdString();
         CloseCelsiusFile();
         OpenDataFiles();

@@ -4,13 +4,17 @@
 
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest/QTest>
 #include <filesystem>
+#include <fstream>
 
 #include "dialogs/TPZD.h"
 #include "measure/DataFiles.h"
@@ -27,6 +31,8 @@ using test::RunModal;
 
 namespace fs = std::filesystem;
 
+constexpr int ListingWaitMs = 2000;  // a file system model lists a small folder at once
+
 class TPZDTest : public test::SavingFixture {
   protected:
     // Shows the dialog as the active window, so that focus moves as a user's would.
@@ -36,6 +42,27 @@ class TPZDTest : public test::SavingFixture {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     }
     static void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+
+    // The files the chooser lists in its folder, sorted, once count of them are there: its
+    // model fills in the background.
+    static QStringList ListedFiles(const QFileDialog& chooser, int count) {
+        const auto* model = chooser.findChild<QFileSystemModel*>();
+        if (model == nullptr) return {};
+        const QModelIndex folder = model->index(chooser.directory().absolutePath());
+        QStringList files;
+        [[maybe_unused]] const bool complete = QTest::qWaitFor(
+            [&] {
+                files.clear();
+                for (int row = 0; row < model->rowCount(folder); ++row) {
+                    const QModelIndex entry = model->index(row, 0, folder);
+                    if (!model->isDir(entry)) files << model->fileName(entry);
+                }
+                return files.size() >= count;
+            },
+            ListingWaitMs);
+        files.sort();
+        return files;
+    }
 };
 
 TEST_F(TPZDTest, ShowsTheSettingsWithExportOn) {
@@ -244,8 +271,7 @@ TEST_F(TPZDTest, FileButtonOffersTextFilesAndTakesTheChosenPath) {
         EXPECT_EQ(chooser->windowTitle(), "Выбор файла");
         EXPECT_EQ(chooser->acceptMode(), QFileDialog::AcceptSave);
         EXPECT_EQ(chooser->defaultSuffix(), "txt");
-        EXPECT_EQ(chooser->nameFilters(), QStringList({"Файлы данных (*.txt)", "Все файлы (*.*)"}));
-        chooser->setOption(QFileDialog::DontConfirmOverwrite);
+        EXPECT_EQ(chooser->nameFilters(), QStringList({"Файлы данных (*.txt)", "Все файлы (*)"}));
         chooser->selectFile(QString::fromStdString(m_dir.File("chosen")));
         static_cast<QDialog*>(chooser)->accept();  // QFileDialog::accept, which is protected
     });
@@ -259,6 +285,40 @@ TEST_F(TPZDTest, FileButtonOffersTextFilesAndTakesTheChosenPath) {
     EXPECT_EQ(FileSave, m_dir.File("chosen.txt"));
     EXPECT_EQ(CelsiusFilePath(), m_dir.File("chosen.txt"));
     EXPECT_EQ(OpenDescriptorsOn(m_dir.File("chosen.txt")), 1);
+}
+
+// The file in use is the usual pick: it is offered, taken as it is without an overwrite
+// question, and the all-files entry lists names without a dot as well.
+TEST_F(TPZDTest, FilePickerTakesTheFileInUseWithoutAskingAndListsEveryFile) {
+    Save = true;
+    ASSERT_TRUE(OpenDataFiles());
+    for (const char* name : {"tempF.txt", "README", "log.csv"})
+        std::ofstream(m_dir.File(std::string("DATA/") + name)) << "x";
+    FileType = 1;
+    TPZD dialog(nullptr);
+    QStringList textFiles;
+    QStringList allFiles;
+    bool asked = false;
+    test::OnModal<QFileDialog>([&](QFileDialog* chooser) {
+        EXPECT_TRUE(chooser->testOption(QFileDialog::DontConfirmOverwrite));
+        EXPECT_EQ(chooser->selectedFiles(), QStringList{QString::fromStdString(AutomaticPath())});
+        textFiles = ListedFiles(*chooser, 2);
+        chooser->selectNameFilter(chooser->nameFilters().at(1));
+        allFiles = ListedFiles(*chooser, 4);
+        // An overwrite question would be a modal box of its own on top of the chooser.
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked = true;
+                box->reject();
+            }
+        });
+        static_cast<QDialog*>(chooser)->accept();
+    });
+    Click(dialog.BTN_SelectFile);
+    EXPECT_EQ(textFiles, QStringList({"tempC.txt", "tempF.txt"}));
+    EXPECT_EQ(allFiles, QStringList({"README", "log.csv", "tempC.txt", "tempF.txt"}));
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(dialog.FilePath->text(), QString::fromStdString(AutomaticPath()));
 }
 
 TEST_F(TPZDTest, CancellingTheFileDialogKeepsThePath) {
