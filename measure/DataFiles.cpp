@@ -1,9 +1,11 @@
 #include "measure/DataFiles.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <random>
 #include <system_error>
 
 #include "measure/TempFormat.h"
@@ -18,7 +20,11 @@ constexpr const char* DataFolderName = "DATA";
 constexpr const char* CelsiusFileName = "tempC.txt";
 constexpr const char* FahrenheitFileName = "tempF.txt";
 constexpr const char* LineEnd = "\r\n";
-constexpr const char* TempSuffix = ".tmp";  // the new content waits under ".<name>.tmp"
+// The new content waits in ".<name>.XXXXXX" beside the target, the X random letters and
+// digits: a name that no user file is expected to have, and never one that exists.
+constexpr char TempNameLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int TempNameRandomLength = 6;
+constexpr int TempNameAttempts = 100;  // each taken name is one chance in 62^6 again
 constexpr Temp FahrenheitScale = 1.8L;
 constexpr Temp FahrenheitOffset = 32.0L;
 
@@ -58,12 +64,33 @@ void CloseHeld(ExportState& state) {
     state.HeldCelsius = nullptr;
 }
 
+// Writes the whole text into the open file and closes it; false on any short write.
+bool WriteAndClose(std::FILE* file, const std::string& text) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return (std::fclose(file) == 0) && written;
+}
+
 // Writes the whole text into a file opened with mode; false on any short write.
 bool WriteWhole(const fs::path& path, const char* mode, const std::string& text) {
     std::FILE* file = std::fopen(path.string().c_str(), mode);
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return (std::fclose(file) == 0) && written;
+    return file != nullptr && WriteAndClose(file, text);
+}
+
+// Creates a new file beside target under a fresh temporary name and opens it for writing.
+// The creation is exclusive, so it is never a file that was there before, nor the target of
+// a planted link; nullptr when no such file can be made.
+std::FILE* CreateTempBeside(const fs::path& target, fs::path& created) {
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> letter(0, sizeof TempNameLetters - 2);
+    for (int attempt = 0; attempt < TempNameAttempts; ++attempt) {
+        std::string name = "." + target.filename().string() + ".";
+        for (int i = 0; i < TempNameRandomLength; ++i) name += TempNameLetters[letter(random)];
+        created = target.parent_path() / name;
+        errno = 0;
+        if (std::FILE* file = std::fopen(created.string().c_str(), "wbx")) return file;
+        if (errno != EEXIST) return nullptr;
+    }
+    return nullptr;
 }
 
 // The new content goes into a file beside the target and is renamed over it, so a reader
@@ -78,17 +105,15 @@ bool ReplaceFile(const std::string& pathText, const std::string& text) {
         const fs::path resolved = fs::weakly_canonical(target, ec);
         if (!ec) target = resolved;
     }
-    const fs::path temp = target.parent_path() / ("." + target.filename().string() + TempSuffix);
-
-    // Exclusive creation never follows a planted link; a stale file of a crash goes first.
-    bool created = WriteWhole(temp, "wbx", text);
-    if (!created && fs::remove(temp, ec)) created = WriteWhole(temp, "wbx", text);
-    if (created) {
-        const fs::file_status old = fs::status(target, ec);
-        if (fs::exists(old)) fs::permissions(temp, old.permissions(), ec);
-        fs::rename(temp, target, ec);
-        if (!ec) return true;
-        fs::remove(temp, ec);
+    fs::path temp;
+    if (std::FILE* file = CreateTempBeside(target, temp)) {
+        if (WriteAndClose(file, text)) {
+            const fs::file_status old = fs::status(target, ec);
+            if (fs::exists(old)) fs::permissions(temp, old.permissions(), ec);
+            fs::rename(temp, target, ec);
+            if (!ec) return true;
+        }
+        fs::remove(temp, ec);  // made just now by this call: nobody else's file
     }
     return WriteWhole(target, "wb", text);
 }

@@ -152,17 +152,8 @@ TEST_F(DataFilesTest, ReplacementKeepsPermissionsAndFollowsALink) {
     EXPECT_EQ(fs::status(m_dir.File("real/target.txt")).permissions(), fs::perms(0640));
 }
 
-// Where no new file can be made beside the target, the target is rewritten in place. Here the
-// name the new content would take is held by a folder, which works as root as well.
-TEST_F(DataFilesTest, RewritesInPlaceWhereNoFileCanBeMadeBesideIt) {
-    FileType = 1;
-    FileSave = m_dir.File("custom.txt");
-    fs::create_directories(m_dir.File(".custom.txt.tmp/occupied"));
-    ASSERT_TRUE(OpenDataFiles());
-    ASSERT_TRUE(WriteDataFiles(7.25L));
-    EXPECT_EQ(ReadAll(m_dir.File("custom.txt")), "+7.3'C\r\n");
-}
-
+// Where no new file can be made beside the target (a folder closed for new entries, which
+// stops an ordinary user, so under root this runs as "nobody"), it is rewritten in place.
 TEST_F(DataFilesTest, RewritesInPlaceInAFolderClosedForNewEntries) {
     AsOrdinaryUser([&] {
         fs::create_directory(m_dir.File("closed"));
@@ -173,8 +164,31 @@ TEST_F(DataFilesTest, RewritesInPlaceInAFolderClosedForNewEntries) {
         ASSERT_TRUE(OpenDataFiles());
         EXPECT_TRUE(WriteDataFiles(1.0L));
         EXPECT_EQ(ReadAll(m_dir.File("closed/custom.txt")), "+1.0'C\r\n");
+        EXPECT_EQ(Entries(m_dir.File("closed")), std::vector<std::string>{"custom.txt"});
         fs::permissions(m_dir.File("closed"), fs::perms(0755));
     });
+}
+
+// The new content waits under a name of the program's own making: files of the user beside
+// the export, also one named as a temporary file once was, are never touched or removed.
+TEST_F(DataFilesTest, FilesBesideTheExportSurviveAndNoTemporaryFileStays) {
+    FileType = 1;
+    FileSave = m_dir.File("custom.txt");
+    for (const char* name : {".custom.txt.tmp", ".custom.txt.new", ".custom.txt.AAAAAA"})
+        WriteText(m_dir.File(name), "mine");
+    fs::create_directory(m_dir.File("DATA"));
+    WriteText(Data(".tempF.txt.tmp"), "mine");
+    ASSERT_TRUE(OpenDataFiles());
+    for (const Temp t : {1.0L, 2.0L, 3.0L}) ASSERT_TRUE(WriteDataFiles(t));
+    EXPECT_EQ(ReadAll(m_dir.File("custom.txt")), "+3.0'C\r\n");
+    for (const char* name : {".custom.txt.tmp", ".custom.txt.new", ".custom.txt.AAAAAA"})
+        EXPECT_EQ(ReadAll(m_dir.File(name)), "mine") << name;
+    EXPECT_EQ(ReadAll(Data(".tempF.txt.tmp")), "mine");
+    EXPECT_EQ(Entries(m_dir.Path()),
+              (std::vector<std::string>{".custom.txt.AAAAAA", ".custom.txt.new", ".custom.txt.tmp",
+                                        "DATA", "custom.txt"}));
+    EXPECT_EQ(Entries(m_dir.File("DATA")),
+              (std::vector<std::string>{".tempF.txt.tmp", "tempF.txt"}));
 }
 
 TEST_F(DataFilesTest, AFileThatCannotBeWrittenFailsAndKeepsTheOldLine) {
