@@ -49,8 +49,11 @@ class TMain : public QMainWindow {
     // Redraws value panel, summary fields, thermometer and graph from one snapshot of the
     // state and runs the alarm decision. GUI thread only.
     void UpdateDisplay();
-    // Paint handler of the client area and of ThermP: runs UpdateDisplay.
+    // Runs UpdateDisplay when the window itself is exposed (shown, uncovered, restored). A
+    // control's own repaint shows the pictures already drawn and runs nothing.
     void GRPaint();
+    // How often UpdateDisplay has run; tests count it.
+    int DisplayRuns() const { return m_displayRuns; }
     // Blink step of the alarm, bound to Timer.
     void TimerTimer();
 
@@ -71,11 +74,13 @@ class TMain : public QMainWindow {
     void AutoScaleClick();
     void M_ExitClick();
     // The close handler; false when it was abandoned (the window then stays open and idle).
+    // At the end of the session (RequestClose) it is never abandoned.
     bool FormClose();
 
     // A second start of the program asked for this window: hide, restore, raise.
     void BringToFront();
-    // SIGTERM or SIGINT: answer open dialogs as Esc does, then close as the close box does.
+    // SIGTERM or SIGINT: answer open dialogs as Esc does, then close as the close box does,
+    // except that a settings file that cannot be written is reported on standard error.
     void RequestClose();
 
     // The scale and level edits (TMainLimits.cpp). The key-press handlers return the
@@ -188,6 +193,9 @@ class TMain : public QMainWindow {
     // TMainDialogs.cpp: the dialogs' menu items and, on Windows, the system menu's entry.
     void ConnectDialogCommands();
     void ConnectLimitEdits();
+    // TMainLimits.cpp: the limit edits' keys and focus; the window's event filter passes
+    // everything but its own platform window's events here.
+    bool FilterLimitEditEvent(QObject* watched, QEvent* event);
     QAction* PortAction(std::uint8_t port) const;  // M_COM1 to M_COM4
     void SetStartStopCaption(const QString& caption);
     // Only the entry of the open port carries a check mark.
@@ -196,6 +204,9 @@ class TMain : public QMainWindow {
     void Stop();
     // Asks the sampling thread to end and processes window messages until it has.
     void WaitForSamplingEnd();
+    // A step of the close that may fail: at the end of the session its error goes to standard
+    // error and the close goes on; otherwise the error abandons the close.
+    static void RunCloseStep(bool sessionEnd, const std::function<void()>& step);
     // After an abandoned close: what a Stop leaves; a port closed by then is forgotten.
     void ReturnToIdle(bool portClosed);
     WindowSettings CurrentWindowSettings() const;
@@ -218,6 +229,7 @@ class TMain : public QMainWindow {
     bool m_waiting = false;         // a wait for the sampling thread's end is running
     bool m_closePending = false;    // a close came during that wait
     bool m_closeRequested = false;  // RequestClose is under way
+    int m_displayRuns = 0;
 };
 
 }  // namespace qm52::shell

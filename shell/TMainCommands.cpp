@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <cstdio>
 
 #include "bus/SensorCommands.h"
 #include "display/Alarm.h"
@@ -38,6 +39,8 @@ constexpr std::uint32_t CloseBaud = 115200;
 constexpr std::uint8_t CloseDataBits = 8;
 
 constexpr int ModalRetryMs = 50;  // a modal dialog asked to close gets this long per turn
+
+constexpr const char* ProgramName = "QM52";  // leads its messages on standard error
 
 }  // namespace
 
@@ -144,7 +147,8 @@ void TMain::WaitForSamplingEnd() {
     if (measure::ProcessState.exchange(measure::ProcessStopped) == measure::ProcessFinished)
         measure::ProcessState = measure::ProcessFinished;
     platform::WaitProcessingMessages(
-        [] { return measure::ProcessState == measure::ProcessFinished; });
+        [] { return measure::ProcessState == measure::ProcessFinished; },
+        platform::WaitCursor::Hourglass);
     BTN_Start_Stop->setEnabled(true);
     M_Start_Stop->setEnabled(true);
     m_waiting = false;
@@ -231,21 +235,35 @@ void TMain::closeEvent(QCloseEvent* event) {
 
 bool TMain::FormClose() {
     if (measure::ProcessState != measure::ProcessStopped) WaitForSamplingEnd();
+    // A signal asked for the close: the session ends, and a message box would hold it up.
+    const bool sessionEnd = m_closeRequested;
     bool portClosed = false;
     try {
-        WriteInformationRecord();
+        RunCloseStep(sessionEnd, [] { WriteInformationRecord(); });
         SetModCOM(CloseBaud, CloseDataBits, UARTIO_NOPARITY, UARTIO_ONESTOPBIT, 0, 0);
         PurgeCOM();
         CloseCOM();
         portClosed = true;
         if (measure::OpenPort == 0) measure::OpenPort = measure::Port;
-        SaveSettings(CurrentWindowSettings());
+        RunCloseStep(sessionEnd, [this] { SaveSettings(CurrentWindowSettings()); });
     } catch (const std::exception& error) {
         QMessageBox::critical(this, windowTitle(), QString::fromStdString(error.what()));
         ReturnToIdle(portClosed);
         return false;
     }
     return true;
+}
+
+void TMain::RunCloseStep(bool sessionEnd, const std::function<void()>& step) {
+    if (!sessionEnd) {
+        step();
+        return;
+    }
+    try {
+        step();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", ProgramName, error.what());
+    }
 }
 
 void TMain::ReturnToIdle(bool portClosed) {

@@ -1,7 +1,10 @@
 // The main window's commands: creation from the settings, the menu, the command states of
 // Start and Stop, the demonstration question, the waits for the sampling thread and what
 // may happen during them, the port choice, the first activation, the option toggles, and
-// the close with its order, its abandonment and the close asked for by a signal.
+// the close with its order, its abandonment and the close asked for by a signal, which
+// ends the program even when the settings cannot be written.
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -14,6 +17,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -38,6 +42,24 @@ std::string ReadFile(const std::string& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// What f writes to the process's standard error (descriptor 2) while it runs.
+std::string StandardErrorOf(const std::function<void()>& f) {
+    std::fflush(stderr);
+    std::FILE* capture = std::tmpfile();
+    const int saved = dup(STDERR_FILENO);
+    dup2(fileno(capture), STDERR_FILENO);
+    f();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::rewind(capture);
+    std::string text;
+    for (int c = std::fgetc(capture); c != EOF; c = std::fgetc(capture))
+        text += static_cast<char>(c);
+    std::fclose(capture);
+    return text;
 }
 
 // The state a Stop leaves: Start offered, reset and port choice open.
@@ -418,6 +440,26 @@ TEST_F(TMainTest, AbandonedCloseLeavesAUsableIdleWindow) {
 
     fs::remove_all(m_dir.File("QM.ini.new"));
     EXPECT_TRUE(m_window->close());
+}
+
+// At the end of the session the program ends even when the settings cannot be written: the
+// error goes to standard error instead of a box that would hold up the logout.
+TEST_F(TMainTest, SignalCloseWithAnUnwritableSettingsFileReportsOnStandardErrorAndEnds) {
+    Create();
+    ShowAndActivate();
+    StartDemo();
+    // A folder where the new settings file should be written makes the save fail, for root too.
+    fs::create_directory(m_dir.File("QM.ini.new"));
+    std::ofstream(m_dir.File("QM.ini.new/inside")) << "x";
+    const UnexpectedQuestions boxes;
+    const std::string errors = StandardErrorOf([&] { m_window->RequestClose(); });
+    EXPECT_FALSE(m_window->isVisible());
+    EXPECT_EQ(boxes.Count(), 0);
+    EXPECT_NE(errors.find("QM52: Unable to write to " + m_dir.File("QM.ini") + "\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(measure::ProcessState, ProcessFinished);  // the measurement was stopped first
+    EXPECT_TRUE(fs::exists(m_dir.File("config/QM52/Information.conf")));
 }
 
 TEST_F(TMainTest, SignalCloseAnswersAnOpenQuestionAndClosesInOrder) {
