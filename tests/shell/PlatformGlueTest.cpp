@@ -1,24 +1,32 @@
 // The single-instance guard and the signal bridge, in one process: a second claim reaches
-// the first, a socket left by a crash does not block, SIGTERM arrives as a Qt signal.
+// the first, a socket left by a crash or held by another user does not block, the socket
+// lies in a private runtime folder where there is one, SIGTERM arrives as a Qt signal.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QUuid>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "platform/SignalBridge.h"
 #include "platform/SingleInstance.h"
+#include "tests/support/TestPaths.h"
+#include "tests/support/Unprivileged.h"
 
 namespace qm52::platform {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr int EventWaitMs = 5000;  // generous: the answer comes within milliseconds
 
@@ -34,16 +42,144 @@ void ProcessEventsFor(int ms) {
     ProcessEventsUntil([] { return false; }, ms);
 }
 
+constexpr uid_t NobodyId = test::NobodyId;
+
 QString UniqueBaseName() {
     return "QM52-test-" + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
 }
 
-TEST(SingleInstanceTest, NameCarriesTheUserId) {
+// A folder of its own as the temporary folder, open to every user as /tmp is, and no runtime
+// folder unless a test sets one; the environment is given back afterwards.
+class SingleInstanceTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        m_savedTemp = qgetenv("TMPDIR");
+        fs::permissions(m_temp.Path(), fs::perms::all | fs::perms::sticky_bit);
+        qputenv("TMPDIR", QByteArray::fromStdString(m_temp.Path()));
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+    void TearDown() override {
+        Restore("XDG_RUNTIME_DIR", m_savedRuntime);
+        Restore("TMPDIR", m_savedTemp);
+    }
+    static void Restore(const char* name, const QByteArray& value) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    // Where a name without a folder puts its socket.
+    std::string TempSocket(const QString& base) const {
+        return m_temp.File(QString("%1-%2").arg(base).arg(getuid()).toStdString());
+    }
+
+    test::TempDir m_temp;
+    QByteArray m_savedRuntime;
+    QByteArray m_savedTemp;
+};
+
+// A process of another user ("nobody") that listens on a socket at path, as anyone may in
+// the shared temporary folder. Changing the user needs root.
+class ForeignListener {
+  public:
+    explicit ForeignListener(const std::string& path) {
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            // Only system calls here: the parent has threads.
+            close(ready[0]);
+            if (setgroups(0, nullptr) != 0 || setgid(NobodyId) != 0 || setuid(NobodyId) != 0)
+                _exit(1);
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                listen(fd, SOMAXCONN) != 0)
+                _exit(2);
+            const char listening = 1;
+            if (write(ready[1], &listening, 1) != 1) _exit(3);
+            for (;;) pause();  // until the test ends it
+        }
+        close(ready[1]);
+        char listening = 0;
+        m_listening = m_pid > 0 && read(ready[0], &listening, 1) == 1;
+        close(ready[0]);
+    }
+    ~ForeignListener() {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+    ForeignListener(const ForeignListener&) = delete;
+    ForeignListener& operator=(const ForeignListener&) = delete;
+    bool Listening() const { return m_listening; }
+
+  private:
+    pid_t m_pid = -1;
+    bool m_listening = false;
+};
+
+TEST_F(SingleInstanceTest, NameCarriesTheUserId) {
     SingleInstance guard("QM52-FDA-847");
     EXPECT_EQ(guard.ServerName(), QString("QM52-FDA-847-%1").arg(getuid()));
 }
 
-TEST(SingleInstanceTest, SecondClaimAsksTheFirstToShowItsWindow) {
+// The socket lies in the runtime folder only when that is this user's and closed to others.
+TEST_F(SingleInstanceTest, SocketGoesToAPrivateRuntimeFolder) {
+    struct Case {
+        const char* name;
+        fs::perms mode;
+        bool used;
+    };
+    const Case cases[] = {
+        {"private", fs::perms::owner_all, true},
+        {"group may enter", fs::perms::owner_all | fs::perms::group_exec, false},
+        {"open to all", fs::perms::all, false},
+    };
+    for (const Case& c : cases) {
+        test::TempDir runtime;
+        fs::permissions(runtime.Path(), c.mode);
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.Path()));
+        const QString name = UniqueBaseName();
+        SingleInstance first(name);
+        ASSERT_TRUE(first.Claim()) << c.name;
+        const std::string expected =
+            c.used ? runtime.File(QString("%1-%2").arg(name).arg(getuid()).toStdString())
+                   : TempSocket(name);
+        EXPECT_EQ(first.ServerName().startsWith('/'), c.used) << c.name;
+        EXPECT_TRUE(fs::is_socket(expected)) << c.name;
+        SingleInstance second(name);
+        EXPECT_FALSE(second.Claim()) << c.name;
+    }
+    qputenv("XDG_RUNTIME_DIR", "relative/folder");
+    EXPECT_FALSE(SingleInstance("QM52-FDA-847").ServerName().contains('/'));
+}
+
+// Another user listening first under our name in the shared temporary folder answers the
+// connection, but its peer credentials give it away: the start goes on as the first instance.
+TEST_F(SingleInstanceTest, AnotherUsersSocketOfTheSameNameDoesNotStopTheStart) {
+    if (geteuid() != 0) GTEST_SKIP() << "listening as another user needs root";
+    const QString name = UniqueBaseName();
+    ForeignListener stranger(TempSocket(name));
+    ASSERT_TRUE(stranger.Listening());
+    QLocalSocket probe;
+    probe.connectToServer(QString::fromStdString(TempSocket(name)));
+    ASSERT_TRUE(probe.waitForConnected(EventWaitMs)) << "the stranger answers connections";
+    probe.abort();
+
+    SingleInstance start(name);
+    EXPECT_TRUE(start.Claim());
+    int requests = 0;
+    QObject::connect(&start, &SingleInstance::ShowRequested, [&] { ++requests; });
+    SingleInstance later(name);
+    EXPECT_FALSE(later.Claim());  // our own instance now holds the name and answers
+    EXPECT_TRUE(ProcessEventsUntil([&] { return requests == 1; }));
+}
+
+TEST_F(SingleInstanceTest, SecondClaimAsksTheFirstToShowItsWindow) {
     const QString name = UniqueBaseName();
     SingleInstance first(name);
     int requests = 0;
@@ -52,7 +188,7 @@ TEST(SingleInstanceTest, SecondClaimAsksTheFirstToShowItsWindow) {
     // Other users can neither reach the socket nor see it as writable.
     const QFile::Permissions others =
         QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
-    EXPECT_EQ(QFile::permissions(QDir::tempPath() + "/" + first.ServerName()) & others, 0);
+    EXPECT_EQ(QFile::permissions(QString::fromStdString(TempSocket(name))) & others, 0);
 
     SingleInstance second(name);
     EXPECT_FALSE(second.Claim());
@@ -63,7 +199,7 @@ TEST(SingleInstanceTest, SecondClaimAsksTheFirstToShowItsWindow) {
     EXPECT_TRUE(ProcessEventsUntil([&] { return requests == 2; }));
 }
 
-TEST(SingleInstanceTest, ConnectionWithoutRequestShowsNothing) {
+TEST_F(SingleInstanceTest, ConnectionWithoutRequestShowsNothing) {
     const QString name = UniqueBaseName();
     SingleInstance first(name);
     int requests = 0;
@@ -79,9 +215,9 @@ TEST(SingleInstanceTest, ConnectionWithoutRequestShowsNothing) {
     EXPECT_EQ(requests, 0);
 }
 
-TEST(SingleInstanceTest, SocketLeftByACrashDoesNotBlockTheNextStart) {
+TEST_F(SingleInstanceTest, SocketLeftByACrashDoesNotBlockTheNextStart) {
     const QString name = UniqueBaseName();
-    const QString path = QDir::tempPath() + "/" + name + QString("-%1").arg(getuid());
+    const QString path = QString::fromStdString(TempSocket(name));
     // A bound socket file that no one listens on, as a killed instance leaves it.
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
@@ -102,7 +238,7 @@ TEST(SingleInstanceTest, SocketLeftByACrashDoesNotBlockTheNextStart) {
     EXPECT_TRUE(ProcessEventsUntil([&] { return requests == 1; }));
 }
 
-TEST(SingleInstanceTest, NameIsFreeAgainAfterTheFirstInstanceEnds) {
+TEST_F(SingleInstanceTest, NameIsFreeAgainAfterTheFirstInstanceEnds) {
     const QString name = UniqueBaseName();
     {
         SingleInstance first(name);
