@@ -9,13 +9,11 @@ PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {}
 void PaintBox::SetImage(const QImage& image) {
     if (image == m_image) return;
     m_image = image;
-    if (!m_painting) update();  // a paint in progress draws the new picture itself
+    update();
 }
 
 void PaintBox::paintEvent(QPaintEvent*) {
-    m_painting = true;
     emit Paint();
-    m_painting = false;
     if (m_image.isNull()) return;
     QPainter painter(this);
     painter.drawImage(0, 0, m_image);

@@ -1,6 +1,7 @@
-// A widget that shows a composed picture and announces its paint events, so that a paint
-// can run the display routine first. It asks for a repaint only when its picture changed,
-// and never from within its own paint event: an unchanged display causes no further paint.
+// A widget that shows a composed picture and announces its paint events (the main window
+// waits for its client area's first one). It asks for a repaint only when its picture
+// changed, so an unchanged display causes no paint; a paint draws the picture it holds and
+// runs nothing else.
 #pragma once
 
 #include <QImage>
@@ -25,7 +26,6 @@ class PaintBox : public QWidget {
 
   private:
     QImage m_image;
-    bool m_painting = false;
 };
 
 }  // namespace qm52::display

@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include "bus/PortUi.h"
 #include "dialogs/TInitSensor.h"
@@ -67,6 +68,7 @@ TMain::~TMain() {
 }
 
 void TMain::UpdateDisplay() {
+    ++m_displayRuns;
     const display::DisplaySnapshot snapshot =
         display::TakeSnapshot(ControlT->isChecked(), AutoScale->isChecked());
     ShowFrame(display::RenderDisplay(snapshot, *m_alarm, display::SystemColoursOf(palette())));
@@ -89,6 +91,9 @@ void TMain::ShowFrame(const display::DisplayFrame& frame) {
 
 void TMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    // The window's exposures come to its platform window, not to a widget; a window that was
+    // made anew (new flags) gets the filter again. Installing it twice keeps one.
+    if (QWindow* window = windowHandle()) window->installEventFilter(this);
     // The first appearance only: a later show (the window brought back by a second start)
     // or the focus coming back from a dialog or another program starts no search. It waits
     // for the first paint, so that the window is on screen before the search dialog opens
@@ -98,6 +103,15 @@ void TMain::showEvent(QShowEvent* event) {
     connect(
         m_clientArea, &display::PaintBox::Paint, this,
         [this] { QTimer::singleShot(0, this, &TMain::FormActivate); }, Qt::SingleShotConnection);
+}
+
+bool TMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != windowHandle()) return FilterLimitEditEvent(watched, event);
+    // The platform window's exposure is the paint of the window itself, which redraws the
+    // measurement; the one that hides it (minimised) does not. The widgets then paint what
+    // this run has put on them.
+    if (event->type() == QEvent::Expose && windowHandle()->isExposed()) GRPaint();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 WindowSettings TMain::CurrentWindowSettings() const {

@@ -89,7 +89,6 @@ void TMain::CreateControls() {
     m_clientArea->setPalette(background);
     m_clientArea->setAutoFillBackground(true);
     setCentralWidget(m_clientArea);
-    connect(m_clientArea, &display::PaintBox::Paint, this, &TMain::GRPaint);
     QWidget* client = m_clientArea;
 
     Bevel1 = Place(new QFrame(client), "Bevel1", 8, 0, 625, 233);
@@ -151,7 +150,6 @@ void TMain::CreateControls() {
     ThermBG->setPixmap(QPixmap(QStringLiteral(":/ThermBG")));
     ThermP = Place(new display::PaintBox(Panel3), "ThermP", 8, 10, display::ThermWidth,
                    display::ThermHeight);
-    connect(ThermP, &display::PaintBox::Paint, this, &TMain::GRPaint);
 
     // Form first, then inside each group box: low edit, high edit, check box (the up-downs
     // take no focus).

@@ -54,7 +54,7 @@ void TMain::ConnectLimitEdits() {
                 [this, spin](UpDown::Button b) { SpinLClick(spin, b); });
 }
 
-bool TMain::eventFilter(QObject* watched, QEvent* event) {
+bool TMain::FilterLimitEditEvent(QObject* watched, QEvent* event) {
     auto* edit = qobject_cast<QLineEdit*>(watched);
     const bool scale = edit == EditHiT || edit == EditLoT;
     const bool level = edit == EditHiL || edit == EditLoL;

@@ -1,8 +1,10 @@
 // The main window as far as the display goes: its client area and controls, what an update
-// puts on them, the alarm's restore, and painting that never feeds itself.
+// puts on them, the alarm's restore, painting that never feeds itself, and which paints run
+// the display (the window's own exposure) and which do not (a control's repaint).
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QExposeEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -12,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <vector>
 
 #include "display/Alarm.h"
@@ -70,6 +73,11 @@ class TMainDisplayTest : public DisplayStateTest {
         m_window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
         QTest::qWait(SettleMs);
+    }
+    // What the window system sends when it uncovers the window.
+    void Expose() {
+        QExposeEvent expose(QRect(QPoint(), m_window->size()));
+        QCoreApplication::sendEvent(m_window->windowHandle(), &expose);
     }
     void AlarmConditions(measure::Temp reading) {
         measure::SignalUse = true;
@@ -279,20 +287,71 @@ TEST_F(TMainDisplayTest, AnIdleWindowPaintsNothingAndARepaintDoesNotFeedItself) 
     EXPECT_EQ(paints.Count, 0);
 }
 
-TEST_F(TMainDisplayTest, ARepaintRunsTheAlarmDecisionWithoutRestartingTheSound) {
+// The window itself exposed (shown, uncovered, restored) redraws the measurement once and
+// runs the alarm decision again; the sound is not restarted. An uncovered window gets an
+// expose event from the window system, which the test sends as X11 would.
+TEST_F(TMainDisplayTest, AnExposureRunsTheDisplayOnceWithTheAlarmDecision) {
     ShowAndSettle();
     AlarmConditions(5.0L);
-    m_window->ClientArea()->repaint();
+    int runs = m_window->DisplayRuns();
+    Expose();
+    EXPECT_EQ(m_window->DisplayRuns(), runs + 1);
     EXPECT_TRUE(m_window->Timer->isActive());
     EXPECT_EQ(m_sound->Starts, 1);
-    m_window->ThermP->repaint();
-    m_window->ClientArea()->repaint();
+    Expose();
     EXPECT_EQ(m_sound->Starts, 1);
 
     measure::Samples = HistoryOf({20.0L});
-    m_window->ThermP->repaint();
+    Expose();
     EXPECT_FALSE(m_window->Timer->isActive());
     EXPECT_EQ(m_sound->Stops, 1);
+
+    // Hidden and shown again, as a restored window is: one run.
+    runs = m_window->DisplayRuns();
+    m_window->hide();
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    QTest::qWait(SettleMs);
+    EXPECT_EQ(m_window->DisplayRuns(), runs + 1);
+}
+
+// A control repainting itself shows what is drawn and runs nothing: a caret blinking in a
+// focused edit, a check box toggled (the graph keeps its scale until the next drawing), a
+// level committed with Enter (which would start this alarm if the display ran).
+TEST_F(TMainDisplayTest, AControlRepaintingItselfRunsNoDisplay) {
+    AlarmConditions(20.0L);
+    measure::ProcessState = measure::ProcessStopped;
+    measure::Samples = HistoryOf({22.5L, 21.0L});
+    ShowAndSettle();
+    QApplication::setActiveWindow(m_window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    const int runs = m_window->DisplayRuns();
+    const QImage graph = m_window->GraphView()->Image();
+
+    m_window->EditLoL->setFocus();
+    PaintCounter paints(m_window.get());
+    QTest::qWait(IdleMs);
+    EXPECT_GT(paints.Count, 0) << "the caret blinks";
+
+    m_window->ControlT->click();
+    m_window->AutoScale->click();
+    m_window->AutoScale->click();
+    m_window->ControlT->click();
+    QTest::qWait(SettleMs);
+    EXPECT_EQ(m_window->GraphView()->Image(), graph);
+
+    measure::Samples = HistoryOf({20.0L});
+    measure::ProcessState = measure::ProcessRunning;
+    m_window->EditLoL->setFocus();
+    m_window->EditLoL->selectAll();
+    QTest::keyClicks(m_window->EditLoL, "25");
+    QTest::keyClick(m_window->EditLoL, Qt::Key_Return);
+    QTest::qWait(SettleMs);
+    EXPECT_EQ(static_cast<measure::Temp>(measure::LoL), 25.0L);
+    EXPECT_FALSE(m_window->Timer->isActive());
+    EXPECT_EQ(m_sound->Starts, 0);
+
+    EXPECT_EQ(m_window->DisplayRuns(), runs);
 }
 
 TEST_F(TMainDisplayTest, AMinimisedWindowIsRestoredOnlyWhenAnAlarmStarts) {
