@@ -11,7 +11,6 @@
 namespace qm52::test {
 
 namespace {
-constexpr uid_t NobodyId = 65534;
 constexpr int ChildDidNotExit = 98;
 constexpr int RightsNotDropped = 99;
 }  // namespace

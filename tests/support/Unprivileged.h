@@ -2,10 +2,14 @@
 // of what a read-only folder or file refuses would prove nothing when CI runs as root.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 
 namespace qm52::test {
+
+inline constexpr uid_t NobodyId = 65534;  // the user and group "nobody"
 
 // Runs f and returns its result. Under root, folder and everything in it are given to
 // "nobody" and f runs in a child process as that user; its result is the child's exit code
