@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Makes the thermometer scale picture ThermBG.png and the alarm sound WARNING.wav.
+"""Makes the thermometer scale picture ThermBG.png, the alarm sound WARNING.wav and the
+program's icon icons/qm52-<N>.png at the usual sizes.
 
-Standard library only and deterministic: the same files byte for byte on every run.
-  make_assets.py            writes both files beside this script
+Standard library only and deterministic: the same files byte for byte on every run (the
+drawing uses only arithmetic and square roots, which are exact to the last bit everywhere).
+  make_assets.py            writes the files beside this script
   make_assets.py --check    compares them with the committed files, exit code 1 on a difference
 """
 
@@ -149,10 +151,95 @@ def wav_bytes(samples):
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
+# ---------------------------------------------------------------- icons/qm52-<N>.png
+
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+# The art in a unit square: a rounded tile, a glass thermometer with a red column on it and
+# three scale marks beside the tube. Each shape is a signed distance (negative inside), so
+# every size is drawn sharp and smoothed over one pixel at its edges.
+TILE_TOP = (0x4A, 0x9C, 0xE0)
+TILE_BOTTOM = (0x16, 0x4C, 0x90)
+TILE_HALF, TILE_RADIUS = 0.47, 0.17
+OUTLINE = (0x0C, 0x26, 0x48)
+GLASS = (0xF4, 0xF8, 0xFC)
+MERCURY = (0xE8, 0x22, 0x1E)
+TUBE_X, TUBE_TOP_Y, TUBE_BOTTOM_Y, TUBE_RADIUS = 0.44, 0.20, 0.66, 0.09
+BULB_Y, BULB_RADIUS = 0.74, 0.15
+COLUMN_TOP_Y, COLUMN_RADIUS, MERCURY_BULB_RADIUS = 0.40, 0.045, 0.105
+OUTLINE_WIDTH = 0.035
+MARKS_X = (0.60, 0.75)
+MARKS_Y = (0.25, 0.35, 0.45, 0.55)
+MARK_HALF_HEIGHT = 0.022
+
+
+def distance_to_tile(x, y):
+    qx = abs(x - 0.5) - TILE_HALF + TILE_RADIUS
+    qy = abs(y - 0.5) - TILE_HALF + TILE_RADIUS
+    outside = math.sqrt(max(qx, 0.0) ** 2 + max(qy, 0.0) ** 2)
+    return outside + min(max(qx, qy), 0.0) - TILE_RADIUS
+
+
+def distance_to_vertical_capsule(x, y, cx, top, bottom, radius):
+    nearest = min(max(y, top), bottom)
+    return math.sqrt((x - cx) ** 2 + (y - nearest) ** 2) - radius
+
+
+def distance_to_thermometer(x, y, grow):
+    tube = distance_to_vertical_capsule(x, y, TUBE_X, TUBE_TOP_Y, BULB_Y, TUBE_RADIUS + grow)
+    bulb = math.sqrt((x - TUBE_X) ** 2 + (y - BULB_Y) ** 2) - BULB_RADIUS - grow
+    return min(tube, bulb)
+
+
+def distance_to_mercury(x, y):
+    column = distance_to_vertical_capsule(x, y, TUBE_X, COLUMN_TOP_Y, BULB_Y, COLUMN_RADIUS)
+    bulb = math.sqrt((x - TUBE_X) ** 2 + (y - BULB_Y) ** 2) - MERCURY_BULB_RADIUS
+    return min(column, bulb)
+
+
+def distance_to_marks(x, y):
+    dx = max(MARKS_X[0] - x, x - MARKS_X[1])
+    dy = min(abs(y - mark) for mark in MARKS_Y) - MARK_HALF_HEIGHT
+    return math.sqrt(max(dx, 0.0) ** 2 + max(dy, 0.0) ** 2) + min(max(dx, dy), 0.0)
+
+
+def over(below, colour, coverage):
+    """Straight-alpha "over": colour at coverage laid on the RGBA value below."""
+    r, g, b, a = below
+    top = coverage
+    alpha = top + a * (1.0 - top)
+    if alpha == 0.0:
+        return (0.0, 0.0, 0.0, 0.0)
+    mix = [(c * top + d * a * (1.0 - top)) / alpha for c, d in zip(colour, (r, g, b))]
+    return (mix[0], mix[1], mix[2], alpha)
+
+
+def make_icon(size):
+    def coverage(distance):  # distance in unit lengths; one pixel of smoothing
+        return min(1.0, max(0.0, 0.5 - distance * size))
+
+    rows = []
+    for py in range(size):
+        row = []
+        for px in range(size):
+            x, y = (px + 0.5) / size, (py + 0.5) / size
+            tile = tuple(t + (b - t) * y for t, b in zip(TILE_TOP, TILE_BOTTOM))
+            pixel = over((0.0, 0.0, 0.0, 0.0), tile, coverage(distance_to_tile(x, y)))
+            pixel = over(pixel, OUTLINE, coverage(distance_to_thermometer(x, y, OUTLINE_WIDTH)))
+            pixel = over(pixel, GLASS, coverage(distance_to_thermometer(x, y, 0.0)))
+            pixel = over(pixel, MERCURY, coverage(distance_to_mercury(x, y)))
+            pixel = over(pixel, GLASS, coverage(distance_to_marks(x, y)))
+            row.append(tuple(int(round(c)) for c in pixel[:3]) + (int(round(pixel[3] * 255)),))
+        rows.append(row)
+    return rows
+
+
 # ---------------------------------------------------------------- main
 
 def outputs():
-    return {"ThermBG.png": png_bytes(make_picture()), "WARNING.wav": wav_bytes(make_sound())}
+    files = {"ThermBG.png": png_bytes(make_picture()), "WARNING.wav": wav_bytes(make_sound())}
+    for size in ICON_SIZES:
+        files["icons/qm52-%d.png" % size] = png_bytes(make_icon(size))
+    return files
 
 
 def main():
@@ -161,11 +248,16 @@ def main():
     for name, data in outputs().items():
         path = os.path.join(HERE, name)
         if check:
+            if not os.path.exists(path):
+                print("%s is missing" % name)
+                status = 1
+                continue
             with open(path, "rb") as f:
                 if f.read() != data:
                     print("%s differs from what make_assets.py makes" % name)
                     status = 1
         else:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "wb") as f:
                 f.write(data)
     return status

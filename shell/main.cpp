@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     if (!instance.Claim()) return 0;  // the running instance shows its window instead
 
     display::InitResources();
+    display::InstallProgramIcon();  // the main window's and every dialog's
     measure::InstallExportFailureBox();
     display::SetApplicationTitle(StartTitle);
     platform::SignalBridge signalBridge;

@@ -1,5 +1,6 @@
 // The main window's menu items of the three dialogs: each opens its dialog over the window,
-// and the colors dialog leaves the level labels in the line colours whichever way it closes.
+// and the colors dialog leaves the level labels in the line colours whichever way it closes;
+// the program's icon on the window and every dialog.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -9,12 +10,15 @@
 #include <functional>
 
 #include "dialogs/TAbout.h"
+#include "dialogs/TInitSensor.h"
 #include "dialogs/TPZD.h"
 #include "dialogs/TParams.h"
 #include "display/Colour.h"
+#include "display/Resources.h"
 #include "measure/ProgramState.h"
 #include "tests/dialogs/ModalRunner.h"
 #include "tests/shell/TMainFixture.h"
+#include "tests/support/TestPaths.h"
 
 namespace qm52::dialogs {
 namespace {
@@ -94,6 +98,41 @@ TEST_F(MenuDialogsTest, SavingDialogOpensFromItsMenuItem) {
     m_window->M_PZD->trigger();
     EXPECT_EQ(title, "Save in file");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// The program's icon, given to the application as the program does, is on the main window
+// and on every dialog, at each size the asset script draws.
+TEST_F(MenuDialogsTest, EveryWindowCarriesTheProgramIcon) {
+    display::InstallProgramIcon();
+    Create();
+    const QList<QSize> sizes = {{16, 16}, {24, 24},   {32, 32},  {48, 48},
+                                {64, 64}, {128, 128}, {256, 256}};
+    const QImage drawn32(QString::fromStdString(test::SourceFile("assets/icons/qm52-32.png")));
+    const auto expectProgramIcon = [&](const QWidget* window, const char* name) {
+        const QIcon icon = window->windowIcon();
+        EXPECT_EQ(icon.availableSizes(), sizes) << name;
+        // A pixmap holds premultiplied pixels: compared so, nothing is rounded twice.
+        EXPECT_EQ(icon.pixmap(32).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  drawn32.convertToFormat(QImage::Format_ARGB32_Premultiplied))
+            << name;
+    };
+    expectProgramIcon(m_window.get(), "TMain");
+    const TInitSensor search(m_window.get());
+    expectProgramIcon(&search, "TInitSensor");
+    int dialogs = 0;
+    const auto seeAndClose = [&](QDialog* dialog) {
+        ++dialogs;
+        expectProgramIcon(dialog, dialog->metaObject()->className());
+        dialog->reject();
+    };
+    test::OnModal<TParams>(seeAndClose);
+    m_window->N1->trigger();
+    test::OnModal<TPZD>(seeAndClose);
+    m_window->M_PZD->trigger();
+    test::OnModal<TAbout>(seeAndClose);
+    m_window->N4->trigger();
+    EXPECT_EQ(dialogs, 3);
+    QApplication::setWindowIcon(QIcon());
 }
 
 }  // namespace
