@@ -31,7 +31,7 @@ constexpr int SlowBuildFactor = 1;
 
 constexpr auto PollTurn = std::chrono::milliseconds(50);
 constexpr auto XServerStartTimeout = std::chrono::seconds(20);
-constexpr auto XdotoolTimeout = std::chrono::seconds(20);
+constexpr auto XClientTimeout = std::chrono::seconds(20);
 
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
     std::vector<char*> result;
@@ -172,11 +172,17 @@ std::vector<std::string> ProgramFolder::Environment(const std::string& display) 
     return env;
 }
 
-RunningProgram::RunningProgram(const ProgramFolder& folder, const std::string& display) {
+RunningProgram::RunningProgram(const ProgramFolder& folder, const std::string& display,
+                               const std::string& errorFile) {
     for (int n = 1; n <= 4; ++n)
         if (!fs::is_symlink(folder.File("ports/com" + std::to_string(n))))
             throw std::logic_error("every port needs its link before QM52 runs");
-    m_pid = Spawn(folder.File("QM52"), {}, folder.Environment(display), -1, STDERR_FILENO);
+    const int errorFd =
+        errorFile.empty() ? STDERR_FILENO
+                          : open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (errorFd < 0) throw std::runtime_error("cannot create " + errorFile);
+    m_pid = Spawn(folder.File("QM52"), {}, folder.Environment(display), -1, errorFd);
+    if (errorFd != STDERR_FILENO) close(errorFd);
 }
 
 RunningProgram::~RunningProgram() {
@@ -199,20 +205,25 @@ bool RunningProgram::Running() { return !m_reaped && !WaitExit(std::chrono::mill
 
 std::optional<std::string> Xdotool(const std::string& display,
                                    const std::vector<std::string>& args) {
+    return RunXClient("xdotool", display, args);
+}
+
+std::optional<std::string> RunXClient(const std::string& program, const std::string& display,
+                                      const std::vector<std::string>& args) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e)
         if (std::string(*e).rfind("DISPLAY=", 0) != 0) env.push_back(*e);
     env.push_back("DISPLAY=" + display);
-    const pid_t pid = Spawn("xdotool", args, env, fds[1], -1);
+    const pid_t pid = Spawn(program, args, env, fds[1], -1);
     close(fds[1]);
     std::string output;
     char buf[512];
     ssize_t n;
     while ((n = read(fds[0], buf, sizeof buf)) > 0) output.append(buf, static_cast<std::size_t>(n));
     close(fds[0]);
-    const std::optional<int> status = WaitPid(pid, XdotoolTimeout);
+    const std::optional<int> status = WaitPid(pid, XClientTimeout);
     if (!status) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);

@@ -60,7 +60,9 @@ class ProgramFolder {
 // QM52 started from a program folder. The destructor kills what still runs.
 class RunningProgram {
   public:
-    RunningProgram(const ProgramFolder& folder, const std::string& display);
+    // Its standard error goes to errorFile when one is named, else to the test's.
+    RunningProgram(const ProgramFolder& folder, const std::string& display,
+                   const std::string& errorFile = {});
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
@@ -80,6 +82,9 @@ class RunningProgram {
 // final newline) or nullopt when it failed.
 std::optional<std::string> Xdotool(const std::string& display,
                                    const std::vector<std::string>& args);
+// The same for another X client program (xprop, ...).
+std::optional<std::string> RunXClient(const std::string& program, const std::string& display,
+                                      const std::vector<std::string>& args);
 
 // The visible windows whose title matches the regular expression and that belong to pid.
 std::vector<std::string> FindWindows(const std::string& display, pid_t pid,

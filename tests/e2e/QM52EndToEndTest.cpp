@@ -1,10 +1,12 @@
 // The real QM52 in a folder of its own under a private X server, its sensor played by
-// owsim: it finds the sensor, measures and exports, ends in order on SIGTERM, stays a
-// single instance, and offers the demonstration when the bus is empty.
+// owsim: it finds the sensor, measures and exports, ends in order on SIGTERM (also when the
+// settings cannot be written), carries its icon, stays a single instance, and offers the
+// demonstration when the bus is empty.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,33 @@ TEST_F(QM52EndToEndTest, SecondStartExitsAndLeavesOneInstance) {
 
     first.Signal(SIGTERM);
     EXPECT_TRUE(ExitedWithZero(first.WaitExit(Patience(5s))));
+}
+
+// The end of the session ends the program even when QM.ini cannot be written (a folder holds
+// the name of the new file, which stops root as well): the error goes to standard error.
+// The window carries the program's icon.
+TEST_F(QM52EndToEndTest, SigtermWithAnUnwritableSettingsFileEndsWithTheErrorOnStandardError) {
+    OwSimProcess sensor({"--type", "ds18b20", "--temp", "20"});
+    LinkPorts(m_folder.Path(), sensor.SlavePath());
+    m_folder.WriteFile("QM.ini", Settings(false));
+    std::filesystem::create_directories(m_folder.File("QM.ini.new/inside"));
+    RunningProgram program(m_folder, m_x.Display(), m_folder.File("errors.txt"));
+    const auto window = WaitForWindow(m_x.Display(), program.Pid(), MainTitles, Patience(20s));
+    ASSERT_TRUE(window);
+    const std::string icon =
+        RunXClient("xprop", m_x.Display(), {"-id", *window, "_NET_WM_ICON"}).value_or("");
+    // Qt hands the X server the sizes up to 128 (the 256 one is for the desktop entry).
+    for (const char* size : {"16 x 16", "24 x 24", "32 x 32", "48 x 48", "64 x 64", "128 x 128"})
+        EXPECT_NE(icon.find(std::string("Icon (") + size + ")"), std::string::npos)
+            << size << " in " << icon.substr(0, 200);
+
+    program.Signal(SIGTERM);
+    EXPECT_TRUE(ExitedWithZero(program.WaitExit(Patience(5s))));
+    const std::string errors = m_folder.ReadFile("errors.txt").value_or("");
+    EXPECT_NE(errors.find("QM52: Unable to write to " + m_folder.File("QM.ini") + "\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(m_folder.ReadFile("QM.ini"), Settings(false));
 }
 
 TEST_F(QM52EndToEndTest, EmptyBusWithAutoRunAsksForTheDemoAfterTwoSearches) {
