@@ -16,7 +16,10 @@ ReadTemp* ReadTemp::Start(QWidget* window, std::function<void()> updateDisplay,
 
 ReadTemp::ReadTemp(QWidget* window, std::function<void()> updateDisplay,
                    const SamplingTiming& timing)
-    : m_window(window), m_updateDisplay(std::move(updateDisplay)), m_timing(timing) {}
+    : m_window(window),
+      m_updateDisplay(std::move(updateDisplay)),
+      m_timing(timing),
+      m_port(OpenPort) {}
 
 ReadTemp::~ReadTemp() {
     // Deleted after finished(), so the body has returned; this read puts its last use of the
@@ -26,7 +29,7 @@ ReadTemp::~ReadTemp() {
 }
 
 void ReadTemp::run() {
-    SamplingHooks hooks = ProductHooks(m_timing);
+    SamplingHooks hooks = ProductHooks(m_timing, m_port);
     hooks.UpdateDisplay = [this] { platform::RunOnGuiThreadAndWait(m_updateDisplay); };
     hooks.SetTitle = [window = m_window](const std::string& text) {
         platform::PostToGuiThread([window, title = QString::fromStdString(text)] {

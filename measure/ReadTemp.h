@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QWidget>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 
 #include "measure/SamplingCycle.h"
@@ -20,6 +21,7 @@ class ReadTemp final : public QThread {
     // returned. updateDisplay runs on the GUI thread while the thread waits for it; the
     // title goes to window through a queued call. The caller sets ProcessState to 1 right
     // after (the thread's first redraw cannot run before the caller returns to the loop).
+    // A line that is lost meanwhile is reopened on OpenPort as it is now.
     static ReadTemp* Start(QWidget* window, std::function<void()> updateDisplay,
                            const SamplingTiming& timing = {});
 
@@ -34,6 +36,7 @@ class ReadTemp final : public QThread {
     QPointer<QWidget> m_window;  // a title posted after the window has gone is dropped
     std::function<void()> m_updateDisplay;
     SamplingTiming m_timing;
+    std::uint8_t m_port;                  // OpenPort, read on the GUI thread, which owns it
     std::atomic<bool> m_bodyDone{false};  // set after the body's last use of the members
 };
 

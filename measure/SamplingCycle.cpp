@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "bus/OneWire.h"
 #include "measure/DataFiles.h"
 #include "measure/TempFormat.h"
 #include "platform/Tick.h"
@@ -14,11 +15,13 @@ constexpr Temp DemoAmplitude = 10.0L;
 constexpr Temp DemoPeriods = 2.0L;  // full sine periods over the history's length
 }  // namespace
 
-SamplingHooks ProductHooks(const SamplingTiming& timing) {
+SamplingHooks ProductHooks(const SamplingTiming& timing, std::uint8_t port) {
     SamplingHooks hooks;
     hooks.ReadSensor = [conversionMs = timing.ConversionMs] {
         return ReadSensorTemperature(conversionMs);
     };
+    hooks.LineLost = bus::PortLost;
+    hooks.Reopen = [port] { return port != 0 && bus::ReopenSensorPort(port); };
     hooks.Export = WriteDataFiles;
     hooks.Tick = platform::TickCount;
     hooks.Sleep = platform::SleepMs;

@@ -34,9 +34,10 @@ struct SamplingHooks {
     std::function<void(std::uint32_t)> Sleep;
 };
 
-// The product's reading, reconnect, export, tick and sleep; the display and title stay to be
-// set.
-SamplingHooks ProductHooks(const SamplingTiming& timing);
+// The product's reading, export, tick and sleep, and the reconnect of port (1 to 4, the port
+// in use when the thread started; 0, a port without a number, is never reopened). The display
+// and title stay to be set.
+SamplingHooks ProductHooks(const SamplingTiming& timing, std::uint8_t port);
 
 // The demonstration wave: two periods of 10 degrees amplitude over 140 samples.
 Temp DemonstrationTemp(std::uint8_t sampleIndex);

@@ -319,6 +319,36 @@ INSTANTIATE_TEST_SUITE_P(Glitches, ReadTempGlitchTest,
                                          GlitchCase{"EveryReading", "crc 1", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ReadTempTest, UnpluggedAdapterIsFoundAgainUnderItsPortTwice) {
+    const std::uint32_t reconnectsBefore = Reconnects;
+    StartOnCom1();
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("unplugged " + std::to_string(round) + " times");
+        Unplug();
+        ASSERT_TRUE(WaitForRedraw([](const Redraw& r) { return r.Error; }));
+        EXPECT_TRUE(WaitUntil([this] { return Title() == "Sensor rerror!"; })) << Title();
+        const std::uint8_t countWhileGone = Samples.Load().SampleCount;
+        ASSERT_TRUE(WaitForRedraws(3));  // it stays away for a few cycles
+        EXPECT_TRUE(m_redraws.back().Error);
+
+        const std::size_t replugged = m_redraws.size();
+        PlugIn();
+        ASSERT_TRUE(WaitForRedraw([&](const Redraw& r) { return !r.Error; }));
+        const auto firstValid = std::find_if(m_redraws.begin() + replugged, m_redraws.end(),
+                                             [](const Redraw& r) { return !r.Error; });
+        EXPECT_EQ(firstValid->Count, countWhileGone + 1);  // the history goes on
+        EXPECT_TRUE(WaitUntil([this] { return Title() == "t = 30.0 °C"; })) << Title();
+        EXPECT_EQ(Reconnects - reconnectsBefore, static_cast<std::uint32_t>(round));
+    }
+    EXPECT_EQ(OpenPort, 1);  // the menu's check mark stays on COM1
+    for (const Redraw& r : m_redraws) {
+        if (!r.Error && r.Count > 0) {
+            EXPECT_EQ(r.Newest, 30.0L);  // never a power-on 85.0
+        }
+    }
+    Stop();
+}
+
 TEST_F(ReadTempTest, StopWhileTheAdapterIsGoneEndsWithinTheCycle) {
     constexpr SamplingTiming productPeriod{.PeriodUnitMs = CycleUnitMs, .ConversionMs = 5};
     StartOnCom1(productPeriod);
