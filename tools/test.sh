@@ -17,6 +17,12 @@ run_suite() {  # folder, extra cmake arguments...
 }
 
 run_suite build
+# The Windows build of uartio, the core and the probe, run under Wine against owsim.
+if command -v wine >/dev/null && command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+    echo "== build-windows"
+    ./tools/build-windows.sh build-windows
+    ./tools/windows/wine-tests.sh build-windows build
+fi
 run_suite build-tsan -DQM52_SANITIZE=thread -DQM52_BENCH=OFF
 run_suite build-asan -DQM52_SANITIZE=address -DQM52_BENCH=OFF
 if [ -x tools/fuzz.sh ]; then ./tools/fuzz.sh; fi

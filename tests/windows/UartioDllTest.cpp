@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -44,26 +46,75 @@ const Uartio& Library() {
     return library;
 }
 
-// The state the driver holds for the port, seen through a handle of the test's own.
-struct DriverView {
-    DCB dcb{};
-    COMMTIMEOUTS timeouts{};
+// What uartio.dll hands to the system: its imports of SetCommState and SetCommTimeouts are
+// redirected through recorders. A second handle cannot show it under Wine, which reports a
+// pseudo-terminal's DTR and RTS as enabled and keeps time-outs per handle.
+struct SystemCalls {
+    DCB lastState{};
+    COMMTIMEOUTS lastTimeouts{};
+    int stateCalls = 0;
+    int timeoutCalls = 0;
 };
+SystemCalls g_calls;
 
-bool ReadDriverState(DriverView& view) {
-    const HANDLE handle = CreateFileA(g_port.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      OPEN_EXISTING, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    view.dcb.DCBlength = sizeof view.dcb;
-    const bool ok = GetCommState(handle, &view.dcb) && GetCommTimeouts(handle, &view.timeouts);
-    CloseHandle(handle);
-    return ok;
+BOOL WINAPI RecordSetCommState(HANDLE handle, LPDCB dcb) {
+    g_calls.lastState = *dcb;
+    ++g_calls.stateCalls;
+    return SetCommState(handle, dcb);
+}
+
+BOOL WINAPI RecordSetCommTimeouts(HANDLE handle, LPCOMMTIMEOUTS timeouts) {
+    g_calls.lastTimeouts = *timeouts;
+    ++g_calls.timeoutCalls;
+    return SetCommTimeouts(handle, timeouts);
+}
+
+// Replaces the address the module imports under a kernel32 function name; false when the
+// module imports no such function.
+bool RedirectImport(HMODULE module, const char* function, ULONG_PTR replacement) {
+    auto* base = reinterpret_cast<BYTE*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    auto* entry = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+    for (; entry->Name != 0; ++entry) {
+        if (lstrcmpiA(reinterpret_cast<const char*>(base + entry->Name), "kernel32.dll") != 0) {
+            continue;
+        }
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + entry->OriginalFirstThunk);
+        auto* addresses = reinterpret_cast<IMAGE_THUNK_DATA*>(base + entry->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++addresses) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+            const auto* byName =
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0) continue;
+            DWORD protection = 0;
+            VirtualProtect(&addresses->u1.Function, sizeof addresses->u1.Function, PAGE_READWRITE,
+                           &protection);
+            addresses->u1.Function = replacement;
+            VirtualProtect(&addresses->u1.Function, sizeof addresses->u1.Function, protection,
+                           &protection);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The whole 32-bit flag word that follows the baud rate in a DCB.
+std::uint32_t FlagWord(const DCB& dcb) {
+    std::uint32_t flags = 0;
+    std::memcpy(&flags,
+                reinterpret_cast<const BYTE*>(&dcb) + offsetof(DCB, BaudRate) + sizeof dcb.BaudRate,
+                sizeof flags);
+    return flags;
 }
 
 class UartioDll : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_NE(Library().module, nullptr) << "uartio.dll beside the program";
+        g_calls = {};
     }
     void TearDown() override { Library().CloseCOM(); }
     const Uartio& u = Library();
@@ -93,43 +144,90 @@ TEST_F(UartioDll, CallsWithoutAPortFail) {
     EXPECT_FALSE(u.AccessCOM(nullptr));
 }
 
-// SetModCOM's flag words and SetCOMTo's values reach the driver; the rest of the DCB keeps
-// what OpenCOM read.
-TEST_F(UartioDll, LineSettingsAndTimeoutsReachTheDriver) {
+// SetModCOM and SetCOM hand the system the flag words and the values asked for, and the rest of
+// the DCB as OpenCOM read it; SetCOMTo hands over its five values.
+TEST_F(UartioDll, LineSettingsAndTimeoutsReachTheSystem) {
     struct FlagCase {
         bool modified;  // SetModCOM, else SetCOM
         bool dtr, rts;
-        DWORD dtrControl, rtsControl;
+        std::uint32_t flags;
     };
     const FlagCase cases[] = {
-        {true, true, false, DTR_CONTROL_ENABLE, RTS_CONTROL_DISABLE},
-        {true, false, true, DTR_CONTROL_DISABLE, RTS_CONTROL_ENABLE},
-        {true, true, true, DTR_CONTROL_ENABLE, RTS_CONTROL_ENABLE},
-        {false, false, false, DTR_CONTROL_DISABLE, RTS_CONTROL_DISABLE},
+        {true, false, false, 0x0001}, {true, true, false, 0x0011},   {true, false, true, 0x1001},
+        {true, true, true, 0x1011},   {false, false, false, 0x0001},
     };
+    ASSERT_TRUE(
+        RedirectImport(u.module, "SetCommState", reinterpret_cast<ULONG_PTR>(&RecordSetCommState)));
+    ASSERT_TRUE(RedirectImport(u.module, "SetCommTimeouts",
+                               reinterpret_cast<ULONG_PTR>(&RecordSetCommTimeouts)));
+    ASSERT_TRUE(u.OpenCOM(g_port.c_str()));
+    ASSERT_TRUE(u.SetCOM(2400, 8, UARTIO_NOPARITY, UARTIO_ONESTOPBIT));
+    const DCB opened = g_calls.lastState;  // what OpenCOM read, with SetCOM's five members
     for (const FlagCase& c : cases) {
-        ASSERT_TRUE(u.OpenCOM(g_port.c_str()));
+        const int callsBefore = g_calls.stateCalls;
         const bool applied =
             c.modified ? u.SetModCOM(9600, 8, UARTIO_NOPARITY, UARTIO_TWOSTOPBITS, c.dtr, c.rts)
                        : u.SetCOM(9600, 8, UARTIO_NOPARITY, UARTIO_TWOSTOPBITS);
-        ASSERT_TRUE(applied);
-        ASSERT_TRUE(u.SetCOMTo(MAXDWORD, 0, 0, 7, 11));
-        ASSERT_TRUE(u.CloseCOM());
-        DriverView view;
-        ASSERT_TRUE(ReadDriverState(view));
+        EXPECT_TRUE(applied);
         const std::string label = "modified " + std::to_string(c.modified) + " dtr " +
                                   std::to_string(c.dtr) + " rts " + std::to_string(c.rts);
-        EXPECT_EQ(view.dcb.BaudRate, 9600u) << label;
-        EXPECT_EQ(view.dcb.ByteSize, 8) << label;
-        EXPECT_EQ(view.dcb.StopBits, TWOSTOPBITS) << label;
-        EXPECT_TRUE(view.dcb.fBinary) << label;
-        EXPECT_FALSE(view.dcb.fOutxCtsFlow || view.dcb.fOutX || view.dcb.fInX) << label;
-        EXPECT_EQ(view.dcb.fDtrControl, c.dtrControl) << label;
-        EXPECT_EQ(view.dcb.fRtsControl, c.rtsControl) << label;
-        EXPECT_EQ(view.timeouts.ReadIntervalTimeout, MAXDWORD) << label;
-        EXPECT_EQ(view.timeouts.WriteTotalTimeoutMultiplier, 7u) << label;
-        EXPECT_EQ(view.timeouts.WriteTotalTimeoutConstant, 11u) << label;
+        ASSERT_EQ(g_calls.stateCalls, callsBefore + 1) << label;
+        const DCB& dcb = g_calls.lastState;
+        EXPECT_EQ(FlagWord(dcb), c.flags) << label;
+        EXPECT_EQ(dcb.BaudRate, 9600u) << label;
+        EXPECT_EQ(dcb.ByteSize, 8) << label;
+        EXPECT_EQ(dcb.Parity, NOPARITY) << label;
+        EXPECT_EQ(dcb.StopBits, TWOSTOPBITS) << label;
+        EXPECT_EQ(dcb.DCBlength, opened.DCBlength) << label;
+        EXPECT_EQ(dcb.XonLim, opened.XonLim) << label;
+        EXPECT_EQ(dcb.XoffLim, opened.XoffLim) << label;
+        EXPECT_EQ(dcb.XonChar, opened.XonChar) << label;
+        EXPECT_EQ(dcb.XoffChar, opened.XoffChar) << label;
+        EXPECT_EQ(dcb.EofChar, opened.EofChar) << label;
     }
+    EXPECT_EQ(opened.DCBlength, sizeof(DCB)) << "the record OpenCOM read from the system";
+
+    ASSERT_TRUE(u.SetCOMTo(MAXDWORD, 3, 5, 7, 11));
+    ASSERT_EQ(g_calls.timeoutCalls, 1);
+    const COMMTIMEOUTS& t = g_calls.lastTimeouts;
+    EXPECT_EQ(t.ReadIntervalTimeout, MAXDWORD);
+    EXPECT_EQ(t.ReadTotalTimeoutMultiplier, 3u);
+    EXPECT_EQ(t.ReadTotalTimeoutConstant, 5u);
+    EXPECT_EQ(t.WriteTotalTimeoutMultiplier, 7u);
+    EXPECT_EQ(t.WriteTotalTimeoutConstant, 11u);
+    ASSERT_TRUE(u.CloseCOM());
+    EXPECT_FALSE(u.SetCOMTo(0, 0, 0, 0, 0));
+    EXPECT_EQ(g_calls.timeoutCalls, 1) << "no system call without an open port";
+}
+
+// The read time-outs the bus sleeps in, with ReadFile's rules: a constant-only budget waits for
+// the whole count and returns true with what came; the immediate-return set does not wait.
+TEST_F(UartioDll, ReadsFollowTheReadFileRules) {
+    ASSERT_TRUE(u.OpenCOM(g_port.c_str()));
+    ASSERT_TRUE(u.SetModCOM(115200, 8, UARTIO_NOPARITY, UARTIO_ONESTOPBIT, 1, 0));
+    ASSERT_TRUE(u.PurgeCOM());
+    std::uint8_t buffer[16] = {};
+    std::uint32_t count = 99;
+
+    ASSERT_TRUE(u.SetCOMTo(0, 0, 200, 0, 200));
+    ULONGLONG start = GetTickCount64();
+    EXPECT_TRUE(u.RxDataCOM(buffer, 4, &count)) << "a time-out is no failure";
+    EXPECT_EQ(count, 0u);
+    EXPECT_GE(GetTickCount64() - start, 150u) << "the constant is waited for";
+
+    const std::uint8_t slots[2] = {0xFF, 0xFF};
+    std::uint32_t written = 0;
+    ASSERT_TRUE(u.TxDataCOM(slots, sizeof slots, &written));
+    start = GetTickCount64();
+    EXPECT_TRUE(u.RxDataCOM(buffer, 4, &count));
+    EXPECT_EQ(count, 2u) << "the two echoes, then the budget ends the read";
+    EXPECT_GE(GetTickCount64() - start, 150u);
+
+    ASSERT_TRUE(u.SetCOMTo(MAXDWORD, 0, 0, 0, 0));
+    start = GetTickCount64();
+    EXPECT_TRUE(u.RxDataCOM(buffer, 4, &count));
+    EXPECT_EQ(count, 0u);
+    EXPECT_LT(GetTickCount64() - start, 150u) << "the immediate return does not wait";
 }
 
 // A reset pulse to owsim's adapter comes back as a presence; the immediate-return time-outs

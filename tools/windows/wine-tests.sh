@@ -1,0 +1,63 @@
+#!/bin/sh
+# Runs the Windows build under Wine against owsim: the core's unit tests, uartio.dll through
+# its exports, and qm52-probe.exe COM1 for each sensor type, no adapter and an empty bus,
+# whose output must be the Linux probe's on the same owsim. One private Wine prefix for the
+# whole run; COM1 is mapped to owsim's pseudo-terminal and COM2..COM4 to paths that do not
+# exist, so no Windows program here can reach a real serial port.
+# Usage: wine-tests.sh [WINDOWS_BUILD [LINUX_BUILD]]   (defaults build-windows and build)
+set -eu
+win=$(realpath "${1:-build-windows}")
+linux=$(realpath "${2:-build}")
+work=$(mktemp -d)
+. "$(dirname "$0")/wine-env.sh"
+cleanup() {
+    wine_env_cleanup
+    rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+start_owsim
+echo "== Wine prefix"
+started=$(date +%s)
+make_prefix
+echo "prefix ready in $(($(date +%s) - started)) s"
+linux_probe_folder
+
+failed=0
+probe_case() {  # name, owsim commands...
+    name=$1
+    shift
+    for command in "$@"; do control "$command"; done
+    set +e
+    "$work/linux/qm52-probe" COM1 >"$work/linux.out" 2>&1
+    linux_status=$?
+    (cd "$win" && wine ./qm52-probe.exe COM1) >"$work/win.raw" 2>&1
+    win_status=$?
+    set -e
+    # Windows ends its text lines with CR LF.
+    tr -d '\r' <"$work/win.raw" >"$work/win.out"
+    if [ "$linux_status" -eq "$win_status" ] && cmp -s "$work/linux.out" "$work/win.out"; then
+        echo "probe $name: same output (exit $win_status)"
+    else
+        echo "probe $name: Linux (exit $linux_status) and Windows (exit $win_status) differ:"
+        diff "$work/linux.out" "$work/win.out" || true
+        failed=1
+    fi
+}
+
+echo "== qm52-probe.exe COM1 beside the Linux probe"
+probe_case ds18b20 "type ds18b20" "temp 23.125"
+probe_case ds18s20 "type ds18s20" "temp -10.5"
+probe_case ds1820 "type ds1820" "temp 85"
+probe_case no-adapter "fault noecho"
+probe_case empty-bus "fault empty"
+control "fault none"
+control "type ds18b20"
+
+echo "== core unit tests"
+(cd "$win" && wine ./test_core_win.exe --gtest_brief=1) || failed=1
+echo "== uartio.dll through its exports"
+(cd "$win" && wine ./test_uartio_win.exe --gtest_brief=1 COM1) || failed=1
+
+echo "== Wine tests took $(($(date +%s) - started)) s"
+[ "$failed" -eq 0 ] && echo "== Wine tests passed" || { echo "== Wine tests FAILED"; exit 1; }
