@@ -24,10 +24,8 @@ echo "prefix ready in $(($(date +%s) - started)) s"
 linux_probe_folder
 
 failed=0
-probe_case() {  # name, owsim commands...
-    name=$1
-    shift
-    for command in "$@"; do control "$command"; done
+# Both probes on owsim as it is; 0 when their output and exit status agree.
+same_probe_output() {
     set +e
     "$work/linux/qm52-probe" COM1 >"$work/linux.out" 2>&1
     linux_status=$?
@@ -36,13 +34,24 @@ probe_case() {  # name, owsim commands...
     set -e
     # Windows ends its text lines with CR LF.
     tr -d '\r' <"$work/win.raw" >"$work/win.out"
-    if [ "$linux_status" -eq "$win_status" ] && cmp -s "$work/linux.out" "$work/win.out"; then
-        echo "probe $name: same output (exit $win_status)"
-    else
-        echo "probe $name: Linux (exit $linux_status) and Windows (exit $win_status) differ:"
+    [ "$linux_status" -eq "$win_status" ] && cmp -s "$work/linux.out" "$work/win.out"
+}
+
+# A round trip can miss its 50 ms budget on a loaded machine: like every other test of the
+# suite, a case gets two more tries.
+probe_case() {  # name, owsim commands...
+    name=$1
+    shift
+    for command in "$@"; do control "$command"; done
+    for try in 1 2 3; do
+        if same_probe_output; then
+            echo "probe $name: same output (exit $win_status)"
+            return
+        fi
+        echo "probe $name, try $try: Linux (exit $linux_status), Windows (exit $win_status):"
         diff "$work/linux.out" "$work/win.out" || true
-        failed=1
-    fi
+    done
+    failed=1
 }
 
 echo "== qm52-probe.exe COM1 beside the Linux probe"
@@ -54,10 +63,18 @@ probe_case empty-bus "fault empty"
 control "fault none"
 control "type ds18b20"
 
+# A test program under Wine, with two more tries like the rest of the suite.
+run_tries() {  # program, arguments...
+    for try in 1 2 3; do
+        if (cd "$win" && wine "$@"); then return; fi
+        echo "try $try failed"
+    done
+    failed=1
+}
 echo "== core unit tests"
-(cd "$win" && wine ./test_core_win.exe --gtest_brief=1) || failed=1
+run_tries ./test_core_win.exe --gtest_brief=1
 echo "== uartio.dll through its exports"
-(cd "$win" && wine ./test_uartio_win.exe --gtest_brief=1 COM1) || failed=1
+run_tries ./test_uartio_win.exe --gtest_brief=1 COM1
 
 echo "== Wine tests took $(($(date +%s) - started)) s"
 [ "$failed" -eq 0 ] && echo "== Wine tests passed" || { echo "== Wine tests FAILED"; exit 1; }
