@@ -16,6 +16,7 @@
 #include "bus/OneWire.h"
 #include "measure/ProgramState.h"
 #include "measure/SensorReading.h"
+#include "uartio/LastError.h"
 #include "uartio/uartio.h"
 
 namespace {
@@ -50,7 +51,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: qm52-reading-timing COM1 COUNT\n");
         return ExitFailed;
     }
-    if (!bus::OpenSensorPort(ComPort)) return ExitFailed;
+    if (!bus::OpenSensorPort(ComPort)) {
+        std::fprintf(stderr, "reason: %s\n", uartio::LastError().text.c_str());
+        return ExitFailed;
+    }
     measure::SensorType = measure::SensorDS18B20;
     int failed = 0;
     const double cpuBefore = CpuSeconds();
