@@ -1,5 +1,6 @@
 // The reason a failed call leaves behind, read as a caller reads it right after the call.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "tests/support/TestPaths.h"
+#include "tests/support/Unprivileged.h"
 #include "tests/uartio/PseudoTerminal.h"
 #include "uartio/LastError.h"
 #include "uartio/PosixBackend.h"
@@ -69,6 +71,22 @@ TEST_F(LastErrorOfCalls, HeldAndConsoleLinesTellWhy) {
     ASSERT_TRUE(OpenCOM(port));
     EXPECT_EQ(ReasonOf([&] { return AccessCOM(port); }), Failure::InUse);
     EXPECT_EQ(ReasonOf([&] { return OpenCOM(port); }), Failure::InUse) << "already open here";
+}
+
+// What an ordinary user outside the dialout group meets; root would pass the check, so the
+// open runs as "nobody" there.
+TEST_F(LastErrorOfCalls, LineTheUserMayNotOpenIsNoPermission) {
+    const std::string port = m_pty.SlavePath();
+    ASSERT_EQ(chmod(port.c_str(), 0), 0);
+    EXPECT_EQ(test::RunUnprivileged(m_folder.Path(),
+                                    [&] {
+                                        EXPECT_EQ(ReasonOf([&] { return OpenCOM(port.c_str()); }),
+                                                  Failure::NoPermission);
+                                        EXPECT_EQ(ReasonOf([&] { return AccessCOM(port.c_str()); }),
+                                                  Failure::NoPermission);
+                                        return test::FailuresAsExitCode();
+                                    }),
+              0);
 }
 
 TEST_F(LastErrorOfCalls, CallsOnNoPortAndBadArgumentsTellWhy) {
