@@ -1,6 +1,6 @@
 #!/bin/sh
-# Runs the Windows build under Wine against owsim: the core's unit tests, uartio.dll through
-# its exports, and qm52-probe.exe COM1 for each sensor type, no adapter and an empty bus,
+# Runs the Windows build under Wine against owsim: the DLL's export table, the core's unit
+# tests, uartio.dll through its exports, and qm52-probe.exe COM1 for each sensor type, no adapter and an empty bus,
 # whose output must be the Linux probe's on the same owsim. One private Wine prefix for the
 # whole run; COM1 is mapped to owsim's pseudo-terminal and COM2..COM4 to paths that do not
 # exist, so no Windows program here can reach a real serial port.
@@ -16,6 +16,20 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
+failed=0
+echo "== uartio.dll exports"
+exports=$(x86_64-w64-mingw32-objdump -p "$win/uartio.dll" |
+    sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | awk '/^\t\[/ {print $NF}' |
+    LC_ALL=C sort | tr '\n' ' ')
+expected="AccessCOM CloseCOM ClrErrCOM EscFuncCOM FlushCOM GetModem OpenCOM PurgeCOM RxDataCOM \
+SetCOM SetCOMBuff SetCOMTo SetModCOM TxByteCOM TxDataCOM "
+if [ "$exports" = "$expected" ]; then
+    echo "the fifteen functions by their plain names, nothing else"
+else
+    echo "uartio.dll exports: $exports"
+    failed=1
+fi
+
 start_owsim
 echo "== Wine prefix"
 started=$(date +%s)
@@ -23,7 +37,6 @@ make_prefix
 echo "prefix ready in $(($(date +%s) - started)) s"
 linux_probe_folder
 
-failed=0
 # Both probes on owsim as it is; 0 when their output and exit status agree.
 same_probe_output() {
     set +e
