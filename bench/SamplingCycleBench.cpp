@@ -47,6 +47,7 @@ void SampleOnOwSim(benchmark::State& state, measure::SamplingTiming timing, bool
     measure::SensorType = measure::SensorDS18B20;
     measure::IsWinNT = true;
     measure::ExePath = folder.Path() + "/";
+    measure::DataHome = measure::ExePath;
     measure::Save = true;
     measure::PeriodSave = 0;
     measure::OpenDataFiles();

@@ -43,7 +43,7 @@ ExportState& State() {
     return state;
 }
 
-std::string DataFolder() { return ExePath + DataFolderName + char(fs::path::preferred_separator); }
+std::string DataFolder() { return DataHome + DataFolderName + char(fs::path::preferred_separator); }
 
 void ReportFailure(const std::string& message) {
     ExportFailureHandler handler;
@@ -141,7 +141,7 @@ Temp CelsiusToFahrenheit(Temp celsius) {
 bool OpenDataFiles() {
     const std::string folder = DataFolder();
     std::error_code ec;
-    const fs::path folderPath = fs::path(ExePath) / DataFolderName;
+    const fs::path folderPath = fs::path(DataHome) / DataFolderName;
     if (!fs::is_directory(folderPath, ec)) {
         // create_directory makes only the last level; a missing parent is a failure.
         fs::create_directory(folderPath, ec);

@@ -19,7 +19,7 @@ void SetExportFailureHandler(ExportFailureHandler handler);
 // Caption of the failure message box.
 inline constexpr const char* ExportFailureCaption = "Error";
 
-// Creates the DATA folder beside the program (one level, never a parent), names the two
+// Creates the DATA folder in DataHome (one level, never a parent), names the two
 // files and checks that the Celsius file can be opened or created; it stays open until the
 // next export or CloseCelsiusFile. With FileType 0 it sets FileSave to the automatic path;
 // an empty custom FileSave falls back to that path and sets FileType to 0. GUI thread only.

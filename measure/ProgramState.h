@@ -85,6 +85,10 @@ inline std::uint8_t OpenPort = 0;
 inline std::uint8_t Crc8 = 0;  // used by whichever thread owns the bus at the time
 inline std::atomic<bool> IsWinNT{false};
 inline std::string ExePath;  // folder of the program file, with a trailing separator
+// Where QM.ini and ports/ live, and the folder that holds DATA/, each with a trailing
+// separator: ExePath for a portable copy, the user's XDG folders for an installed program.
+inline std::string SettingsFolder;
+inline std::string DataHome;
 
 // Measurement.
 inline std::atomic<std::uint8_t> ProcessState{ProcessStopped};

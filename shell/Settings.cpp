@@ -58,7 +58,7 @@ std::uint8_t ReadByte(const IniFile& file, std::string_view section, std::string
 
 }  // namespace
 
-std::string SettingsPath() { return measure::ExePath + FileName; }
+std::string SettingsPath() { return measure::SettingsFolder + FileName; }
 
 WindowSettings LoadSettingsFrom(const IniFile& file, char decimalSeparator) {
     using namespace measure;

@@ -1,4 +1,4 @@
-// Loading, repairing and saving the settings file QM.ini beside the program.
+// Loading, repairing and saving the settings file QM.ini in the settings folder.
 #pragma once
 
 #include <string>
@@ -17,7 +17,7 @@ struct WindowSettings {
     measure::Colour TempValueColor = 0;
 };
 
-// ExePath followed by "QM.ini".
+// SettingsFolder followed by "QM.ini".
 std::string SettingsPath();
 
 // Reads the 21 keys into the program state (a missing file, key or unconvertible value gives

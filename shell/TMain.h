@@ -200,6 +200,7 @@ class TMain : public QMainWindow {
     void SetStartStopCaption(const QString& caption);
     // Only the entry of the open port carries a check mark.
     void ShowPortChecks();
+    void ShowPortDevices();  // "COM1" and the device it stands for, as uartio resolves it
     void Start();
     void Stop();
     // Asks the sampling thread to end and processes window messages until it has.

@@ -19,6 +19,7 @@
 #include "measure/ReadTemp.h"
 #include "measure/TempFormat.h"
 #include "platform/GuiCall.h"
+#include "platform/ProgramFolders.h"
 #include "shell/Settings.h"
 #include "shell/SettingsInformationRecord.h"
 #include "shell/TMain.h"
@@ -51,10 +52,14 @@ void TMain::FormCreate() {
     measure::Samples.Modify([](measure::SampleHistory& s) {
         for (measure::HistoryEntry& e : s.History) e.Reading = measure::InvalidTemp;
     });
-    measure::ExePath =
-        (m_programFolder.empty() ? QCoreApplication::applicationDirPath().toStdString()
-                                 : m_programFolder) +
-        "/";
+    platform::FolderEnvironment environment = platform::SystemFolderEnvironment();
+    if (!m_programFolder.empty()) environment.programFolder = m_programFolder;
+    measure::ExePath = environment.programFolder + "/";
+    const platform::ProgramFolders folders = platform::ChooseFolders(environment);
+    // A folder that cannot be made shows up as the settings or export failure it causes.
+    platform::MakeUserFolders(folders);
+    measure::SettingsFolder = folders.settings;
+    measure::DataHome = folders.data;
 
     const WindowSettings loaded = LoadSettings();
     ControlT->setChecked(loaded.ControlT);
@@ -78,6 +83,7 @@ void TMain::FormCreate() {
     // greyed for the whole run.
     for (std::uint8_t n = 1; n <= PortCount; ++n)
         PortAction(n)->setEnabled(AccessCOM(QStringLiteral("COM%1").arg(n).toLatin1().constData()));
+    ShowPortDevices();
 
     UpdateDisplay();
 

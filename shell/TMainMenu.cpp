@@ -1,13 +1,18 @@
-// The main window's menu bar: its items, captions and shortcuts, and the check marks of the
-// port entries, which follow the port that is open.
+// The main window's menu bar: its items, captions and shortcuts, the device each port entry
+// stands for, and the check marks of the port entries, which follow the port that is open.
 #include <QMenuBar>
 #include <QPushButton>
 #include <array>
 
 #include "measure/ProgramState.h"
 #include "shell/TMain.h"
+#include "uartio/PortNames.h"
 
 namespace qm52::shell {
+
+namespace {
+QString PortCaption(std::uint8_t port) { return QStringLiteral("COM&%1").arg(port); }
+}  // namespace
 
 void TMain::CreateMenu() {
     QMenuBar* bar = menuBar();
@@ -31,7 +36,7 @@ void TMain::CreateMenu() {
     M_Port = M_Options->addMenu(QStringLiteral("&Port"));
     for (QAction** entry : {&M_COM1, &M_COM2, &M_COM3, &M_COM4}) {
         const auto port = static_cast<std::uint8_t>(M_Port->actions().size() + 1);
-        *entry = M_Port->addAction(QStringLiteral("COM&%1").arg(port));
+        *entry = M_Port->addAction(PortCaption(port));
         (*entry)->setCheckable(true);
         connect(*entry, &QAction::triggered, this, [this, port] { SelectPort(port); });
     }
@@ -60,6 +65,15 @@ QAction* TMain::PortAction(std::uint8_t port) const {
 void TMain::SetStartStopCaption(const QString& caption) {
     BTN_Start_Stop->setText(caption);
     M_Start_Stop->setText(caption);
+}
+
+void TMain::ShowPortDevices() {
+    const auto descriptions = uartio::DescribeComPorts(uartio::SystemEnvironment());
+    for (std::uint8_t n = 1; n <= PortCount; ++n) {
+        const QString device = QString::fromStdString(descriptions.at(n - 1));
+        // Text after a tab sits in the menu's right-hand column, beside the caption.
+        PortAction(n)->setText(device.isEmpty() ? PortCaption(n) : PortCaption(n) + '\t' + device);
+    }
 }
 
 void TMain::ShowPortChecks() {

@@ -1,13 +1,16 @@
 // The program QM52: one instance per user, the main window and its message loop. Every
 // path ends with exit code 0.
 #include <QApplication>
+#include <cstdio>
 
 #include "display/ApplicationTitle.h"
 #include "display/Resources.h"
 #include "measure/ExportFailureBox.h"
 #include "measure/ProgramState.h"
+#include "platform/ProgramFolders.h"
 #include "platform/SignalBridge.h"
 #include "platform/SingleInstance.h"
+#include "shell/HelpText.h"
 #include "shell/TMain.h"
 
 namespace {
@@ -20,7 +23,13 @@ int main(int argc, char** argv) {
     // Every system this builds for keeps a sampling cycle of one second.
     measure::IsWinNT = true;
 
-    // The program reads no command line: Qt sees the program name only.
+    if (shell::AsksForHelp(argc, argv)) {
+        const auto folders = platform::ChooseFolders(platform::SystemFolderEnvironment());
+        std::fputs(shell::HelpText(folders).c_str(), stdout);
+        return 0;
+    }
+
+    // Nothing else of the command line is read: Qt sees the program name only.
     int qtArgc = argc > 0 ? 1 : 0;
     char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     QApplication app(qtArgc, qtArgv);

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 ./tools/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQM52_BENCH=OFF >/dev/null
 cmake --build build -j"$(nproc)"
-# The build gives every port a link to nowhere (shell/CMakeLists.txt), so the program never
-# touches a serial line the user has not chosen. Point one at the adapter, for example:
-#   ln -sfn /dev/ttyUSB0 build/ports/com1
+# COM1 to COM4 are the USB converters that are plugged in, then the on-board lines with a UART
+# that do not carry the console (which is never opened); a link build/ports/comN overrides
+# COMn, for example: ln -sfn /dev/ttyUSB0 build/ports/com1
 exec ./build/QM52

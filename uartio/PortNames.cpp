@@ -9,27 +9,23 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string_view>
 #include <vector>
+
+#include "platform/ProgramFolders.h"
+#include "uartio/PortDiscovery.h"
 
 namespace qm52::uartio {
 
 namespace {
 
-constexpr int kComPortCount = 4;
 constexpr const char* kComPrefix = "com";
-constexpr const char* kFallbackDevicePrefix = "/dev/ttyS";  // COM1 is ttyS0
 constexpr const char* kPortLinkFolder = "ports";
 
 // Virtual consoles (tty0 is the one in front): major 4, minors 0..63. The lines above 63 are
 // the serial ports ttyS*.
 constexpr unsigned kVirtualConsoleMajor = 4;
 constexpr unsigned kVirtualConsoleMinors = 64;
-
-// Devices that lead to a console whatever the list says: the console itself, the caller's
-// controlling terminal and the virtual console in front.
-const char* const kAlwaysConsoleNames[] = {"console", "tty", "tty0"};
 
 // The port number 1..4 of a name "COM1" ... "COM4" in any case, 0 for any other name.
 int ComPortNumber(const char* portName) {
@@ -41,11 +37,25 @@ int ComPortNumber(const char* portName) {
     return digit >= '1' && digit < '1' + kComPortCount ? digit - '0' : 0;
 }
 
-std::vector<std::string> ConsoleNames(const std::string& consoleList) {
-    std::istringstream words(consoleList);
-    std::vector<std::string> names{std::istream_iterator<std::string>(words), {}};
-    names.insert(names.end(), std::begin(kAlwaysConsoleNames), std::end(kAlwaysConsoleNames));
-    return names;
+// The target of ports/comN: nothing when there is no such entry, the entry itself when it is
+// no link, and an empty text for a link that cannot be read (it then stands for nothing).
+std::optional<std::string> PortLinkTarget(const std::filesystem::path& portsFolder, int number) {
+    const std::filesystem::path link = portsFolder / (kComPrefix + std::to_string(number));
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(link, error);
+    if (error || !std::filesystem::exists(status)) return std::nullopt;
+    if (!std::filesystem::is_symlink(status)) return link.string();
+    const std::filesystem::path target = std::filesystem::read_symlink(link, error);
+    if (error) return std::string();
+    // A relative target counts from the folder of the link, as the system reads it.
+    return (target.is_absolute() ? target : portsFolder / target).lexically_normal().string();
+}
+
+// The device a path leads to, for telling whether two names reach the same line.
+std::string SameDeviceKey(const std::string& path) {
+    std::error_code error;
+    const std::string device = std::filesystem::canonical(path, error).string();
+    return error ? path : device;
 }
 
 // /dev/tty followed by digits only.
@@ -60,15 +70,47 @@ bool IsVirtualConsolePath(const std::string& path) {
 
 PortEnvironment SystemEnvironment() {
     PortEnvironment environment;
-    std::error_code error;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) environment.programFolder = program.parent_path().string();
+    environment.settingsFolder =
+        platform::ChooseFolders(platform::SystemFolderEnvironment()).settings;
     std::ifstream list(kConsoleListFile);
     environment.consoleList.assign(std::istreambuf_iterator<char>(list), {});
     return environment;
 }
 
-std::optional<std::string> ResolvePortName(const char* portName, const std::string& programFolder) {
+std::array<std::optional<std::string>, kComPortCount> ComPortDevices(
+    const PortEnvironment& environment) {
+    const std::filesystem::path portsFolder =
+        std::filesystem::path(environment.settingsFolder) / kPortLinkFolder;
+    std::array<std::optional<std::string>, kComPortCount> devices;
+    std::vector<std::string> linked;
+    for (int n = 1; n <= kComPortCount; ++n) {
+        devices[n - 1] = PortLinkTarget(portsFolder, n);
+        if (devices[n - 1]) linked.push_back(SameDeviceKey(*devices[n - 1]));
+    }
+    std::vector<std::string> discovered =
+        DiscoverSerialLines(environment.deviceRoot, environment.consoleList);
+    std::erase_if(discovered, [&linked](const std::string& line) {
+        return std::find(linked.begin(), linked.end(), SameDeviceKey(line)) != linked.end();
+    });
+    auto next = discovered.begin();
+    for (auto& device : devices) {
+        if (!device && next != discovered.end()) device = *next++;
+        if (device && device->empty()) device.reset();
+    }
+    return devices;
+}
+
+std::array<std::string, kComPortCount> DescribeComPorts(const PortEnvironment& environment) {
+    const auto devices = ComPortDevices(environment);
+    std::array<std::string, kComPortCount> descriptions;
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        if (devices[i]) descriptions[i] = DescribeDevice(*devices[i], environment.deviceRoot);
+    }
+    return descriptions;
+}
+
+std::optional<std::string> ResolvePortName(const char* portName,
+                                           const PortEnvironment& environment) {
     if (portName == nullptr) return std::nullopt;
     const std::size_t length = strnlen(portName, kMaxPortNameLength + 1);
     if (length == 0 || length > kMaxPortNameLength) return std::nullopt;
@@ -76,19 +118,7 @@ std::optional<std::string> ResolvePortName(const char* portName, const std::stri
 
     const int number = ComPortNumber(portName);
     if (number == 0) return std::nullopt;
-    const std::filesystem::path portsFolder =
-        std::filesystem::path(programFolder) / kPortLinkFolder;
-    const std::filesystem::path link = portsFolder / (kComPrefix + std::to_string(number));
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(link, error);
-    if (error || !std::filesystem::exists(status)) {
-        return kFallbackDevicePrefix + std::to_string(number - 1);
-    }
-    if (!std::filesystem::is_symlink(status)) return link.string();
-    const std::filesystem::path target = std::filesystem::read_symlink(link, error);
-    if (error) return std::nullopt;
-    // A relative target counts from the folder of the link, as the system reads it.
-    return (target.is_absolute() ? target : portsFolder / target).lexically_normal().string();
+    return ComPortDevices(environment)[number - 1];
 }
 
 bool IsConsoleLine(const std::string& resolvedPath, const std::string& consoleList) {
@@ -112,7 +142,7 @@ bool IsConsoleLine(const std::string& resolvedPath, const std::string& consoleLi
 }
 
 std::optional<std::string> DeviceToOpen(const char* portName, const PortEnvironment& environment) {
-    const auto path = ResolvePortName(portName, environment.programFolder);
+    const auto path = ResolvePortName(portName, environment);
     if (!path) return std::nullopt;
     std::error_code error;
     // Open the device the links lead to, so the console check and the open see the same file.

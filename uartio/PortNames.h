@@ -2,10 +2,14 @@
 // (such a line is never opened).
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 
 namespace qm52::uartio {
+
+// COM1 to COM4.
+inline constexpr int kComPortCount = 4;
 
 // Longest port name taken; anything longer is refused rather than truncated.
 inline constexpr std::size_t kMaxPortNameLength = 4095;
@@ -15,17 +19,30 @@ inline constexpr const char* kConsoleListFile = "/sys/class/tty/console/active";
 
 // What the name resolution and the console check depend on; tests pass their own.
 struct PortEnvironment {
-    std::string programFolder;  // where ports/com1 ... ports/com4 live
-    std::string consoleList;    // text of the console list, names separated by blanks
+    std::string settingsFolder;  // where ports/com1 ... ports/com4 live
+    std::string consoleList;     // text of the console list, names separated by blanks
+    std::string deviceRoot;      // prefix of /dev and /sys: empty for the machine's own
 };
 
-// The running program's folder and the kernel's console list.
+// The program's settings folder (beside the program or the user's, as the program chooses)
+// and the kernel's console list.
 PortEnvironment SystemEnvironment();
 
-// The device path for a port name: a name with '/' as it is; COM1..COM4 (any case) the target
-// of programFolder/ports/comN when that link exists, else /dev/ttyS0..3. Nothing for a null,
-// empty, over-long or other name.
-std::optional<std::string> ResolvePortName(const char* portName, const std::string& programFolder);
+// What COM1 to COM4 stand for: the target of settingsFolder/ports/comN where that entry
+// exists; the COMs without one take, in order, the discovered lines (PortDiscovery.h) that
+// no link names already. Nothing for a COM that is left over.
+std::array<std::optional<std::string>, kComPortCount> ComPortDevices(
+    const PortEnvironment& environment);
+
+// What COM1 to COM4 stand for, for menus and lists: DescribeDevice (PortDiscovery.h) of each
+// COM's device, empty for a COM that stands for nothing.
+std::array<std::string, kComPortCount> DescribeComPorts(const PortEnvironment& environment);
+
+// The device path for a port name: a name with '/' as it is; COM1..COM4 (any case) as
+// ComPortDevices says. Nothing for a null, empty, over-long or other name, or a COM that
+// stands for nothing.
+std::optional<std::string> ResolvePortName(const char* portName,
+                                           const PortEnvironment& environment);
 
 // True when the device at resolvedPath (no symbolic links left) carries the console: it is
 // /dev/console, /dev/tty or a virtual console, or it is, by path or device number, one of the

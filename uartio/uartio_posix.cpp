@@ -179,7 +179,7 @@ bool CloseExclusive(int fd) {
 // Why DeviceToOpen gave nothing for a name, as an errno value: a name that names no port or
 // leads nowhere is not found; a device that is there carries the console.
 int NameRefusal(const char* portName, const PortEnvironment& environment) {
-    const auto path = ResolvePortName(portName, environment.programFolder);
+    const auto path = ResolvePortName(portName, environment);
     if (!path) return ENOENT;
     std::error_code error;
     if (!std::filesystem::exists(*path, error)) return error ? error.value() : ENOENT;

@@ -23,6 +23,7 @@ class SavingFixture : public testing::Test {
         using namespace qm52::measure;
         ResetProgramState();
         ExePath = m_dir.Path() + "/";
+        DataHome = ExePath;
         IsWinNT = true;
         PeriodSave = 1;
         SetExportFailureHandler([this](const std::string& m) { m_failures.push_back(m); });

@@ -42,6 +42,7 @@ class DataFilesTest : public testing::Test {
     void SetUp() override {
         test::ResetProgramState();
         ExePath = m_dir.Path() + "/";
+        DataHome = ExePath;
         SetExportFailureHandler([this](const std::string& m) { m_failures.push_back(m); });
     }
     void TearDown() override {
@@ -213,6 +214,7 @@ class FolderFailureTest : public DataFilesTest,
 TEST_P(FolderFailureTest, ReportsTheFolderAndStops) {
     WriteText(m_dir.File(GetParam().blocker), "");
     ExePath = m_dir.File(GetParam().exeFolder);
+    DataHome = ExePath;
     EXPECT_FALSE(OpenDataFiles());
     ASSERT_EQ(m_failures.size(), 1u);
     EXPECT_EQ(m_failures[0], "Can not create folder\r\r" + ExePath + "DATA/");
@@ -263,6 +265,7 @@ TEST(DataFilesExit, WithoutAHandlerAFailureEndsTheProcessWithCodeZero) {
     test::TempDir dir;
     WriteText(dir.File("DATA"), "");
     ExePath = dir.Path() + "/";
+    DataHome = ExePath;
     EXPECT_EXIT(
         {
             SetExportFailureHandler(nullptr);

@@ -386,6 +386,7 @@ TEST_F(ReadTempTest, DemonstrationRunsWithoutASensor) {
 TEST_F(ReadTempTest, ExportFilesAreNeverSeenEmptyOrPartial) {
     test::TempDir dir;
     ExePath = dir.Path() + "/";
+    DataHome = ExePath;
     FileType = 0;
     Save = true;
     PeriodSave = 0;  // every cycle exports

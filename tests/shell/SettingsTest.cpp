@@ -50,6 +50,7 @@ class SettingsTest : public testing::Test {
     void SetUp() override {
         test::ResetProgramState();
         measure::ExePath = m_dir.Path() + "/";
+        measure::SettingsFolder = measure::ExePath;
         setenv("LC_ALL", "C", 1);
     }
     void TearDown() override { unsetenv("LC_ALL"); }

@@ -140,8 +140,9 @@ TEST_F(TMainTest, MenuItemsCaptionsAndShortcuts) {
         {w.M_Port->menuAction(), "&Port", QKeySequence()},
         {w.M_AutoRun, "&Autostart ", QKeySequence()},
         {w.N4, "&About...", QKeySequence()},
-        {w.M_COM1, "COM&1", QKeySequence()},
-        {w.M_COM4, "COM&4", QKeySequence()},
+        // the device beside the caption: this test program's ports lead nowhere
+        {w.M_COM1, "COM&1\t/nonexistent/qm52-com1", QKeySequence()},
+        {w.M_COM4, "COM&4\t/nonexistent/qm52-com4", QKeySequence()},
     };
     for (const Item& item : items) {
         EXPECT_EQ(item.action->text(), QString::fromUtf8(item.caption));

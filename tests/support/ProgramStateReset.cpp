@@ -29,6 +29,8 @@ void ResetProgramState() {
     Crc8 = 0;
     IsWinNT = false;
     ExePath.clear();
+    SettingsFolder.clear();
+    DataHome.clear();
 
     ProcessState = ProcessStopped;
     SensorError = false;

@@ -61,7 +61,7 @@ TEST_F(LastErrorOfCalls, FailedOpensTellWhy) {
 
 TEST_F(LastErrorOfCalls, HeldAndConsoleLinesTellWhy) {
     const char* port = m_pty.SlavePath().c_str();
-    const PortEnvironment console{m_folder.Path(), m_pty.DeviceName() + "\n"};
+    const PortEnvironment console{m_folder.Path(), m_pty.DeviceName() + "\n", m_folder.Path()};
     EXPECT_EQ(ReasonOf([&] { return AccessPort(port, console); }), Failure::Console);
     EXPECT_FALSE(OpenPort(port, console));
     const PortError error = LastError();

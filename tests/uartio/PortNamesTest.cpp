@@ -21,28 +21,32 @@ struct NameCase {
     std::optional<std::string> device;
 };
 
-TEST(PortNames, ResolvesNamesWithoutLinks) {
-    const test::TempDir folder;  // no ports/ inside
+// A machine with no serial line at all: an empty device tree and no ports/ folder.
+TEST(PortNames, ResolvesNamesWithoutLinksOrLines) {
+    const test::TempDir folder;
+    const PortEnvironment environment{folder.Path(), "", folder.Path()};
     const NameCase cases[] = {
-        {"COM1", "/dev/ttyS0"}, {"com2", "/dev/ttyS1"},       {"CoM3", "/dev/ttyS2"},
-        {"COM4", "/dev/ttyS3"}, {"/dev/pts/7", "/dev/pts/7"}, {"./ports/x", "./ports/x"},
+        {"COM1", std::nullopt}, {"com2", std::nullopt},       {"CoM3", std::nullopt},
+        {"COM4", std::nullopt}, {"/dev/pts/7", "/dev/pts/7"}, {"./ports/x", "./ports/x"},
         {"COM0", std::nullopt}, {"COM5", std::nullopt},       {"COM12", std::nullopt},
         {"COM", std::nullopt},  {"LPT1", std::nullopt},       {"ttyS0", std::nullopt},
         {"", std::nullopt},
     };
     for (const NameCase& c : cases) {
-        EXPECT_EQ(ResolvePortName(c.name, folder.Path()), c.device) << c.name;
+        EXPECT_EQ(ResolvePortName(c.name, environment), c.device) << c.name;
     }
 }
 
 TEST(PortNames, RefusesNullAndOverlongNames) {
-    EXPECT_EQ(ResolvePortName(nullptr, "/"), std::nullopt);
+    const test::TempDir folder;
+    const PortEnvironment environment{folder.Path(), "", folder.Path()};
+    EXPECT_EQ(ResolvePortName(nullptr, environment), std::nullopt);
     const std::string longest = "/" + std::string(kMaxPortNameLength - 1, 'a');
-    EXPECT_EQ(ResolvePortName(longest.c_str(), "/"), longest);
+    EXPECT_EQ(ResolvePortName(longest.c_str(), environment), longest);
     const std::string tooLong = longest + "a";
-    EXPECT_EQ(ResolvePortName(tooLong.c_str(), "/"), std::nullopt);
+    EXPECT_EQ(ResolvePortName(tooLong.c_str(), environment), std::nullopt);
     const std::string hugeCom = "COM1" + std::string(1 << 20, '1');
-    EXPECT_EQ(ResolvePortName(hugeCom.c_str(), "/"), std::nullopt);
+    EXPECT_EQ(ResolvePortName(hugeCom.c_str(), environment), std::nullopt);
 }
 
 TEST(PortNames, FollowsPortLinksBesideTheProgram) {
@@ -53,11 +57,12 @@ TEST(PortNames, FollowsPortLinksBesideTheProgram) {
     fs::create_symlink("../devices/adapter", ports / "com2");  // relative to ports/
     fs::create_symlink(folder.File("missing"), ports / "com3");
     std::ofstream(ports / "com4") << "not a link";
+    const PortEnvironment environment{folder.Path(), "", folder.Path()};
 
-    EXPECT_EQ(ResolvePortName("COM1", folder.Path()), "/dev/pts/42");
-    EXPECT_EQ(ResolvePortName("com2", folder.Path()), folder.File("devices/adapter"));
-    EXPECT_EQ(ResolvePortName("COM3", folder.Path()), folder.File("missing"));
-    EXPECT_EQ(ResolvePortName("COM4", folder.Path()), (ports / "com4").string());
+    EXPECT_EQ(ResolvePortName("COM1", environment), "/dev/pts/42");
+    EXPECT_EQ(ResolvePortName("com2", environment), folder.File("devices/adapter"));
+    EXPECT_EQ(ResolvePortName("COM3", environment), folder.File("missing"));
+    EXPECT_EQ(ResolvePortName("COM4", environment), (ports / "com4").string());
 }
 
 TEST(ConsoleLine, RecognisesConsoleDevicesAndListedLines) {
@@ -95,11 +100,11 @@ TEST(DeviceToOpen, FollowsLinksBeforeTheConsoleCheck) {
     const std::string alias = folder.File("alias");
     fs::create_symlink(pty.SlavePath(), alias);
 
-    const PortEnvironment plain{folder.Path(), "ttyS0\n"};
+    const PortEnvironment plain{folder.Path(), "ttyS0\n", folder.Path()};
     EXPECT_EQ(DeviceToOpen("COM1", plain), pty.SlavePath());
     EXPECT_EQ(DeviceToOpen(alias.c_str(), plain), pty.SlavePath());
 
-    const PortEnvironment console{folder.Path(), pty.DeviceName() + "\n"};
+    const PortEnvironment console{folder.Path(), pty.DeviceName() + "\n", folder.Path()};
     EXPECT_EQ(DeviceToOpen("COM1", console), std::nullopt);
     EXPECT_EQ(DeviceToOpen(alias.c_str(), console), std::nullopt);
     EXPECT_EQ(DeviceToOpen(pty.SlavePath().c_str(), console), std::nullopt);

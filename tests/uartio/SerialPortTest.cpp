@@ -141,7 +141,7 @@ TEST_F(SerialPort, OpensComNamesThroughPortLinks) {
     std::filesystem::create_directory(ports);
     std::filesystem::create_symlink(m_pty.SlavePath(), ports / "com3");
     std::filesystem::create_symlink(folder.File("absent"), ports / "com4");
-    const PortEnvironment environment{folder.Path(), "ttyS0\n"};
+    const PortEnvironment environment{folder.Path(), "ttyS0\n", folder.Path()};
 
     EXPECT_FALSE(AccessPort("COM4", environment));
     EXPECT_TRUE(AccessPort("com3", environment));
@@ -165,7 +165,8 @@ TEST_F(SerialPort, ConsoleLineIsNeverOpened) {
     std::filesystem::create_directory(ports);
     std::filesystem::create_symlink(m_pty.SlavePath(), ports / "com1");
 
-    const PortEnvironment console{folder.Path(), "tty0 " + m_pty.DeviceName() + "\n"};
+    const PortEnvironment console{folder.Path(), "tty0 " + m_pty.DeviceName() + "\n",
+                                  folder.Path()};
     EXPECT_FALSE(AccessPort(Port(), console));
     EXPECT_FALSE(OpenPort(Port(), console));
     EXPECT_FALSE(AccessPort("COM1", console));
@@ -173,7 +174,7 @@ TEST_F(SerialPort, ConsoleLineIsNeverOpened) {
     EXPECT_FALSE(opensSeen());
 
     // The watch does see the library's opens of a line that is no console.
-    EXPECT_TRUE(AccessPort("COM1", {folder.Path(), "ttyS0\n"}));
+    EXPECT_TRUE(AccessPort("COM1", {folder.Path(), "ttyS0\n", folder.Path()}));
     EXPECT_TRUE(opensSeen());
     close(watch);
 }

@@ -1,0 +1,39 @@
+// Where the program keeps its files: beside itself as a portable copy, or, installed in a
+// folder it cannot write, in the user's XDG configuration and data folders. No Qt: the serial
+// port library finds ports/ by the same rule.
+#pragma once
+
+#include <string>
+
+namespace qm52::platform {
+
+// What the choice depends on; tests pass their own.
+struct FolderEnvironment {
+    std::string programFolder;  // folder of the program file
+    std::string configHome;     // $XDG_CONFIG_HOME, empty when unset
+    std::string dataHome;       // $XDG_DATA_HOME, empty when unset
+    std::string home;           // the user's home folder
+};
+
+// The folders in use, each with a trailing separator.
+struct ProgramFolders {
+    bool portable = true;
+    std::string settings;  // holds QM.ini and ports/
+    std::string data;      // holds DATA/
+};
+
+// The running program's folder and the user's variables (the home folder from the password
+// database when $HOME is unset).
+FolderEnvironment SystemFolderEnvironment();
+
+// A program folder that is writable or already holds QM.ini keeps everything beside the
+// program; otherwise settings go to <config home>/QM52/ and export files to
+// <data home>/QM52/. A variable that is unset or not an absolute path counts as unset, as
+// the XDG rules say; then ~/.config and ~/.local/share are used.
+ProgramFolders ChooseFolders(const FolderEnvironment& environment);
+
+// Makes the user's QM52 folders for an installed program, each missing level for the user
+// alone; a portable copy needs nothing. False when a folder could not be made.
+bool MakeUserFolders(const ProgramFolders& folders);
+
+}  // namespace qm52::platform

@@ -1,0 +1,101 @@
+// Where the program keeps QM.ini, ports/ and DATA/: beside itself when it may, else in the
+// user's XDG folders.
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "platform/ProgramFolders.h"
+#include "tests/support/TestPaths.h"
+
+namespace qm52::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t NobodyId = 65534;
+constexpr const char* NoSuchFolder = "/nonexistent-qm52/bin";
+
+// Root may write into any folder, so under root the check runs as "nobody" in a child.
+bool ChosenPortableAsOrdinaryUser(const std::string& programFolder) {
+    const auto portable = [&programFolder] {
+        return ChooseFolders({programFolder, "", "", "/home/user"}).portable;
+    };
+    if (geteuid() != 0) return portable();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(NobodyId) != 0 || setuid(NobodyId) != 0) _exit(99);
+        _exit(portable() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+TEST(ProgramFolders, AWritableProgramFolderKeepsEverythingBesideTheProgram) {
+    const test::TempDir folder;
+    const ProgramFolders chosen = ChooseFolders({folder.Path(), "/cfg", "/data", "/home/user"});
+    EXPECT_TRUE(chosen.portable);
+    EXPECT_EQ(chosen.settings, folder.Path() + "/");
+    EXPECT_EQ(chosen.data, folder.Path() + "/");
+}
+
+TEST(ProgramFolders, AReadOnlyProgramFolderIsPortableOnlyWithItsOwnQmIni) {
+    const test::TempDir folder;
+    fs::permissions(folder.Path(), fs::perms(0555));
+    EXPECT_FALSE(ChosenPortableAsOrdinaryUser(folder.Path()));
+    fs::permissions(folder.Path(), fs::perms(0755));
+    std::ofstream(folder.File("QM.ini")) << "[GENERAL]\n";
+    fs::permissions(folder.Path(), fs::perms(0555));
+    EXPECT_TRUE(ChosenPortableAsOrdinaryUser(folder.Path()));
+    fs::permissions(folder.Path(), fs::perms(0755));
+}
+
+TEST(ProgramFolders, AnInstalledProgramUsesTheXdgFoldersOrTheirDefaults) {
+    struct Case {
+        const char* configHome;
+        const char* dataHome;
+        const char* settings;
+        const char* data;
+    };
+    const Case cases[] = {
+        {"", "", "/home/user/.config/QM52/", "/home/user/.local/share/QM52/"},
+        {"/x/cfg", "/x/share/", "/x/cfg/QM52/", "/x/share/QM52/"},
+        // a relative value is not a valid XDG folder and counts as unset
+        {"cfg", "./share", "/home/user/.config/QM52/", "/home/user/.local/share/QM52/"},
+    };
+    for (const Case& c : cases) {
+        const ProgramFolders chosen =
+            ChooseFolders({NoSuchFolder, c.configHome, c.dataHome, "/home/user"});
+        EXPECT_FALSE(chosen.portable);
+        EXPECT_EQ(chosen.settings, c.settings) << c.configHome;
+        EXPECT_EQ(chosen.data, c.data) << c.dataHome;
+    }
+}
+
+TEST(ProgramFolders, UserFoldersAreMadeWithTheirParentsForTheUserAlone) {
+    const test::TempDir home;
+    const ProgramFolders chosen = ChooseFolders({NoSuchFolder, "", home.File("data"), home.Path()});
+    ASSERT_TRUE(MakeUserFolders(chosen));
+    for (const std::string& folder :
+         {home.File(".config"), chosen.settings, home.File("data"), chosen.data}) {
+        EXPECT_TRUE(fs::is_directory(folder)) << folder;
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms(0700)) << folder;
+    }
+    EXPECT_TRUE(MakeUserFolders(chosen)) << "folders that exist are fine";
+
+    std::ofstream(home.File("blocked")) << "a file where a folder should be";
+    EXPECT_FALSE(
+        MakeUserFolders(ChooseFolders({NoSuchFolder, home.File("blocked/cfg"), "", home.Path()})));
+    EXPECT_TRUE(MakeUserFolders(ChooseFolders({home.Path(), "", "", "/none"})))
+        << "a portable copy needs nothing";
+}
+
+}  // namespace
+}  // namespace qm52::platform
