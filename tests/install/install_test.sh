@@ -22,6 +22,11 @@ for file in "$bindir/QM52" "$bindir/qm52-probe" "$libdir/libuartio.so" \
     "share/applications/$app.desktop" "share/metainfo/$app.metainfo.xml"; do
     [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
+icons=$(dirname "$0")/../../assets/icons
+for size in 16 24 32 48 64 128 256; do
+    cmp -s "$icons/qm52-$size.png" "$prefix/share/icons/hicolor/${size}x$size/apps/$app.png" ||
+        fail "no $size pixel icon"
+done
 desktop-file-validate "$prefix/share/applications/$app.desktop" || fail "desktop entry"
 appstreamcli validate --no-net --strict "$prefix/share/metainfo/$app.metainfo.xml" >/dev/null ||
     fail "metainfo"
