@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs the Windows build under Wine against owsim: the DLL's export table, the core's unit
-# tests, uartio.dll through its exports, and qm52-probe.exe COM1 for each sensor type, no adapter and an empty bus,
-# whose output must be the Linux probe's on the same owsim. One private Wine prefix for the
+# tests, uartio.dll through its exports, and qm52-probe.exe COM1 for each sensor type, no
+# adapter and an empty bus, whose output must be the Linux probe's on the same owsim. One private Wine prefix for the
 # whole run; COM1 is mapped to owsim's pseudo-terminal and COM2..COM4 to paths that do not
 # exist, so no Windows program here can reach a real serial port.
 # Usage: wine-tests.sh [WINDOWS_BUILD [LINUX_BUILD]]   (defaults build-windows and build)
