@@ -64,6 +64,15 @@ def rss_kib(pid):
     return 0
 
 
+def point_link(link, target):
+    """Swapped in one step: COM1 never falls through to a real serial port."""
+    staged = link + ".new"
+    if os.path.lexists(staged):
+        os.remove(staged)
+    os.symlink(target, staged)
+    os.replace(staged, link)
+
+
 class Adapter:
     """owsim with a control channel, behind ports/com1."""
 
@@ -74,11 +83,8 @@ class Adapter:
         self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      text=True, bufsize=1)
         slave = self.proc.stdout.readline().strip()
-        staged = link + ".new"  # swapped in one step: COM1 never falls through to a real port
-        if os.path.lexists(staged):
-            os.remove(staged)
-        os.symlink(slave, staged)
-        os.replace(staged, link)
+        self.link = link
+        point_link(link, slave)
 
     def command(self, line):
         self.proc.stdin.write(line + "\n")
@@ -89,6 +95,9 @@ class Adapter:
         return int(stats["convert"])
 
     def unplug(self):
+        # The link goes first: the pseudo-terminal's number is free once owsim has ended and
+        # may go to another program's terminal, which a reopen must not reach.
+        point_link(self.link, "not-connected")
         self.proc.send_signal(signal.SIGTERM)
         self.proc.wait()
 

@@ -83,6 +83,8 @@ bool IsExportLine(const std::string& text, char unit) {
 
 namespace fs = std::filesystem;
 
+constexpr const char* NoCom1 = "/nonexistent/qm52-com1";
+
 // Points this program's ports/com1 at target in one step, so COM1 never falls through to a
 // real serial port.
 void PointCom1At(const std::string& target) {
@@ -106,7 +108,7 @@ class ReadTempTest : public testing::Test {
         CloseCOM();
         OpenPort = 0;
         m_sim.reset();
-        PointCom1At("/nonexistent/qm52-com1");
+        PointCom1At(NoCom1);
     }
 
     void StartSim(const std::string& type, const std::string& temp, std::uint8_t typeCode) {
@@ -131,8 +133,13 @@ class ReadTempTest : public testing::Test {
         PointCom1At(m_sim->SlavePath());
     }
 
-    // Unplugged: owsim ends and its pseudo-terminal hangs up under the open port.
-    void Unplug() { m_sim.reset(); }
+    // Unplugged: owsim ends and its pseudo-terminal hangs up under the open port. The link
+    // goes first: the terminal's number is free after that and may go to another program's
+    // terminal, which a reopen must not reach.
+    void Unplug() {
+        PointCom1At(NoCom1);
+        m_sim.reset();
+    }
 
     void StartOnCom1(const SamplingTiming& timing = FastTiming) {
         PlugIn();
