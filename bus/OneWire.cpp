@@ -3,9 +3,11 @@
 #include <atomic>
 #include <vector>
 
+#include "bus/PortFailure.h"
 #include "bus/PortUi.h"
 #include "measure/ProgramState.h"
 #include "platform/Tick.h"
+#include "uartio/LastError.h"
 #include "uartio/uartio.h"
 
 namespace qm52::bus {
@@ -108,7 +110,9 @@ bool OpenAndConfigure(const std::string& name, std::uint8_t port) {
     if (name.empty()) return false;
 
     if (!OpenCOM(name.c_str())) {
-        ui.ShowPortError("Port " + name + " not accessible!");
+        // The reason is the system's last error: read it before anything can change it.
+        const std::string reason = PortFailureText(uartio::LastError());
+        ui.ShowPortError("Port " + name + " not accessible!\n" + reason);
         return false;
     }
     measure::OpenPort = port;

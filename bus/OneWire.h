@@ -10,7 +10,7 @@ namespace qm52::bus {
 
 // Closes whatever port uartio holds and opens "COM<port>" (1 to 4) for the bus; 0 opens
 // nothing. Keeps OpenPort and the port menu's check marks in step; a port that cannot be
-// opened is reported through the PortUi ("Port COM%d not accessible!").
+// opened is reported through the PortUi ("Port COM%d not accessible!" and the reason).
 bool OpenSensorPort(std::uint8_t port);
 
 // The same for a port given by name, such as a device path. OpenPort stays 0 and no menu

@@ -14,7 +14,8 @@ class PortUi {
     virtual void ClearPortChecks() = 0;
     // Checks the entry of port 1 to 4.
     virtual void CheckPort(std::uint8_t port) = 0;
-    // A port could not be opened; the text is complete ("Port COM2 not accessible!").
+    // A port could not be opened; the text is complete: "Port COM2 not accessible!", a line
+    // break and the reason (PortFailure.h).
     virtual void ShowPortError(const std::string& message) = 0;
 };
 

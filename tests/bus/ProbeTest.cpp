@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -139,6 +140,34 @@ TEST_F(Probe, SetsADS18B20ToTwelveBitsAsTheStartCommandDoes) {
     EXPECT_EQ(stats.at("copies"), "1");
 }
 
+// Each COM with its device and whether it opens, or why not.
+TEST_F(Probe, ListShowsEachPortItsDeviceAndWhyItCannotBeOpened) {
+    OwSimProcess free;
+    OwSimProcess held;
+    LinkPorts(m_dir.Path(), free.SlavePath(), 1);
+    const fs::path ports = fs::path(m_dir.Path()) / "ports";
+    std::ofstream(m_dir.File("plain")) << "not a terminal";
+    fs::remove(ports / "com3");
+    fs::create_symlink(m_dir.File("plain"), ports / "com3");
+    fs::remove(ports / "com4");
+    fs::create_symlink(held.SlavePath(), ports / "com4");
+    const int holder = open(held.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    const ProbeRun run = Run({"--list"});
+    close(holder);
+    const auto pts = [](const OwSimProcess& sim) { return sim.SlavePath().substr(5); };  // "/dev/"
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(
+        run.out,
+        "COM1\t" + pts(free) + "\taccessible\n" + "COM2\t" + (ports / "absent-com2").string() +
+            "\tnot accessible: The device does not exist (is the converter plugged in?).\n" +
+            "COM3\t" + m_dir.File("plain") + "\tnot accessible: The device is no serial port.\n" +
+            "COM4\t" + pts(held) + "\tnot accessible: The device is in use by another program.\n");
+    EXPECT_EQ(run.err, "");
+}
+
 TEST_F(Probe, TakesADevicePath) {
     OwSimProcess sim({"--temp", "85"});
     const ProbeRun run = Run({sim.SlavePath()});
@@ -151,10 +180,11 @@ TEST_F(Probe, PortThatCannotBeOpenedIsNamed) {
     const ProbeRun numbered = Run({"COM2"});
     EXPECT_EQ(numbered.exitCode, 1);
     EXPECT_EQ(numbered.out, "");
-    EXPECT_EQ(numbered.err, "Port COM2 not accessible!\n");
+    const std::string reason = "The device does not exist (is the converter plugged in?).\n";
+    EXPECT_EQ(numbered.err, "Port COM2 not accessible!\n" + reason);
     const ProbeRun path = Run({m_dir.File("no-such-tty")});
     EXPECT_EQ(path.exitCode, 1);
-    EXPECT_EQ(path.err, "Port " + m_dir.File("no-such-tty") + " not accessible!\n");
+    EXPECT_EQ(path.err, "Port " + m_dir.File("no-such-tty") + " not accessible!\n" + reason);
 }
 
 TEST_F(Probe, EmptyBusIsSensorNotFoundAfterThreeAttempts) {

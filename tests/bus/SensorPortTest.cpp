@@ -1,8 +1,10 @@
 // OpenSensorPort by number. This program runs from a folder of its own whose ports/com1 to
 // com4 lead nowhere; a test points one link at owsim, each test its own port number.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -22,6 +24,15 @@ namespace qm52::bus {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The reasons below the message.
+const std::string NotFound = "The device does not exist (is the converter plugged in?).";
+const std::string InUse = "The device is in use by another program.";
+const std::string NotASerialPort = "The device is no serial port.";
+const std::string NoPermission =
+    "You lack permission to use the device. Add your user to the dialout group "
+    "(sudo adduser $USER dialout), then log out and in again.";
+constexpr uid_t NobodyId = 65534;
 
 fs::path PortLink(int port) {
     return fs::read_symlink("/proc/self/exe").parent_path() / "ports" /
@@ -85,7 +96,7 @@ TEST_F(SensorPort, PortHeldElsewhereIsReportedAndNothingStaysOpen) {
     ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
 
     EXPECT_FALSE(OpenSensorPort(2));
-    EXPECT_EQ(m_ui.messages, std::vector<std::string>{"Port COM2 not accessible!"});
+    EXPECT_EQ(m_ui.messages, std::vector<std::string>{"Port COM2 not accessible!\n" + InUse});
     EXPECT_EQ(measure::OpenPort, 0);
     EXPECT_EQ(m_ui.checked, CheckedOnly(0));
     close(holder);
@@ -112,10 +123,10 @@ TEST_F(SensorPort, PortsThatCannotBeOpenedAreNamedInTheMessage) {
     std::ofstream(plainFile) << "x";
     EXPECT_FALSE(OpenSensorPortNamed(plainFile));
     EXPECT_FALSE(OpenSensorPortNamed(dir.File("missing")));
-    EXPECT_EQ(m_ui.messages,
-              (std::vector<std::string>{"Port COM4 not accessible!",
-                                        "Port " + plainFile + " not accessible!",
-                                        "Port " + dir.File("missing") + " not accessible!"}));
+    EXPECT_EQ(m_ui.messages, (std::vector<std::string>{
+                                 "Port COM4 not accessible!\n" + NotFound,
+                                 "Port " + plainFile + " not accessible!\n" + NotASerialPort,
+                                 "Port " + dir.File("missing") + " not accessible!\n" + NotFound}));
     EXPECT_EQ(m_ui.clears, 3);
     EXPECT_EQ(measure::OpenPort, 0);
 }
@@ -149,6 +160,33 @@ TEST_F(SensorPort, ReopenFindsTheAdapterBackUnderItsLinkQuietly) {
     EXPECT_EQ(m_ui.clears, afterOpen.clears);
     EXPECT_EQ(m_ui.checked, CheckedOnly(2));
     EXPECT_TRUE(m_ui.messages.empty());
+}
+
+// A device the user may not open names the fix. Root may open anything, so under root the
+// open runs as "nobody" in a child process.
+TEST_F(SensorPort, DeviceWithoutPermissionNamesTheDialoutGroup) {
+    test::TempDir dir;
+    const std::string device = dir.File("locked");
+    std::ofstream(device) << "x";
+    fs::permissions(device, fs::perms::none);
+    fs::permissions(dir.Path(), fs::perms(0755));
+    const auto opensWithTheFix = [&] {
+        return !OpenSensorPortNamed(device) &&
+               m_ui.messages ==
+                   std::vector<std::string>{"Port " + device + " not accessible!\n" + NoPermission};
+    };
+    if (geteuid() != 0) {
+        EXPECT_TRUE(opensWithTheFix());
+        return;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(NobodyId) != 0 || setuid(NobodyId) != 0) _exit(99);
+        _exit(opensWithTheFix() ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

@@ -280,7 +280,9 @@ TEST_F(TInitSensorTest, PortThatCannotBeOpenedShowsTheMessageFirst) {
         box->accept();
     });
     const SearchRun run = RunSearch();
-    EXPECT_EQ(message, "Port COM2 not accessible!");
+    EXPECT_EQ(
+        message,
+        "Port COM2 not accessible!\nThe device does not exist (is the converter plugged in?).");
     EXPECT_EQ(caption, "Error");
     EXPECT_EQ(icon, QMessageBox::Critical);
     EXPECT_EQ(sensorDuringMessage, "") << "the message comes before the result";

@@ -1,16 +1,23 @@
 // qm52-probe PORT: finds the sensor on one port and reads it once, exactly as the program
 // does, and prints what it found; for shell scripts and cron on a machine without display.
+// qm52-probe --list: the four ports as the program resolves them, for diagnosing a set-up.
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <string>
 
 #include "bus/OneWire.h"
+#include "bus/PortFailure.h"
 #include "bus/SensorCommands.h"
 #include "bus/SensorSearch.h"
 #include "measure/ProgramState.h"
 #include "measure/SensorReading.h"
 #include "measure/TempFormat.h"
+#include "uartio/LastError.h"
 #include "uartio/uartio.h"
+#ifndef _WIN32
+#include "uartio/PortNames.h"
+#endif
 
 namespace {
 
@@ -31,10 +38,31 @@ std::uint8_t ComPortNumber(const std::string& name) {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: qm52-probe PORT\n"
-                 "PORT is COM1 to COM4 (ports/comN beside the program, else /dev/ttyS0-3)\n"
-                 "or a device path such as /dev/ttyUSB0.\n");
+                 "usage: qm52-probe PORT | --list\n"
+                 "PORT is COM1 to COM4 (as the program's Port menu has them; --list shows\n"
+                 "them) or a device path such as /dev/ttyUSB0.\n");
     return ExitFailed;
+}
+
+// One line per port: its name, its device and whether it can be opened, or why not. Opens
+// each port for a moment only, as the program does when it starts.
+int ListPorts() {
+#ifdef _WIN32
+    const std::array<std::string, HighestPort> devices{};  // Windows names its COM ports itself
+#else
+    const auto devices = uartio::DescribeComPorts(uartio::SystemEnvironment());
+#endif
+    for (int n = 1; n <= HighestPort; ++n) {
+        const std::string name = "COM" + std::to_string(n);
+        const std::string& device = devices.at(n - 1);
+        const bool accessible = AccessCOM(name.c_str()) != 0;
+        const std::string state =
+            accessible ? "accessible"
+                       : "not accessible: " + bus::PortFailureText(uartio::LastError());
+        std::printf("%s\t%s\t%s\n", name.c_str(), device.empty() ? "-" : device.c_str(),
+                    state.c_str());
+    }
+    return ExitOk;
 }
 
 // Closes the port on every way out, as the program does at its close.
@@ -58,6 +86,7 @@ measure::Temp ReadWithRetries() {
 int main(int argc, char** argv) {
     if (argc != 2) return Usage();
     const std::string argument = argv[1];
+    if (argument == "--list") return ListPorts();
     const std::uint8_t portNumber = ComPortNumber(argument);
     std::string portText = argument;
     bool opened = false;
