@@ -3,13 +3,14 @@
 # DS18B20 on owsim (export on, every cycle) for MINUTES minutes, on a private Xvfb.
 # Usage: bench/soak.sh [MINUTES] [BUILD_DIR]    (defaults: 10, build)
 # OWSIM_OPTIONS adds owsim options, e.g. "--line-timing --latency 1" for a USB converter;
-# IDLE_SECONDS=0 leaves the idle minute out.
+# IDLE_SECONDS=0 leaves the idle minute out; SAMPLE_SECONDS (default 30) is the warm-up and
+# the interval between memory samples. The end lists the CPU of each thread per cycle.
 set -eu
 minutes=${1:-10}
 build=$(cd "${2:-build}" && pwd)
 idle_seconds=${IDLE_SECONDS:-60}
 owsim_options=${OWSIM_OPTIONS:-}
-sample_seconds=30
+sample_seconds=${SAMPLE_SECONDS:-30}
 ticks=$(getconf CLK_TCK)
 
 work=$(mktemp -d /tmp/qm52-soak-XXXXXX)
@@ -42,6 +43,16 @@ ln -s "$(head -n1 "$work/owsim.out")" "$work/ports/com1"
 for n in 2 3 4; do ln -s not-connected "$work/ports/com$n"; done
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# "tid name ticks" for every thread; the name may hold spaces, so the fields count from the
+# ")" that ends it.
+thread_ticks() {
+    for task in /proc/"$1"/task/*; do
+        tid=${task##*/}
+        name=$(cat "$task/comm")
+        ticks_of=$(sed 's/.*) //' "$task/stat" | awk '{print $12 + $13}')
+        printf '%s %s %s\n' "$tid" "$ticks_of" "$name"
+    done
+}
 rss_kib() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
 
 start_qm52() {  # AUTORUN
@@ -74,6 +85,7 @@ sleep "$sample_seconds"
 rss_first=$(rss_kib "$qmpid")
 rss_max=$rss_first
 t0=$(cpu_ticks "$qmpid")
+thread_ticks "$qmpid" >"$work/threads0"
 elapsed=0
 while [ "$elapsed" -lt $(( minutes * 60 )) ]; do
     sleep "$sample_seconds"
@@ -83,8 +95,16 @@ while [ "$elapsed" -lt $(( minutes * 60 )) ]; do
     echo "measuring: ${elapsed} s rss ${rss} KiB"
 done
 t1=$(cpu_ticks "$qmpid")
+thread_ticks "$qmpid" >"$work/threads1"
 echo "measuring: cpu $(( (t1 - t0) * 1000 / ticks )) ms in ${elapsed} s" \
      "($(( (t1 - t0) * 1000000 / ticks / elapsed )) us per one-second cycle);" \
      "rss first ${rss_first} KiB, last ${rss} KiB, max ${rss_max} KiB"
+# Threads that ran the whole time, by their use.
+awk -v ticks="$ticks" -v seconds="$elapsed" '
+    NR == FNR { before[$1] = $2; next }
+    $1 in before {
+        name = $3; for (i = 4; i <= NF; ++i) name = name " " $i
+        printf "thread %6d us per cycle: %s (%s)\n", ($2 - before[$1]) * 1000000 / ticks / seconds, $1, name
+    }' "$work/threads0" "$work/threads1" | sort -k2 -rn
 echo "export: $(cat "$work/DATA/tempC.txt" | tr -d '\r')"
 stop_qm52
