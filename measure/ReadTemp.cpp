@@ -31,7 +31,11 @@ ReadTemp::~ReadTemp() {
 void ReadTemp::run() {
     SamplingHooks hooks = ProductHooks(m_timing, m_port);
     hooks.UpdateDisplay = [this] { platform::RunOnGuiThreadAndWait(m_updateDisplay); };
-    hooks.SetTitle = [window = m_window](const std::string& text) {
+    // The title mostly repeats from cycle to cycle; posting only a changed one spares the GUI
+    // thread a wake-up per cycle. Nothing else sets the title while the thread runs.
+    hooks.SetTitle = [window = m_window, shown = std::string()](const std::string& text) mutable {
+        if (text == shown) return;
+        shown = text;
         platform::PostToGuiThread([window, title = QString::fromStdString(text)] {
             if (window) window->setWindowTitle(title);
         });
