@@ -16,6 +16,8 @@ struct TTemp {
     measure::Colour FontColor = 0;  // the TempValueColor setting lives here
     std::int32_t FontSize = 0;      // points
     QString Text;
+
+    bool operator==(const TTemp&) const = default;
 };
 
 inline TTemp ValuePanel;  // GUI thread only
