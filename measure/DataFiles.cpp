@@ -1,5 +1,9 @@
 #include "measure/DataFiles.h"
 
+#ifdef __linux__
+#include <fcntl.h>
+#endif
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +68,15 @@ void CloseHeld(ExportState& state) {
     state.HeldCelsius = nullptr;
 }
 
+// Reserves the file's space before the text goes in. On ext4 a file renamed over another
+// one has its delayed-allocated content written to disk at once, a block I/O every export;
+// with the space already reserved, the rename does not wait for that. A failure costs nothing.
+void ReserveSpace([[maybe_unused]] std::FILE* file, [[maybe_unused]] std::size_t size) {
+#ifdef __linux__
+    fallocate(fileno(file), 0, 0, static_cast<off_t>(size));
+#endif
+}
+
 // Writes the whole text into the open file and closes it; false on any short write.
 bool WriteAndClose(std::FILE* file, const std::string& text) {
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
@@ -100,16 +113,21 @@ std::FILE* CreateTempBeside(const fs::path& target, fs::path& created) {
 bool ReplaceFile(const std::string& pathText, const std::string& text) {
     std::error_code ec;
     fs::path target(pathText);
+    fs::file_status old = fs::symlink_status(target, ec);
     // A link stays a link: the file it points to is the one replaced.
-    if (fs::is_symlink(fs::symlink_status(target, ec))) {
+    if (fs::is_symlink(old)) {
         const fs::path resolved = fs::weakly_canonical(target, ec);
         if (!ec) target = resolved;
+        old = fs::status(target, ec);
     }
     fs::path temp;
     if (std::FILE* file = CreateTempBeside(target, temp)) {
+        ReserveSpace(file, text.size());
         if (WriteAndClose(file, text)) {
-            const fs::file_status old = fs::status(target, ec);
-            if (fs::exists(old)) fs::permissions(temp, old.permissions(), ec);
+            // The new file mostly has the old one's permissions already; a change of them is
+            // a journalled write, a look at them is not.
+            if (fs::exists(old) && fs::status(temp, ec).permissions() != old.permissions())
+                fs::permissions(temp, old.permissions(), ec);
             fs::rename(temp, target, ec);
             if (!ec) return true;
         }
