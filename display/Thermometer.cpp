@@ -1,5 +1,8 @@
 #include "display/Thermometer.h"
 
+#include <optional>
+#include <utility>
+
 #include "display/Canvas.h"
 #include "display/Colour.h"
 #include "measure/TempFormat.h"
@@ -61,21 +64,33 @@ QImage BlankThermometer() {
 }
 
 QImage ComposeIdleThermometer() {
-    QImage image = BlankThermometer();
-    Canvas canvas(image);
-    DrawTube(canvas);
-    DrawBulb(canvas, ShadowColor, ShadowShift);
-    DrawBulb(canvas, TubeColor, 0);
-    return image;
+    static const QImage idle = [] {
+        QImage image = BlankThermometer();
+        Canvas canvas(image);
+        DrawTube(canvas);
+        DrawBulb(canvas, ShadowColor, ShadowShift);
+        DrawBulb(canvas, TubeColor, 0);
+        return image;
+    }();
+    return idle;
 }
 
 QImage ComposeThermometer(measure::Temp t, measure::Colour color) {
+    // The picture depends only on the column's top row and colour, which seldom change from
+    // one cycle to the next: the last one is given back, and the view sees at once that it
+    // is unchanged.
+    const std::pair<int, measure::Colour> key{ColumnTop(t), color};
+    static std::optional<std::pair<decltype(key), QImage>> last;
+    if (last && last->first == key) return last->second;
     QImage image = BlankThermometer();
-    Canvas canvas(image);
-    DrawTube(canvas);
-    DrawBulb(canvas, color, 0);
-    canvas.SetPen(ToQColor(color), WidePen);
-    canvas.Line({TubeX, ColumnBottom}, {TubeX, ColumnTop(t)});
+    {
+        Canvas canvas(image);
+        DrawTube(canvas);
+        DrawBulb(canvas, color, 0);
+        canvas.SetPen(ToQColor(color), WidePen);
+        canvas.Line({TubeX, ColumnBottom}, {TubeX, key.first});
+    }  // the painter ends here, before the picture is shared
+    last.emplace(key, image);
     return image;
 }
 
