@@ -117,6 +117,8 @@ void Canvas::TextOut(int x, int y, const QString& text) {
     m_painter.drawText(QPoint(x, y + metrics.ascent()), text);
 }
 
+void Canvas::Image(int x, int y, const QImage& image) { m_painter.drawImage(x, y, image); }
+
 int Canvas::TextWidth(const QString& text) const {
     return m_painter.fontMetrics().horizontalAdvance(text);
 }

@@ -35,6 +35,8 @@ class Canvas {
     // Text on a cell of the brush colour, its top-left corner at (x, y).
     void TextOut(int x, int y, const QString& text);
     int TextWidth(const QString& text) const;
+    // A picture copied in with its top-left corner at (x, y).
+    void Image(int x, int y, const QImage& image);
     int TextHeight() const;  // the line height of the font
 
   private:

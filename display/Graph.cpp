@@ -1,6 +1,8 @@
 #include "display/Graph.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "display/Canvas.h"
 #include "display/Fonts.h"
@@ -31,6 +33,7 @@ constexpr int PixelsPerSample = 4;
 constexpr int ScrollFromCount = 139;  // the grid scrolls once the history is nearly full
 
 constexpr int TickLeft = 33;
+constexpr int ScaleStripWidth = 39;  // up to the border's column; the labels end well before
 constexpr int TickRight = 38;
 constexpr int LabelRight = 25;
 
@@ -43,6 +46,39 @@ constexpr measure::Colour PlotColor = 0x00000000;  // black
 
 // The border covers the row above and below the plot and the column left of it.
 constexpr int BorderLeft = 39, BorderTop = 5, BorderRight = 601, BorderBottom = 212;
+
+// The strip left of the plot: background, scale labels and their ticks. It changes only with
+// the scale, and its text is the costliest part of the graph, so the last one is kept.
+QImage ScaleStrip(const GraphScale& scale, const SystemColours& system) {
+    struct Key {
+        Temp Bottom, Top;
+        QRgb Face, Text;
+        bool operator==(const Key&) const = default;
+    };
+    static std::optional<std::pair<Key, QImage>> last;
+    const Key key{scale.Bottom, scale.Top, system.ButtonFace.rgba(), system.WindowText.rgba()};
+    if (last && last->first == key) return last->second;
+
+    QImage image(ScaleStripWidth, GraphHeight, QImage::Format_RGB32);
+    {
+        Canvas canvas(image);
+        canvas.SetPen(system.ButtonFace, 1);
+        canvas.SetBrush(system.ButtonFace);
+        canvas.Rectangle(0, 0, ScaleStripWidth, GraphHeight);
+        const int rowSpacing = (GraphHeight - GridMarginRows) / Divisions;
+        const Temp step = (scale.Top - scale.Bottom) / Divisions;
+        canvas.SetPen(ToQColor(PlotColor), 1);
+        canvas.SetFont(DefaultFont(), system.WindowText);
+        for (int m = 0; m <= Divisions; ++m) {
+            const QString label = QString::fromStdString(measure::FormatTemp(scale.Top - m * step));
+            const int y = rowSpacing * m;
+            canvas.Line({TickLeft, y + PlotTop}, {TickRight, y + PlotTop});
+            canvas.TextOut(LabelRight - canvas.TextWidth(label), y, label);
+        }
+    }  // the painter ends here, before the picture is shared
+    last.emplace(key, image);
+    return image;
+}
 
 void DrawCurve(Canvas& canvas, const measure::SampleHistory& samples, const GraphScale& scale,
                Temp measure::HistoryEntry::*field, measure::Colour color, int penWidth, int shift) {
@@ -88,9 +124,14 @@ QImage ComposeGraph(const measure::SampleHistory& samples, const GraphScale& sca
     const int w = GraphWidth;
     const int h = GraphHeight;
 
+    // The background only around the plot area and the scale strip: their own fills cover
+    // the rest, which would otherwise be filled twice.
     canvas.SetPen(system.ButtonFace, 1);
     canvas.SetBrush(system.ButtonFace);
-    canvas.Rectangle(0, 0, w, h);
+    canvas.Rectangle(ScaleStripWidth, 0, w, PlotTop);
+    canvas.Rectangle(ScaleStripWidth, PlotBottomEdge, w, h);
+    canvas.Rectangle(ScaleStripWidth, PlotTop, PlotLeft, PlotBottomEdge);
+    canvas.Image(0, 0, ScaleStrip(scale, system));
     canvas.SetPen(ToQColor(PlotColor), 1);
     canvas.SetBrush(ToQColor(PlotColor));
     canvas.Rectangle(PlotLeft, PlotTop, w, PlotBottomEdge);
@@ -101,7 +142,6 @@ QImage ComposeGraph(const measure::SampleHistory& samples, const GraphScale& sca
     const int scroll = samples.SampleCount >= ScrollFromCount
                            ? (samples.SampleIndex * PixelsPerSample) % spacing
                            : 0;
-    const Temp step = (scale.Top - scale.Bottom) / Divisions;
 
     canvas.SetPen(ToQColor(GridColor), 1);
     for (int i = 1; i <= Divisions; ++i) {
@@ -111,16 +151,6 @@ QImage ComposeGraph(const measure::SampleHistory& samples, const GraphScale& sca
         }
         const int x = (spacing * i - scroll) % gridWidth + PlotLeft;
         canvas.Line({x, PlotTop}, {x, h - GridEndInset});
-    }
-
-    canvas.SetBrush(system.ButtonFace);
-    canvas.SetPen(ToQColor(PlotColor), 1);
-    canvas.SetFont(DefaultFont(), system.WindowText);
-    for (int m = 0; m <= Divisions; ++m) {
-        const QString label = QString::fromStdString(measure::FormatTemp(scale.Top - m * step));
-        const int y = rowSpacing * m;
-        canvas.Line({TickLeft, y + PlotTop}, {TickRight, y + PlotTop});
-        canvas.TextOut(LabelRight - canvas.TextWidth(label), y, label);
     }
 
     if (samples.SampleCount >= 2) {
