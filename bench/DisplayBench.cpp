@@ -1,5 +1,6 @@
 // The display's cost on the offscreen platform: a full UpdateDisplay with 140 samples and
-// both level curves, one DrawValuePanel, and the resident memory over 10,000 redraws.
+// both level curves (a new reading each time, and the same reading again), one
+// DrawValuePanel, and the resident memory over 10,000 redraws.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -75,11 +76,31 @@ void BM_UpdateDisplay(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateDisplay)->Unit(benchmark::kMicrosecond);
 
+// The usual cycle of a quiet sensor: the same reading again and the history moved on by one,
+// so only the graph's grid and curve positions change.
+void BM_UpdateDisplaySteadyReading(benchmark::State& state) {
+    MeasuringWindow measuring;
+    measure::SampleHistory history = measuring.even;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        history.SampleIndex = static_cast<std::uint8_t>(i++ % measure::HistorySize);
+        measure::Samples = history;
+        measuring.window.UpdateDisplay();
+    }
+}
+BENCHMARK(BM_UpdateDisplaySteadyReading)->Unit(benchmark::kMicrosecond);
+
 void BM_DrawValuePanel(benchmark::State& state) {
     display::PaintBox view;
     display::SetValuePanelSink([&view](const QImage& image) { view.SetImage(image); });
     display::ValuePanel = {0x00C4FFC4, 0x00000000, 36, QStringLiteral("22.5 °C")};
-    for (auto _ : state) display::DrawValuePanel();
+    // Alternate texts, as a changing reading gives: the same panel again is not drawn anew.
+    const QString texts[] = {QStringLiteral("22.5 °C"), QStringLiteral("22.6 °C")};
+    std::size_t i = 0;
+    for (auto _ : state) {
+        display::ValuePanel.Text = texts[i++ % 2];
+        display::DrawValuePanel();
+    }
     display::SetValuePanelSink({});
 }
 BENCHMARK(BM_DrawValuePanel)->Unit(benchmark::kMicrosecond);

@@ -43,14 +43,11 @@ ln -s "$(head -n1 "$work/owsim.out")" "$work/ports/com1"
 for n in 2 3 4; do ln -s not-connected "$work/ports/com$n"; done
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-# "tid name ticks" for every thread; the name may hold spaces, so the fields count from the
-# ")" that ends it.
-thread_ticks() {
+# "tid nanoseconds name" for every thread: the scheduler's count of time on a processor,
+# far finer than the 10 ms ticks of stat. The name may hold spaces.
+thread_ns() {
     for task in /proc/"$1"/task/*; do
-        tid=${task##*/}
-        name=$(cat "$task/comm")
-        ticks_of=$(sed 's/.*) //' "$task/stat" | awk '{print $12 + $13}')
-        printf '%s %s %s\n' "$tid" "$ticks_of" "$name"
+        printf '%s %s %s\n' "${task##*/}" "$(cut -d' ' -f1 "$task/schedstat")" "$(cat "$task/comm")"
     done
 }
 rss_kib() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
@@ -85,7 +82,7 @@ sleep "$sample_seconds"
 rss_first=$(rss_kib "$qmpid")
 rss_max=$rss_first
 t0=$(cpu_ticks "$qmpid")
-thread_ticks "$qmpid" >"$work/threads0"
+thread_ns "$qmpid" >"$work/threads0"
 elapsed=0
 while [ "$elapsed" -lt $(( minutes * 60 )) ]; do
     sleep "$sample_seconds"
@@ -95,16 +92,19 @@ while [ "$elapsed" -lt $(( minutes * 60 )) ]; do
     echo "measuring: ${elapsed} s rss ${rss} KiB"
 done
 t1=$(cpu_ticks "$qmpid")
-thread_ticks "$qmpid" >"$work/threads1"
+thread_ns "$qmpid" >"$work/threads1"
 echo "measuring: cpu $(( (t1 - t0) * 1000 / ticks )) ms in ${elapsed} s" \
      "($(( (t1 - t0) * 1000000 / ticks / elapsed )) us per one-second cycle);" \
      "rss first ${rss_first} KiB, last ${rss} KiB, max ${rss_max} KiB"
-# Threads that ran the whole time, by their use.
-awk -v ticks="$ticks" -v seconds="$elapsed" '
+# Threads that ran the whole time, by their use, and their sum.
+awk -v seconds="$elapsed" '
     NR == FNR { before[$1] = $2; next }
     $1 in before {
         name = $3; for (i = 4; i <= NF; ++i) name = name " " $i
-        printf "thread %6d us per cycle: %s (%s)\n", ($2 - before[$1]) * 1000000 / ticks / seconds, $1, name
-    }' "$work/threads0" "$work/threads1" | sort -k2 -rn
+        us = ($2 - before[$1]) / 1000 / seconds; total += us
+        printf "thread %6d us per cycle: %s (%s)\n", us, $1, name
+    }
+    END { printf "threads %5d us per cycle in all\n", total }' "$work/threads0" "$work/threads1" |
+    sort -k2 -rn
 echo "export: $(cat "$work/DATA/tempC.txt" | tr -d '\r')"
 stop_qm52
