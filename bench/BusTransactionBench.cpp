@@ -19,6 +19,7 @@
 
 #include "bus/OneWire.h"
 #include "measure/ProgramState.h"
+#include "measure/SensorPort.h"
 #include "measure/SensorReading.h"
 #include "tests/support/OwSimProcess.h"
 #include "tests/support/TestPaths.h"
@@ -86,7 +87,7 @@ void OwnTransaction(benchmark::State& state) {
     const auto simProcess = StartSim(state);
     if (!simProcess) return;
     test::OwSimProcess& sim = *simProcess;
-    if (!bus::OpenSensorPortNamed(sim.SlavePath())) {
+    if (!measure::OpenSensorPortNamed(sim.SlavePath())) {
         state.SkipWithError("cannot open owsim");
         return;
     }

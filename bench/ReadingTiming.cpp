@@ -15,6 +15,7 @@
 
 #include "bus/OneWire.h"
 #include "measure/ProgramState.h"
+#include "measure/SensorPort.h"
 #include "measure/SensorReading.h"
 #include "uartio/LastError.h"
 #include "uartio/uartio.h"
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: qm52-reading-timing COM1 COUNT\n");
         return ExitFailed;
     }
-    if (!bus::OpenSensorPort(ComPort)) {
+    if (!measure::OpenSensorPort(ComPort)) {
         std::fprintf(stderr, "reason: %s\n", uartio::LastError().text.c_str());
         return ExitFailed;
     }

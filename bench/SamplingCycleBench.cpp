@@ -14,6 +14,7 @@
 #include "measure/DataFiles.h"
 #include "measure/ProgramState.h"
 #include "measure/SamplingCycle.h"
+#include "measure/SensorPort.h"
 #include "tests/support/OwSimProcess.h"
 #include "tests/support/TestPaths.h"
 #include "uartio/uartio.h"
@@ -39,7 +40,7 @@ double CpuSeconds() {
 void SampleOnOwSim(benchmark::State& state, measure::SamplingTiming timing, bool sensor = true) {
     test::OwSimProcess sim({"--type", "ds18b20", "--temp", "23.5"});
     test::TempDir folder;
-    if (!bus::OpenSensorPortNamed(sim.SlavePath())) {
+    if (!measure::OpenSensorPortNamed(sim.SlavePath())) {
         state.SkipWithError("cannot open owsim");
         return;
     }

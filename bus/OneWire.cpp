@@ -5,7 +5,6 @@
 
 #include "bus/PortFailure.h"
 #include "bus/PortUi.h"
-#include "measure/ProgramState.h"
 #include "platform/Tick.h"
 #include "uartio/LastError.h"
 #include "uartio/uartio.h"
@@ -99,38 +98,26 @@ void ConfigureLine() {
     SetLine(ResetBaud, UARTIO_TWOSTOPBITS);
 }
 
-// Closes the old port, clears the marks, opens the new one and sets the line up. port is
-// the menu number to check, 0 for a port without one.
-bool OpenAndConfigure(const std::string& name, std::uint8_t port) {
-    PurgeCOM();
-    CloseCOM();
-    measure::OpenPort = 0;
-    PortUi& ui = CurrentPortUi();
-    ui.ClearPortChecks();
-    if (name.empty()) return false;
-
-    if (!OpenCOM(name.c_str())) {
-        // The reason is the system's last error: read it before anything can change it.
-        const std::string reason = PortFailureText(uartio::LastError());
-        ui.ShowPortError("Port " + name + " not accessible!\n" + reason);
-        return false;
-    }
-    measure::OpenPort = port;
-    if (port != 0) ui.CheckPort(port);
-    ConfigureLine();
-    g_portLost = false;
-    return true;
-}
+}  // namespace
 
 std::string PortName(std::uint8_t port) {
     return port == 0 ? std::string() : "COM" + std::to_string(port);
 }
 
-}  // namespace
-
-bool OpenSensorPort(std::uint8_t port) { return OpenAndConfigure(PortName(port), port); }
-
-bool OpenSensorPortNamed(const std::string& name) { return OpenAndConfigure(name, 0); }
+bool OpenSensorLine(const std::string& name) {
+    PurgeCOM();
+    CloseCOM();
+    if (name.empty()) return false;
+    if (!OpenCOM(name.c_str())) {
+        // The reason is the system's last error: read it before anything can change it.
+        const std::string reason = PortFailureText(uartio::LastError());
+        CurrentPortUi().ShowPortError("Port " + name + " not accessible!\n" + reason);
+        return false;
+    }
+    ConfigureLine();
+    g_portLost = false;
+    return true;
+}
 
 bool PortLost() { return g_portLost; }
 
@@ -179,13 +166,13 @@ bool OWWriteThenRead(std::span<const std::uint8_t> command, std::span<std::uint8
 
 void Crc8Update(std::uint8_t data) {
     constexpr std::uint8_t ReflectedPolynomial = 0x8C;  // x^8 + x^5 + x^4 + 1, LSB first
-    std::uint8_t crc = measure::Crc8;
+    std::uint8_t crc = Crc8;
     for (std::size_t bit = 0; bit < BitsPerByte; ++bit, data >>= 1) {
         const bool mix = ((crc ^ data) & 1) != 0;
         crc >>= 1;
         if (mix) crc ^= ReflectedPolynomial;
     }
-    measure::Crc8 = crc;
+    Crc8 = crc;
 }
 
 }  // namespace qm52::bus

@@ -8,22 +8,24 @@
 
 namespace qm52::bus {
 
-// Closes whatever port uartio holds and opens "COM<port>" (1 to 4) for the bus; 0 opens
-// nothing. Keeps OpenPort and the port menu's check marks in step; a port that cannot be
-// opened is reported through the PortUi ("Port COM%d not accessible!" and the reason).
-bool OpenSensorPort(std::uint8_t port);
+// The running Dallas/Maxim CRC-8 that Crc8Update feeds: the bus's own working state, used by
+// whichever thread holds the bus at the time.
+inline std::uint8_t Crc8 = 0;
 
-// The same for a port given by name, such as a device path. OpenPort stays 0 and no menu
-// entry is checked, since the port has no number; the message names the port.
-bool OpenSensorPortNamed(const std::string& name);
+// "COM1" to "COM4" for 1 to 4; an empty name for 0.
+std::string PortName(std::uint8_t port);
+
+// Closes whatever port uartio holds and, unless name is empty, opens it for the bus and sets
+// the line up. A port that cannot be opened is reported through the PortUi ("Port COM2 not
+// accessible!" with the name as given, and the reason).
+bool OpenSensorLine(const std::string& name);
 
 // True once an exchange found the serial line itself gone (hang-up or I/O error), not a
 // missing echo; cleared by a successful (re)open.
 bool PortLost();
 
 // Closes what uartio holds and opens "COM<port>" again with the same line set-up as
-// OpenSensorPort, but quietly: no PortUi call (it runs on the sampling thread), OpenPort
-// unchanged; true when open.
+// OpenSensorLine, but quietly: no PortUi call (it runs on the sampling thread); true when open.
 bool ReopenSensorPort(std::uint8_t port);
 
 // Reset pulse; true when a device answered with a presence pulse.
@@ -44,7 +46,7 @@ bool OWWriteBytes(std::span<const std::uint8_t> bytes);
 // of the answer is 0xFF (which slot lost its echo cannot be told) and the result false.
 bool OWWriteThenRead(std::span<const std::uint8_t> command, std::span<std::uint8_t> answer);
 
-// Feeds one byte into the running Dallas/Maxim CRC-8 held in measure::Crc8.
+// Feeds one byte into Crc8.
 void Crc8Update(std::uint8_t data);
 
 }  // namespace qm52::bus

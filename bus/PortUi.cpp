@@ -9,8 +9,6 @@ namespace {
 
 class StderrPortUi final : public PortUi {
   public:
-    void ClearPortChecks() override {}
-    void CheckPort(std::uint8_t) override {}
     void ShowPortError(const std::string& message) override {
         std::fprintf(stderr, "%s\n", message.c_str());
     }

@@ -2,7 +2,7 @@
 
 #include "bus/CommandCodes.h"
 #include "bus/OneWire.h"
-#include "measure/ProgramState.h"
+#include "bus/SensorIdentity.h"
 #include "platform/Tick.h"
 
 namespace qm52::bus {
@@ -31,12 +31,12 @@ bool ReadScratchpad(Scratchpad& buffer) {
     constexpr std::uint8_t command[] = {SkipRom, ReadScratchpadCommand};
     std::array<std::uint8_t, ScratchpadBytes> answer{};
     const bool complete = OWWriteThenRead(command, answer);
-    measure::Crc8 = 0;
+    Crc8 = 0;
     for (std::size_t i = 0; i < buffer.size(); ++i) {
         buffer[i] = answer[i];
         Crc8Update(buffer[i]);
     }
-    return complete && answer[CrcAt] == measure::Crc8;
+    return complete && answer[CrcAt] == Crc8;
 }
 
 bool ReadTempRegisters(std::uint8_t& lsb, std::uint8_t& msb, std::uint8_t& countRemain,
@@ -59,8 +59,8 @@ bool ReadConfigRegisters(std::uint8_t& th, std::uint8_t& tl, std::uint8_t& confi
     return ok;
 }
 
-void WriteConfig(std::uint8_t th, std::uint8_t tl, std::uint8_t config) {
-    if (measure::SensorType != measure::SensorDS18B20) config = ReservedConfig;
+void WriteConfig(std::uint8_t sensorType, std::uint8_t th, std::uint8_t tl, std::uint8_t config) {
+    if (sensorType != SensorDS18B20) config = ReservedConfig;
     if (OWReset()) {
         const std::uint8_t write[] = {SkipRom, WriteScratchpadCommand, th, tl, config};
         OWWriteBytes(write);
@@ -77,13 +77,14 @@ void WriteConfig(std::uint8_t th, std::uint8_t tl, std::uint8_t config) {
     }
 }
 
-void EnsureTwelveBitResolution() {
-    if (measure::SensorType != measure::SensorDS18B20) return;
+void EnsureTwelveBitResolution(std::uint8_t sensorType) {
+    if (sensorType != SensorDS18B20) return;
     std::uint8_t th = 0;
     std::uint8_t tl = 0;
     std::uint8_t config = 0;
     if (!ReadConfigRegisters(th, tl, config)) return;
-    if ((config & ResolutionBits) != ResolutionBits) WriteConfig(th, tl, config | ResolutionBits);
+    if ((config & ResolutionBits) != ResolutionBits)
+        WriteConfig(sensorType, th, tl, config | ResolutionBits);
 }
 
 }  // namespace qm52::bus

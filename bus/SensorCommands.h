@@ -23,12 +23,13 @@ bool ReadTempRegisters(std::uint8_t& lsb, std::uint8_t& msb, std::uint8_t& count
 // Scratchpad bytes 2, 3 and 4: TH, TL and the configuration (reserved 0xFF on the DS18S20).
 bool ReadConfigRegisters(std::uint8_t& th, std::uint8_t& tl, std::uint8_t& config);
 
-// Writes TH, TL and config (0xFF for every sensor but the DS18B20), reads them back and,
-// when they match, copies the scratchpad into the sensor's EEPROM. Reports nothing.
-void WriteConfig(std::uint8_t th, std::uint8_t tl, std::uint8_t config);
+// Writes TH, TL and config (0xFF for every sensor type but the DS18B20), reads them back and,
+// when they match, copies the scratchpad into the sensor's EEPROM and waits for its write.
+// Reports nothing.
+void WriteConfig(std::uint8_t sensorType, std::uint8_t th, std::uint8_t tl, std::uint8_t config);
 
 // The Start command's step: a DS18B20 not yet at 12-bit resolution is set to it, keeping
 // its alarm bytes. Other sensor types are left alone.
-void EnsureTwelveBitResolution();
+void EnsureTwelveBitResolution(std::uint8_t sensorType);
 
 }  // namespace qm52::bus

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "measure/ProgramState.h"
-
 namespace qm52::bus {
 
 namespace {
@@ -22,20 +20,20 @@ SensorIdentity IdentifySensor(const RomCode& rom) {
         case FamilyDS18S20: {
             const unsigned serialTop = (unsigned{rom[6]} << 8) | rom[5];
             if (serialTop >= DS18S20SerialTop) {
-                id.SensorType = measure::SensorDS18S20;
+                id.SensorType = SensorDS18S20;
                 id.ResultText = "Found: DS18S20";
             } else {
-                id.SensorType = measure::SensorDS1820;
+                id.SensorType = SensorDS1820;
                 id.ResultText = "Found: DS1820";
             }
             break;
         }
         case FamilyDS18B20:
-            id.SensorType = measure::SensorDS18B20;
+            id.SensorType = SensorDS18B20;
             id.ResultText = "Found: DS18B20";
             break;
         default:
-            id.SensorType = measure::SensorNone;
+            id.SensorType = SensorNone;
             id.ResultText = "Found unknown device!";
             break;
     }
@@ -52,21 +50,15 @@ SensorIdentity IdentifySensor(const RomCode& rom) {
 
 const char* SensorTypeName(std::uint8_t sensorType) {
     switch (sensorType) {
-        case measure::SensorDS1820:
+        case SensorDS1820:
             return "DS1820";
-        case measure::SensorDS18S20:
+        case SensorDS18S20:
             return "DS18S20";
-        case measure::SensorDS18B20:
+        case SensorDS18B20:
             return "DS18B20";
         default:
             return "unknown";
     }
-}
-
-void StoreIdentity(const SensorIdentity& identity) {
-    measure::SensorType = identity.SensorType;
-    measure::SerialHigh = identity.SerialHigh;
-    measure::SerialLow = identity.SerialLow;
 }
 
 }  // namespace qm52::bus

@@ -8,12 +8,20 @@
 
 namespace qm52::bus {
 
+// The sensor types the program tells apart; SensorNone for no sensor or another device.
+enum SensorTypeCode : std::uint8_t {
+    SensorDS1820 = 1,
+    SensorDS18S20 = 2,
+    SensorDS18B20 = 3,
+    SensorNone = 255,
+};
+
 // ROM code in the order Read ROM delivers it: family, six serial bytes (LSB first), CRC.
 using RomCode = std::array<std::uint8_t, 8>;
 
 struct SensorIdentity {
     std::uint8_t Family = 0;
-    std::uint8_t SensorType = 0;  // measure::SensorTypeCode
+    std::uint8_t SensorType = 0;  // a SensorTypeCode
     std::uint32_t SerialHigh = 0;
     std::uint32_t SerialLow = 0;
     std::string SerialText;  // ROM bytes 6 to 1, two upper-case hex digits each
@@ -24,8 +32,5 @@ SensorIdentity IdentifySensor(const RomCode& rom);
 
 // "DS1820", "DS18S20", "DS18B20" or "unknown".
 const char* SensorTypeName(std::uint8_t sensorType);
-
-// Writes SensorType, SerialHigh and SerialLow of the program state.
-void StoreIdentity(const SensorIdentity& identity);
 
 }  // namespace qm52::bus

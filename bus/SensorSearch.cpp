@@ -2,7 +2,6 @@
 
 #include "bus/CommandCodes.h"
 #include "bus/OneWire.h"
-#include "measure/ProgramState.h"
 
 namespace qm52::bus {
 
@@ -10,9 +9,9 @@ bool ReadRom(RomCode& rom) {
     if (!OWReset()) return false;
     constexpr std::uint8_t command[] = {ReadRomCommand};
     const bool complete = OWWriteThenRead(command, rom);
-    measure::Crc8 = 0;
+    Crc8 = 0;
     for (std::uint8_t byte : rom) Crc8Update(byte);
-    return complete && measure::Crc8 == 0;
+    return complete && Crc8 == 0;
 }
 
 bool SearchSensor(RomCode& rom, const Pause& pause) {
@@ -21,6 +20,14 @@ bool SearchSensor(RomCode& rom, const Pause& pause) {
         pause(SearchPauseMs);
     }
     return false;
+}
+
+SearchResult FindSensor(const Pause& pause) {
+    SearchResult result;
+    RomCode rom{};
+    result.Found = SearchSensor(rom, pause);
+    if (result.Found) result.Identity = IdentifySensor(rom);
+    return result;
 }
 
 }  // namespace qm52::bus

@@ -23,4 +23,12 @@ bool ReadRom(RomCode& rom);
 using Pause = std::function<void(std::uint32_t ms)>;
 bool SearchSensor(RomCode& rom, const Pause& pause = platform::SleepMs);
 
+// The search as the search dialog and the probe run it on the open port: SearchSensor, then
+// the identification of the ROM code it read.
+struct SearchResult {
+    bool Found = false;
+    SensorIdentity Identity;  // only when found
+};
+SearchResult FindSensor(const Pause& pause = platform::SleepMs);
+
 }  // namespace qm52::bus

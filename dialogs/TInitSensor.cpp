@@ -5,10 +5,9 @@
 #include <QLabel>
 #include <QTimer>
 
-#include "bus/OneWire.h"
-#include "bus/SensorIdentity.h"
 #include "bus/SensorSearch.h"
 #include "measure/ProgramState.h"
+#include "measure/SensorPort.h"
 #include "platform/GuiCall.h"
 #include "platform/Tick.h"
 
@@ -92,18 +91,15 @@ void TInitSensor::FormActivate() {
 
 void TInitSensor::TimerTimer() {
     Timer->stop();
-    bool found = false;
-    if (bus::OpenSensorPort(measure::Port)) {
-        bus::RomCode rom{};
-        found = bus::SearchSensor(rom, m_wait);
-        if (found) {
-            const bus::SensorIdentity identity = bus::IdentifySensor(rom);
-            SetText(Sensor, QString::fromStdString(identity.ResultText));
-            SetText(SN, QString::fromStdString("Serial number: " + identity.SerialText + "h"));
-            bus::StoreIdentity(identity);
-        }
-    }
-    if (!found) {
+    bus::SearchResult search;
+    if (measure::OpenSensorPort(measure::Port)) search = bus::FindSensor(m_wait);
+    const bool found = search.Found;
+    if (found) {
+        const bus::SensorIdentity& identity = search.Identity;
+        SetText(Sensor, QString::fromStdString(identity.ResultText));
+        SetText(SN, QString::fromStdString("Serial number: " + identity.SerialText + "h"));
+        measure::StoreIdentity(identity);
+    } else {
         QFont bold = Sensor->font();
         bold.setBold(true);
         Sensor->setFont(bold);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bus/SensorIdentity.h"
 #include "measure/Guarded.h"
 
 namespace qm52::measure {
@@ -19,12 +20,9 @@ inline constexpr int HistorySize = 140;
 inline constexpr Temp RangeTop = 125.0L;  // the sensors' measuring range
 inline constexpr Temp RangeBottom = -55.0L;
 
-enum SensorTypeCode : std::uint8_t {
-    SensorDS1820 = 1,
-    SensorDS18S20 = 2,
-    SensorDS18B20 = 3,
-    SensorNone = 255,
-};
+// The bus tells the sensor types apart; the program state keeps the one found.
+using bus::SensorTypeCode;
+using enum bus::SensorTypeCode;
 
 enum ProcessStateCode : std::uint8_t {
     ProcessStopped = 0,
@@ -82,7 +80,6 @@ inline std::atomic<std::uint8_t> SensorType{SensorNone};
 inline std::uint32_t SerialHigh = 0;
 inline std::uint32_t SerialLow = 0;
 inline std::uint8_t OpenPort = 0;
-inline std::uint8_t Crc8 = 0;  // used by whichever thread owns the bus at the time
 inline std::atomic<bool> IsWinNT{false};
 inline std::string ExePath;  // folder of the program file, with a trailing separator
 // Where QM.ini and ports/ live, and the folder that holds DATA/, each with a trailing

@@ -38,7 +38,6 @@ TMain::TMain(std::unique_ptr<display::AlarmSound> sound, QWidget* parent)
     ConnectLimitEdits();
     connect(ControlT, &QCheckBox::toggled, this, &TMain::ControlTClick);
     connect(AutoScale, &QCheckBox::toggled, this, &TMain::AutoScaleClick);
-    m_portUi.SetPortActions({M_COM1, M_COM2, M_COM3, M_COM4});
     m_portUi.SetMessageParent(this);
     bus::SetPortUi(&m_portUi);
     m_sensorSearch = [](QWidget* owner) {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "dialogs/MenuPortUi.h"
+#include "dialogs/PortErrorBox.h"
 #include "display/AlarmSound.h"
 #include "measure/Guarded.h"
 #include "measure/ProgramState.h"
@@ -186,7 +186,7 @@ class TMain : public QMainWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    static constexpr std::uint8_t PortCount = dialogs::MenuPortUi::PortCount;
+    static constexpr std::uint8_t PortCount = 4;  // COM1 to COM4
 
     void CreateControls();  // TMainLayout.cpp: every control at its place
     void CreateMenu();      // TMainMenu.cpp
@@ -198,9 +198,12 @@ class TMain : public QMainWindow {
     bool FilterLimitEditEvent(QObject* watched, QEvent* event);
     QAction* PortAction(std::uint8_t port) const;  // M_COM1 to M_COM4
     void SetStartStopCaption(const QString& caption);
-    // Only the entry of the open port carries a check mark.
+    // Only the entry of the open port carries a check mark. The window is the marks' one
+    // owner: it puts them right after every search and every change of the open port.
     void ShowPortChecks();
     void ShowPortDevices();  // "COM1" and the device it stands for, as uartio resolves it
+    // The sensor search (the dialog, or a test's stand-in), then the marks.
+    void RunSensorSearch();
     void Start();
     void Stop();
     // Asks the sampling thread to end and processes window messages until it has.
@@ -220,7 +223,7 @@ class TMain : public QMainWindow {
     display::PaintBox* m_panelView = nullptr;
     std::unique_ptr<display::AlarmSound> m_sound;
     std::unique_ptr<display::Alarm> m_alarm;  // uses m_sound and Timer
-    dialogs::MenuPortUi m_portUi;
+    dialogs::PortErrorBox m_portUi;
 
     SensorSearch m_sensorSearch;
     measure::SamplingTiming m_samplingTiming;

@@ -92,9 +92,14 @@ void TMain::FormCreate() {
 
 void TMain::FormActivate() {
     if (m_closeRequested) return;
-    m_sensorSearch(this);
+    RunSensorSearch();
     if (m_closeRequested) return;
     if (measure::AutoRun) BTN_Start_StopClick();
+}
+
+void TMain::RunSensorSearch() {
+    m_sensorSearch(this);
+    ShowPortChecks();
 }
 
 void TMain::BTN_Start_StopClick() {
@@ -108,7 +113,7 @@ void TMain::BTN_Start_StopClick() {
 }
 
 void TMain::Start() {
-    if (!measure::SensorFound) m_sensorSearch(this);
+    if (!measure::SensorFound) RunSensorSearch();
     if (m_closeRequested) return;
     if (!measure::SensorFound &&
         QMessageBox::question(this, QuestionCaption, DemoQuestion,
@@ -124,7 +129,8 @@ void TMain::Start() {
     SetStartStopCaption(StopCaption);
     // The thread's first act is a redraw on this thread, so it cannot reach the bus before
     // this handler has returned.
-    if (measure::SensorType == measure::SensorDS18B20) bus::EnsureTwelveBitResolution();
+    if (measure::SensorType == measure::SensorDS18B20)
+        bus::EnsureTwelveBitResolution(measure::SensorType);
     measure::ProcessState = measure::ProcessStarting;
 }
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "bus/OneWire.h"
+#include "measure/SensorPort.h"
 #include "tests/support/ProgramStateReset.h"
 #include "uartio/uartio.h"
 
@@ -28,7 +29,7 @@ termios LineSettingsOf(const std::string& devicePath) {
 
 void BusOnOwSim::StartSim(std::vector<std::string> args) {
     m_sim = std::make_unique<OwSimProcess>(std::move(args));
-    ASSERT_TRUE(bus::OpenSensorPortNamed(m_sim->SlavePath()));
+    ASSERT_TRUE(measure::OpenSensorPortNamed(m_sim->SlavePath()));
 }
 
 void BusOnOwSim::TearDown() {

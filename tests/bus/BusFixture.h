@@ -21,15 +21,8 @@ termios LineSettingsOf(const std::string& devicePath);
 
 class RecordingPortUi final : public bus::PortUi {
   public:
-    void ClearPortChecks() override {
-        checked.assign(5, false);
-        ++clears;
-    }
-    void CheckPort(std::uint8_t port) override { checked.at(port) = true; }
     void ShowPortError(const std::string& message) override { messages.push_back(message); }
 
-    std::vector<bool> checked = std::vector<bool>(5, true);  // index 1 to 4
-    int clears = 0;
     std::vector<std::string> messages;
 };
 

@@ -13,6 +13,7 @@
 #include "bus/SensorIdentity.h"
 #include "bus/SensorSearch.h"
 #include "measure/ProgramState.h"
+#include "measure/SensorPort.h"
 #include "measure/SensorReading.h"
 #include "tests/bus/BusFixture.h"
 
@@ -62,7 +63,7 @@ TEST_P(OnConverter, SearchAndReadingKeepTheirResultsWithinTheirBudgets) {
     EXPECT_EQ(ReadRom(rom), c.found);
     EXPECT_LT(Clock::now() - start, ReadRomBudget + Slack);
     measure::SensorType = measure::SensorDS18B20;
-    if (c.found) StoreIdentity(IdentifySensor(rom));
+    if (c.found) measure::StoreIdentity(IdentifySensor(rom));
 
     start = Clock::now();
     const Temp t = measure::ReadSensorTemperature(0);

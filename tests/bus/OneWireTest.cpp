@@ -20,9 +20,9 @@ using test::LineSettingsOf;
 using Clock = std::chrono::steady_clock;
 
 std::uint8_t CrcOf(const std::vector<std::uint8_t>& bytes) {
-    measure::Crc8 = 0;
+    Crc8 = 0;
     for (std::uint8_t b : bytes) Crc8Update(b);
-    return measure::Crc8;
+    return Crc8;
 }
 
 TEST(Crc8Update, DallasVectors) {
@@ -38,7 +38,7 @@ TEST(Crc8Update, DallasVectors) {
 TEST(Crc8Update, ContinuesFromTheAccumulator) {
     CrcOf({'1', '2', '3', '4'});
     for (std::uint8_t b : {'5', '6', '7', '8', '9'}) Crc8Update(b);
-    EXPECT_EQ(measure::Crc8, 0xA1);
+    EXPECT_EQ(Crc8, 0xA1);
 }
 
 class OneWireLink : public BusOnOwSim {};

@@ -15,6 +15,7 @@
 
 #include "bus/OneWire.h"
 #include "measure/ProgramState.h"
+#include "measure/SensorPort.h"
 #include "tests/bus/BusFixture.h"
 #include "tests/support/ProgramStateReset.h"
 #include "tests/support/TestPaths.h"
@@ -62,22 +63,16 @@ class SensorPort : public testing::Test {
         m_linked.push_back(port);
         PointPortAt(port, target);
     }
-    std::vector<bool> CheckedOnly(int port) {
-        std::vector<bool> checked(5, false);
-        if (port != 0) checked[port] = true;
-        return checked;
-    }
 
     test::RecordingPortUi m_ui;
     std::vector<int> m_linked;
 };
 
-TEST_F(SensorPort, OpensTheNumberedPortAndChecksItsEntry) {
+TEST_F(SensorPort, OpensTheNumberedPortAndRecordsIt) {
     test::OwSimProcess sim;
     Link(1, sim.SlavePath());
-    ASSERT_TRUE(OpenSensorPort(1));
+    ASSERT_TRUE(measure::OpenSensorPort(1));
     EXPECT_EQ(measure::OpenPort, 1);
-    EXPECT_EQ(m_ui.checked, CheckedOnly(1));
     EXPECT_TRUE(m_ui.messages.empty());
     const termios line = test::LineSettingsOf(sim.SlavePath());
     EXPECT_EQ(cfgetospeed(&line), B9600);
@@ -88,54 +83,50 @@ TEST_F(SensorPort, PortHeldElsewhereIsReportedAndNothingStaysOpen) {
     test::OwSimProcess sim;
     Link(2, sim.SlavePath());
     // First a port that opens, so the failed open has something to undo.
-    ASSERT_TRUE(OpenSensorPortNamed(sim.SlavePath()));
+    ASSERT_TRUE(measure::OpenSensorPortNamed(sim.SlavePath()));
     const int holder = open(sim.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(holder, 0);
     PurgeCOM();
     CloseCOM();
     ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
 
-    EXPECT_FALSE(OpenSensorPort(2));
+    EXPECT_FALSE(measure::OpenSensorPort(2));
     EXPECT_EQ(m_ui.messages, std::vector<std::string>{"Port COM2 not accessible!\n" + InUse});
     EXPECT_EQ(measure::OpenPort, 0);
-    EXPECT_EQ(m_ui.checked, CheckedOnly(0));
     close(holder);
 }
 
-TEST_F(SensorPort, ZeroClosesThePortAndClearsTheMarksSilently) {
+TEST_F(SensorPort, ZeroClosesThePortSilently) {
     test::OwSimProcess sim;
     Link(3, sim.SlavePath());
-    ASSERT_TRUE(OpenSensorPort(3));
+    ASSERT_TRUE(measure::OpenSensorPort(3));
     ASSERT_FALSE(AccessCOM(sim.SlavePath().c_str())) << "held while open";
 
-    EXPECT_FALSE(OpenSensorPort(0));
+    EXPECT_FALSE(measure::OpenSensorPort(0));
     EXPECT_TRUE(m_ui.messages.empty());
     EXPECT_EQ(measure::OpenPort, 0);
-    EXPECT_EQ(m_ui.checked, CheckedOnly(0));
     EXPECT_TRUE(AccessCOM(sim.SlavePath().c_str())) << "the old port was closed";
 }
 
 TEST_F(SensorPort, PortsThatCannotBeOpenedAreNamedInTheMessage) {
     // ports/com4 leads to a path that does not exist.
-    EXPECT_FALSE(OpenSensorPort(4));
+    EXPECT_FALSE(measure::OpenSensorPort(4));
     test::TempDir dir;
     const std::string plainFile = dir.File("not-a-terminal");
     std::ofstream(plainFile) << "x";
-    EXPECT_FALSE(OpenSensorPortNamed(plainFile));
-    EXPECT_FALSE(OpenSensorPortNamed(dir.File("missing")));
+    EXPECT_FALSE(measure::OpenSensorPortNamed(plainFile));
+    EXPECT_FALSE(measure::OpenSensorPortNamed(dir.File("missing")));
     EXPECT_EQ(m_ui.messages, (std::vector<std::string>{
                                  "Port COM4 not accessible!\n" + NotFound,
                                  "Port " + plainFile + " not accessible!\n" + NotASerialPort,
                                  "Port " + dir.File("missing") + " not accessible!\n" + NotFound}));
-    EXPECT_EQ(m_ui.clears, 3);
     EXPECT_EQ(measure::OpenPort, 0);
 }
 
 TEST_F(SensorPort, ReopenFindsTheAdapterBackUnderItsLinkQuietly) {
     auto sim = std::make_unique<test::OwSimProcess>();
     Link(2, sim->SlavePath());
-    ASSERT_TRUE(OpenSensorPort(2));
-    const test::RecordingPortUi afterOpen = m_ui;
+    ASSERT_TRUE(measure::OpenSensorPort(2));
 
     // Unplugged: the line hangs up and the device name goes away.
     sim.reset();
@@ -155,10 +146,8 @@ TEST_F(SensorPort, ReopenFindsTheAdapterBackUnderItsLinkQuietly) {
     EXPECT_NE(line.c_cflag & CSTOPB, 0u);
     EXPECT_TRUE(OWReset());
 
-    // Nothing was shown and the menu kept its mark on the port in use.
+    // Nothing was shown and the port in use stays recorded.
     EXPECT_EQ(measure::OpenPort, 2);
-    EXPECT_EQ(m_ui.clears, afterOpen.clears);
-    EXPECT_EQ(m_ui.checked, CheckedOnly(2));
     EXPECT_TRUE(m_ui.messages.empty());
 }
 
@@ -171,7 +160,7 @@ TEST_F(SensorPort, DeviceWithoutPermissionNamesTheDialoutGroup) {
     fs::permissions(device, fs::perms::none);
     fs::permissions(dir.Path(), fs::perms(0755));
     const auto opensWithTheFix = [&] {
-        return !OpenSensorPortNamed(device) &&
+        return !measure::OpenSensorPortNamed(device) &&
                m_ui.messages ==
                    std::vector<std::string>{"Port " + device + " not accessible!\n" + NoPermission};
     };

@@ -5,6 +5,7 @@
 
 #include "bus/SensorSearch.h"
 #include "measure/ProgramState.h"
+#include "measure/SensorPort.h"
 #include "tests/bus/BusFixture.h"
 
 namespace qm52::bus {
@@ -31,7 +32,7 @@ TEST_F(SensorSearchOnSim, FindsAndIdentifiesADS18S20AtTheFirstAttempt) {
     const SensorIdentity id = IdentifySensor(rom);
     EXPECT_EQ(id.SensorType, measure::SensorDS18S20);
     EXPECT_EQ(id.SerialText, "0008014C3BA2");
-    StoreIdentity(id);
+    measure::StoreIdentity(id);
     EXPECT_EQ(measure::SensorType, measure::SensorDS18S20);
     EXPECT_EQ(measure::SerialHigh, 0x10000801u);
     EXPECT_EQ(measure::SerialLow, 0x4C3BA212u);

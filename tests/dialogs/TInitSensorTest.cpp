@@ -2,7 +2,6 @@
 // ports/com1 ... com4 lead nowhere; each test points com1 at its owsim for the run.
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -10,15 +9,15 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QtTest/QTest>
-#include <array>
 #include <filesystem>
 #include <vector>
 
 #include "bus/OneWire.h"
 #include "bus/PortUi.h"
-#include "dialogs/MenuPortUi.h"
+#include "dialogs/PortErrorBox.h"
 #include "dialogs/TInitSensor.h"
 #include "measure/ProgramState.h"
+#include "measure/SensorPort.h"
 #include "tests/dialogs/ModalRunner.h"
 #include "tests/support/OwSimProcess.h"
 #include "tests/support/ProgramStateReset.h"
@@ -59,11 +58,6 @@ class TInitSensorTest : public testing::Test {
     void SetUp() override {
         m_main.setGeometry(200, 150, 641, 427);
         m_main.show();
-        for (int i = 0; i < MenuPortUi::PortCount; ++i) {
-            m_actions[i] = new QAction(QString("COM%1").arg(i + 1), &m_main);
-            m_actions[i]->setCheckable(true);
-        }
-        m_ui.SetPortActions(m_actions);
         m_ui.SetMessageParent(&m_main);
         bus::SetPortUi(&m_ui);
         test::ResetProgramState();
@@ -73,7 +67,7 @@ class TInitSensorTest : public testing::Test {
         measure::SerialLow = 0xDEADBEEF;
     }
     void TearDown() override {
-        bus::OpenSensorPort(0);  // closes the port
+        measure::OpenSensorPort(0);  // closes the port
         bus::SetPortUi(nullptr);
         test::LinkPorts(ProgramFolder(), "/nonexistent/qm52-com1");
     }
@@ -115,15 +109,8 @@ class TInitSensorTest : public testing::Test {
         return run;
     }
 
-    std::vector<bool> Checks() const {
-        std::vector<bool> checks;
-        for (QAction* action : m_actions) checks.push_back(action->isChecked());
-        return checks;
-    }
-
     QWidget m_main;
-    std::array<QAction*, MenuPortUi::PortCount> m_actions{};
-    MenuPortUi m_ui;
+    PortErrorBox m_ui;
     std::unique_ptr<test::OwSimProcess> m_sim;
 };
 
@@ -182,7 +169,6 @@ TEST_P(TInitSensorFamilyTest, FindsTheSensorAndShowsItsSerialNumber) {
     EXPECT_EQ(measure::SerialHigh, c.serialHigh);
     EXPECT_EQ(measure::SerialLow, c.serialLow);
     EXPECT_EQ(measure::OpenPort, 1);
-    EXPECT_EQ(Checks(), (std::vector<bool>{true, false, false, false}));
     EXPECT_EQ(sim.Stats()["romreads"], "1");
 }
 
@@ -249,7 +235,6 @@ TEST_F(TInitSensorTest, NoDeviceAfterThreeAttemptsAndThreePauses) {
     EXPECT_EQ(measure::SerialLow, 0u);
     // The port stays open although nothing was found.
     EXPECT_EQ(measure::OpenPort, 1);
-    EXPECT_EQ(Checks(), (std::vector<bool>{true, false, false, false}));
 }
 
 TEST_F(TInitSensorTest, CrcErrorFirstThenFoundAfterOnePause) {
@@ -268,7 +253,6 @@ TEST_F(TInitSensorTest, CrcErrorFirstThenFoundAfterOnePause) {
 TEST_F(TInitSensorTest, PortThatCannotBeOpenedShowsTheMessageFirst) {
     StartSim({});  // on COM1, which is not the port searched
     measure::Port = 2;
-    m_actions[2]->setChecked(true);  // COM3 was open before
     QString message, caption, sensorDuringMessage;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     test::OnModal<QMessageBox>([&](QMessageBox* box) {
@@ -291,7 +275,6 @@ TEST_F(TInitSensorTest, PortThatCannotBeOpenedShowsTheMessageFirst) {
     EXPECT_TRUE(run.sensorBold);
     EXPECT_FALSE(measure::SensorFound);
     EXPECT_EQ(measure::OpenPort, 0);
-    EXPECT_EQ(Checks(), (std::vector<bool>{false, false, false, false}));
 }
 
 TEST_F(TInitSensorTest, OnlyTheSearchClosesItArmedHalfASecondAfterShowing) {

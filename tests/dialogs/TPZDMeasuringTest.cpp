@@ -19,6 +19,7 @@
 #include "dialogs/TPZD.h"
 #include "measure/DataFiles.h"
 #include "measure/ReadTemp.h"
+#include "measure/SensorPort.h"
 #include "tests/dialogs/ModalRunner.h"
 #include "tests/dialogs/SavingFixture.h"
 #include "tests/support/OwSimProcess.h"
@@ -47,7 +48,7 @@ class TPZDMeasuringTest : public test::SavingFixture {
         SavingFixture::SetUp();
         m_sim = std::make_unique<test::OwSimProcess>(
             std::vector<std::string>{"--type", "DS18B20", "--temp", "21.5"});
-        ASSERT_TRUE(bus::OpenSensorPortNamed(m_sim->SlavePath()));
+        ASSERT_TRUE(measure::OpenSensorPortNamed(m_sim->SlavePath()));
         SensorFound = true;
         SensorType = SensorDS18B20;
     }

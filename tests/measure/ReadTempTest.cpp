@@ -21,6 +21,7 @@
 #include "measure/DataFiles.h"
 #include "measure/ProgramState.h"
 #include "measure/ReadTemp.h"
+#include "measure/SensorPort.h"
 #include "measure/SensorReading.h"
 #include "tests/support/OwSimProcess.h"
 #include "tests/support/ProgramStateReset.h"
@@ -114,7 +115,7 @@ class ReadTempTest : public testing::Test {
     void StartSim(const std::string& type, const std::string& temp, std::uint8_t typeCode) {
         m_sim = std::make_unique<test::OwSimProcess>(
             std::vector<std::string>{"--type", type, "--temp", temp});
-        ASSERT_TRUE(bus::OpenSensorPortNamed(m_sim->SlavePath()));
+        ASSERT_TRUE(measure::OpenSensorPortNamed(m_sim->SlavePath()));
         SensorFound = true;
         SensorType = typeCode;
         // One conversion first: a Convert T lost to a busy machine then repeats the set value
@@ -143,7 +144,7 @@ class ReadTempTest : public testing::Test {
 
     void StartOnCom1(const SamplingTiming& timing = FastTiming) {
         PlugIn();
-        ASSERT_TRUE(bus::OpenSensorPort(1));
+        ASSERT_TRUE(measure::OpenSensorPort(1));
         SensorFound = true;
         SensorType = SensorDS18B20;
         Start(timing);

@@ -309,6 +309,9 @@ TEST_F(TMainTest, SelectPortSearchesOnlyWhenThePortIsNotTheOpenOne) {
     shell::TMain& w = *m_window;
     EXPECT_EQ(measure::OpenPort, 1);
     EXPECT_EQ(m_searches, 1);
+    // The window puts the marks right after the search: the open port's entry only.
+    EXPECT_TRUE(w.M_COM1->isChecked());
+    EXPECT_FALSE(w.M_COM2->isChecked());
     // As if the ports existed: the creation disabled them here, where they lead nowhere.
     for (QAction* port : {w.M_COM1, w.M_COM2, w.M_COM3}) port->setEnabled(true);
 

@@ -26,7 +26,6 @@ void ResetProgramState() {
     SerialHigh = 0;
     SerialLow = 0;
     OpenPort = 0;
-    Crc8 = 0;
     IsWinNT = false;
     ExePath.clear();
     SettingsFolder.clear();

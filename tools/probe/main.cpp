@@ -11,6 +11,7 @@
 #include "bus/SensorCommands.h"
 #include "bus/SensorSearch.h"
 #include "measure/ProgramState.h"
+#include "measure/SensorPort.h"
 #include "measure/SensorReading.h"
 #include "measure/TempFormat.h"
 #include "uartio/LastError.h"
@@ -93,24 +94,24 @@ int main(int argc, char** argv) {
     if (portNumber != 0) {
         portText = "COM" + std::to_string(portNumber);
         measure::Port = portNumber;
-        opened = bus::OpenSensorPort(portNumber);
+        opened = measure::OpenSensorPort(portNumber);
     } else if (argument.find('/') != std::string::npos) {
-        opened = bus::OpenSensorPortNamed(argument);
+        opened = measure::OpenSensorPortNamed(argument);
     } else {
         return Usage();
     }
     if (!opened) return ExitFailed;  // the port layer has printed why
     PortCloser closer;
 
-    bus::RomCode rom{};
-    if (!bus::SearchSensor(rom)) {
+    const bus::SearchResult search = bus::FindSensor();
+    if (!search.Found) {
         std::fprintf(stderr, "Sensor not found!\n");
         return ExitFailed;
     }
-    const bus::SensorIdentity identity = bus::IdentifySensor(rom);
-    bus::StoreIdentity(identity);
+    const bus::SensorIdentity& identity = search.Identity;
+    measure::StoreIdentity(identity);
     measure::SensorFound = true;
-    bus::EnsureTwelveBitResolution();
+    bus::EnsureTwelveBitResolution(measure::SensorType);
 
     const measure::Temp t = ReadWithRetries();
     if (t >= measure::InvalidTemp) {
