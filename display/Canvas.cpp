@@ -96,10 +96,16 @@ void Canvas::Polyline(std::initializer_list<QPoint> points) {
 
 void Canvas::Rectangle(int left, int top, int right, int bottom) {
     if (right <= left || bottom <= top) return;
-    m_painter.fillRect(left, top, right - left, bottom - top, m_brush);
-    m_painter.setPen(QPen(m_penColour, 1));
-    m_painter.setBrush(Qt::NoBrush);
-    m_painter.drawRect(left, top, right - left - 1, bottom - top - 1);
+    const int width = right - left;
+    const int height = bottom - top;
+    m_painter.fillRect(left, top, width, height, m_brush);
+    // The outline as four one-pixel fills: the pixels of a one-pixel pen's rectangle without
+    // the stroker, which such a pen still goes through. In the fill's colour it is there.
+    if (m_penColour == m_brush) return;
+    m_painter.fillRect(left, top, width, 1, m_penColour);
+    m_painter.fillRect(left, bottom - 1, width, 1, m_penColour);
+    m_painter.fillRect(left, top, 1, height, m_penColour);
+    m_painter.fillRect(right - 1, top, 1, height, m_penColour);
 }
 
 void Canvas::Ellipse(int left, int top, int right, int bottom) {
