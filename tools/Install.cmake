@@ -13,7 +13,8 @@ foreach(size 16 24 32 48 64 128 256)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME ${QM52_APP_ID}.png)
 endforeach()
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The documentation folder is named after the package, as Debian has it.
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/qm52)
 
 # Debian package. The Qt libraries and everything else the binaries link come from
 # dpkg-shlibdeps; libuartio.so is the package's own.

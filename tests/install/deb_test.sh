@@ -14,7 +14,7 @@ deb=$(ls "$work"/qm52_*.deb)
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for file in ./usr/bin/QM52 ./usr/bin/qm52-probe ./usr/share/applications/org.qm52.QM52.desktop \
     ./usr/share/metainfo/org.qm52.QM52.metainfo.xml \
-    ./usr/share/icons/hicolor/48x48/apps/org.qm52.QM52.png; do
+    ./usr/share/icons/hicolor/48x48/apps/org.qm52.QM52.png ./usr/share/doc/qm52/README.md; do
     echo "$files" | grep -qxF "$file" || fail "$file is not in the package: $files"
 done
 echo "$files" | grep -q '^\./usr/lib/\(.*/\)\?libuartio\.so$' || fail "no libuartio.so: $files"
