@@ -7,18 +7,18 @@
 namespace qm52::dialogs {
 
 int StepUpDown(const QString& editText, int position, int min, int max, int increment,
-               shell::UpDown::Button direction) {
+               widgets::UpDown::Button direction) {
     bool isNumber = false;
     const int shown = editText.trimmed().toInt(&isNumber, 10);
     if (isNumber && shown >= min && shown <= max) position = shown;
     const long long moved = static_cast<long long>(position) +
-                            (direction == shell::UpDown::Up ? increment : -increment);
+                            (direction == widgets::UpDown::Up ? increment : -increment);
     return static_cast<int>(std::clamp<long long>(moved, min, max));
 }
 
-BoundUpDown::BoundUpDown(shell::UpDown* buttons, QLineEdit* edit)
+BoundUpDown::BoundUpDown(widgets::UpDown* buttons, QLineEdit* edit)
     : QObject(buttons), m_buttons(buttons), m_edit(edit) {
-    connect(buttons, &shell::UpDown::Click, this, &BoundUpDown::Step);
+    connect(buttons, &widgets::UpDown::Click, this, &BoundUpDown::Step);
     edit->installEventFilter(this);
 }
 
@@ -34,7 +34,7 @@ void BoundUpDown::SetPosition(int position) {
     m_edit->setText(QString::number(m_position));
 }
 
-void BoundUpDown::Step(shell::UpDown::Button direction) {
+void BoundUpDown::Step(widgets::UpDown::Button direction) {
     SetPosition(StepUpDown(m_edit->text(), m_position, m_min, m_max, m_increment, direction));
 }
 
@@ -43,7 +43,7 @@ bool BoundUpDown::eventFilter(QObject* watched, QEvent* event) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
         if (plain && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
-            Step(key->key() == Qt::Key_Up ? shell::UpDown::Up : shell::UpDown::Down);
+            Step(key->key() == Qt::Key_Up ? widgets::UpDown::Up : widgets::UpDown::Down);
             return true;
         }
     }

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QString>
 
-#include "shell/UpDown.h"
+#include "widgets/UpDown.h"
 
 class QLineEdit;
 
@@ -14,25 +14,25 @@ namespace qm52::dialogs {
 // One step from the edit's text: a whole number within the range is taken as the current
 // position, any other text leaves position as it is; the result stops at the bounds.
 int StepUpDown(const QString& editText, int position, int min, int max, int increment,
-               shell::UpDown::Button direction);
+               widgets::UpDown::Button direction);
 
 class BoundUpDown : public QObject {
     Q_OBJECT
   public:
     // Lives as long as buttons does.
-    BoundUpDown(shell::UpDown* buttons, QLineEdit* edit);
+    BoundUpDown(widgets::UpDown* buttons, QLineEdit* edit);
 
     void SetRange(int min, int max);  // the position stays where it is
     void SetIncrement(int increment);
     void SetPosition(int position);  // kept within the range; the edit shows it
 
-    void Step(shell::UpDown::Button direction);
+    void Step(widgets::UpDown::Button direction);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    shell::UpDown* m_buttons;
+    widgets::UpDown* m_buttons;
     QLineEdit* m_edit;
     int m_position = 0;
     int m_min = 0;

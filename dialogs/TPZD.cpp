@@ -14,12 +14,12 @@
 
 #include "dialogs/BoundUpDown.h"
 #include "dialogs/ExportPause.h"
-#include "dialogs/KeyFilter.h"
 #include "dialogs/TPZDRules.h"
 #include "display/Fonts.h"
 #include "measure/DataFiles.h"
 #include "measure/ProgramState.h"
-#include "shell/UpDown.h"
+#include "widgets/KeyFilter.h"
+#include "widgets/UpDown.h"
 
 namespace qm52::dialogs {
 
@@ -51,7 +51,7 @@ TPZD::TPZD(QWidget* owner) : QDialog(owner) {
     SavePeriod = new QLineEdit(QString::number(DesignPeriod), GroupBox1);
     SavePeriod->setGeometry(8, 24, 41, 21);
     SavePeriod->setMaxLength(PeriodMaxLength);
-    UpDownSavePeriod = new shell::UpDown(GroupBox1);
+    UpDownSavePeriod = new widgets::UpDown(GroupBox1);
     UpDownSavePeriod->setGeometry(49, 24, 15, 21);
     m_period = new BoundUpDown(UpDownSavePeriod, SavePeriod);
     m_period->SetRange(DesignPeriod, PeriodMax);
@@ -86,7 +86,7 @@ TPZD::TPZD(QWidget* owner) : QDialog(owner) {
     BTN_Cancel->setGeometry(104, 212, 78, 25);
     BTN_Cancel->setAutoDefault(false);
 
-    new KeyFilter(SavePeriod, [this](char32_t key) { return SavePeriodKeyPress(key); });
+    new widgets::KeyFilter(SavePeriod, [this](char32_t key) { return SavePeriodKeyPress(key); });
     SavePeriod->installEventFilter(this);
     connect(NoSaveData, &QCheckBox::toggled, this, &TPZD::NoSaveDataClick);
     connect(m_fileChoice, &QButtonGroup::idToggled, this, [this](int, bool checked) {

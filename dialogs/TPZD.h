@@ -11,7 +11,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-namespace qm52::shell {
+namespace qm52::widgets {
 class UpDown;
 }
 
@@ -26,7 +26,7 @@ class TPZD : public QDialog {
 
     QGroupBox* GroupBox1;
     QLineEdit* SavePeriod;
-    shell::UpDown* UpDownSavePeriod;
+    widgets::UpDown* UpDownSavePeriod;
     QCheckBox* NoSaveData;
     QGroupBox* FileData;  // a radio group: FileDataIndex() is its choice
     QRadioButton* FileDataAuto;

@@ -7,12 +7,12 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "dialogs/KeyFilter.h"
 #include "dialogs/TParamsRules.h"
 #include "display/Colour.h"
 #include "display/Fonts.h"
 #include "display/ValuePanel.h"
-#include "shell/Panel.h"
+#include "widgets/KeyFilter.h"
+#include "widgets/Panel.h"
 
 namespace qm52::dialogs {
 
@@ -60,7 +60,7 @@ TParams::TParams(QWidget* owner) : QDialog(owner) {
     QPalette serialPalette = EditSN->palette();
     serialPalette.setColor(QPalette::Base, serialPalette.color(QPalette::Button));
     EditSN->setPalette(serialPalette);
-    new KeyFilter(EditSN, [this](char32_t key) { return EditCODKeyPress(key); });
+    new widgets::KeyFilter(EditSN, [this](char32_t key) { return EditCODKeyPress(key); });
 
     BTN_OK = new QPushButton("&OK", this);
     BTN_OK->setGeometry(103, 288, 75, 25);
@@ -74,9 +74,9 @@ TParams::TParams(QWidget* owner) : QDialog(owner) {
     FormCreate();
 }
 
-shell::Panel* TParams::AddSwatch(QGroupBox* group, int left, int top, int labelLeft, int labelTop,
-                                 const char* label) {
-    auto* swatch = new shell::Panel(group);
+widgets::Panel* TParams::AddSwatch(QGroupBox* group, int left, int top, int labelLeft, int labelTop,
+                                   const char* label) {
+    auto* swatch = new widgets::Panel(group);
     swatch->setGeometry(left, top, SwatchSize, SwatchSize);
     swatch->installEventFilter(this);
     auto* caption = new QLabel(label, group);
@@ -85,11 +85,11 @@ shell::Panel* TParams::AddSwatch(QGroupBox* group, int left, int top, int labelL
     return swatch;
 }
 
-Colour TParams::SwatchColour(const shell::Panel* swatch) {
+Colour TParams::SwatchColour(const widgets::Panel* swatch) {
     return display::FromQColor(swatch->palette().color(QPalette::Window));
 }
 
-void TParams::SetSwatchColour(shell::Panel* swatch, Colour colour) {
+void TParams::SetSwatchColour(widgets::Panel* swatch, Colour colour) {
     QPalette palette = swatch->palette();
     palette.setColor(QPalette::Window, display::ToQColor(colour));
     swatch->setPalette(palette);
@@ -109,7 +109,7 @@ void TParams::FormCreate() {
     EditSN->setText(SerialNumberText(SerialHigh, SerialLow));
 }
 
-void TParams::TDblClick(shell::Panel* swatch) {
+void TParams::TDblClick(widgets::Panel* swatch) {
     QColorDialog ColorDlg(display::ToQColor(SwatchColour(swatch)), this);
     if (ColorDlg.exec() == QDialog::Accepted)
         SetSwatchColour(swatch, display::FromQColor(ColorDlg.selectedColor()));
@@ -135,7 +135,7 @@ char32_t TParams::EditCODKeyPress(char32_t key) { return SerialNumberChar(key); 
 
 bool TParams::eventFilter(QObject* watched, QEvent* event) {
     // Only the swatches are watched.
-    auto* swatch = qobject_cast<shell::Panel*>(watched);
+    auto* swatch = qobject_cast<widgets::Panel*>(watched);
     if (swatch != nullptr && event->type() == QEvent::MouseButtonDblClick &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         TDblClick(swatch);

@@ -12,7 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace qm52::shell {
+namespace qm52::widgets {
 class Panel;
 }
 
@@ -24,16 +24,16 @@ class TParams : public QDialog {
     explicit TParams(QWidget* owner);
 
     QGroupBox* GB1;
-    shell::Panel* Temp;
-    shell::Panel* UpT;
-    shell::Panel* DownT;
+    widgets::Panel* Temp;
+    widgets::Panel* UpT;
+    widgets::Panel* DownT;
     QGroupBox* GB2;
-    shell::Panel* ValueT;
-    shell::Panel* NormalT;
-    shell::Panel* LowerT;
-    shell::Panel* UpperT;
-    shell::Panel* PassiveT;
-    shell::Panel* ErrorT;
+    widgets::Panel* ValueT;
+    widgets::Panel* NormalT;
+    widgets::Panel* LowerT;
+    widgets::Panel* UpperT;
+    widgets::Panel* PassiveT;
+    widgets::Panel* ErrorT;
     QGroupBox* SensorCOD;
     QLabel* Label10;
     QLineEdit* EditSN;
@@ -41,11 +41,11 @@ class TParams : public QDialog {
     QPushButton* BTN_Cancel;
 
     // A swatch's colour is its background, as on a panel.
-    static measure::Colour SwatchColour(const shell::Panel* swatch);
-    static void SetSwatchColour(shell::Panel* swatch, measure::Colour colour);
+    static measure::Colour SwatchColour(const widgets::Panel* swatch);
+    static void SetSwatchColour(widgets::Panel* swatch, measure::Colour colour);
 
     void FormCreate();
-    void TDblClick(shell::Panel* swatch);
+    void TDblClick(widgets::Panel* swatch);
     void BTN_OKClick();
     void BTN_CancelClick();
     char32_t EditCODKeyPress(char32_t key);
@@ -55,8 +55,8 @@ class TParams : public QDialog {
 
   private:
     // A swatch and its label in a group box; a double-click on it runs TDblClick.
-    shell::Panel* AddSwatch(QGroupBox* group, int left, int top, int labelLeft, int labelTop,
-                            const char* label);
+    widgets::Panel* AddSwatch(QGroupBox* group, int left, int top, int labelLeft, int labelTop,
+                              const char* label);
 };
 
 }  // namespace qm52::dialogs

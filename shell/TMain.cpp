@@ -17,7 +17,7 @@
 #include "display/QtAlarmSound.h"
 #include "display/Resources.h"
 #include "display/ValuePanel.h"
-#include "shell/Panel.h"
+#include "widgets/Panel.h"
 
 namespace qm52::shell {
 

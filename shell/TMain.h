@@ -16,7 +16,7 @@
 #include "measure/SamplingCycle.h"
 #include "shell/LimitEdit.h"
 #include "shell/Settings.h"
-#include "shell/UpDown.h"
+#include "widgets/UpDown.h"
 
 class QAction;
 class QCheckBox;
@@ -35,9 +35,15 @@ class PaintBox;
 struct DisplayFrame;
 }  // namespace qm52::display
 
+namespace qm52::widgets {
+class Panel;
+class UpDown;
+}  // namespace qm52::widgets
+
 namespace qm52::shell {
 
-class Panel;
+using widgets::Panel;
+using widgets::UpDown;
 
 class TMain : public QMainWindow {
     Q_OBJECT

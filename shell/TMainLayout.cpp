@@ -14,9 +14,9 @@
 #include "display/PaintBox.h"
 #include "display/Thermometer.h"
 #include "display/ValuePanel.h"
-#include "shell/Panel.h"
 #include "shell/TMain.h"
-#include "shell/UpDown.h"
+#include "widgets/Panel.h"
+#include "widgets/UpDown.h"
 
 namespace qm52::shell {
 

@@ -5,10 +5,10 @@
 #include <QLineEdit>
 #include <optional>
 
-#include "dialogs/KeyFilter.h"
 #include "shell/LimitEdit.h"
 #include "shell/TMain.h"
-#include "shell/UpDown.h"
+#include "widgets/KeyFilter.h"
+#include "widgets/UpDown.h"
 
 namespace qm52::shell {
 
@@ -39,11 +39,11 @@ bool LeavesWithinWindow(const QFocusEvent& focus) {
 
 void TMain::ConnectLimitEdits() {
     for (QLineEdit* edit : {EditHiT, EditLoT}) {
-        new dialogs::KeyFilter(edit, [this, edit](char32_t c) { return EditTKeyPress(edit, c); });
+        new widgets::KeyFilter(edit, [this, edit](char32_t c) { return EditTKeyPress(edit, c); });
         edit->installEventFilter(this);
     }
     for (QLineEdit* edit : {EditHiL, EditLoL}) {
-        new dialogs::KeyFilter(edit, [this, edit](char32_t c) { return EditLKeyPress(edit, c); });
+        new widgets::KeyFilter(edit, [this, edit](char32_t c) { return EditLKeyPress(edit, c); });
         edit->installEventFilter(this);
     }
     for (UpDown* spin : {SpinHiT, SpinLoT})

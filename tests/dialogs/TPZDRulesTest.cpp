@@ -58,13 +58,13 @@ TEST(TPZDRules, FileChoiceChangesWithTheChoiceOrTheExactPath) {
 struct StepCase {
     const char* text;
     int position, min, increment;
-    shell::UpDown::Button direction;
+    widgets::UpDown::Button direction;
     int expected;
 };
 
 TEST(BoundUpDown, StepsFromTheEditTextWithinTheBounds) {
-    constexpr auto Up = shell::UpDown::Up;
-    constexpr auto Down = shell::UpDown::Down;
+    constexpr auto Up = widgets::UpDown::Up;
+    constexpr auto Down = widgets::UpDown::Down;
     const StepCase cases[] = {
         {"1", 1, 1, 1, Up, 2},   {"59", 59, 1, 1, Up, 60}, {"60", 60, 1, 1, Up, 60},
         {"1", 1, 1, 1, Down, 1}, {"2", 2, 2, 2, Up, 4},    {"58", 58, 2, 2, Up, 60},

@@ -18,7 +18,7 @@
 
 #include "dialogs/TPZD.h"
 #include "measure/DataFiles.h"
-#include "shell/UpDown.h"
+#include "widgets/UpDown.h"
 #include "tests/dialogs/ModalRunner.h"
 #include "tests/dialogs/SavingFixture.h"
 

@@ -9,13 +9,13 @@
 #include <QtTest/QTest>
 #include <array>
 
-#include "dialogs/KeyFilter.h"
 #include "dialogs/TParams.h"
 #include "display/ValuePanel.h"
 #include "measure/ProgramState.h"
-#include "shell/Panel.h"
 #include "tests/dialogs/ModalRunner.h"
 #include "tests/support/ProgramStateReset.h"
+#include "widgets/KeyFilter.h"
+#include "widgets/Panel.h"
 
 namespace qm52::dialogs {
 namespace {
@@ -44,7 +44,7 @@ void SetSettings(const Colours& c) {
     ErrorColor = c[8];
 }
 
-std::array<shell::Panel*, 9> Swatches(const TParams& d) {
+std::array<widgets::Panel*, 9> Swatches(const TParams& d) {
     return {d.Temp, d.UpT, d.DownT, d.ValueT, d.NormalT, d.LowerT, d.UpperT, d.PassiveT, d.ErrorT};
 }
 
@@ -113,7 +113,7 @@ TEST_F(TParamsTest, EveryOtherWayOutWritesNothing) {
     };
     for (const auto& leave : ways) {
         TParams dialog(nullptr);
-        for (shell::Panel* swatch : Swatches(dialog)) TParams::SetSwatchColour(swatch, 0xABCDEF);
+        for (widgets::Panel* swatch : Swatches(dialog)) TParams::SetSwatchColour(swatch, 0xABCDEF);
         EXPECT_EQ(RunModal(dialog, [&] { leave(dialog); }), QDialog::Rejected);
         EXPECT_EQ(Settings(), Before);
     }
@@ -176,7 +176,7 @@ TEST_F(TParamsTest, SerialEditReceivesOnlyWhatItsFilterPasses) {
         }
     } recorder;
     // Filters run newest first: the recorder, then the dialog's filter again on top of it.
-    auto* filter = dialog.EditSN->findChild<KeyFilter*>();
+    auto* filter = dialog.EditSN->findChild<widgets::KeyFilter*>();
     ASSERT_NE(filter, nullptr);
     dialog.EditSN->installEventFilter(&recorder);
     dialog.EditSN->installEventFilter(filter);

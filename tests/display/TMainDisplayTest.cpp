@@ -22,10 +22,10 @@
 #include "display/PaintBox.h"
 #include "display/Thermometer.h"
 #include "display/ValuePanel.h"
-#include "shell/Panel.h"
 #include "shell/TMain.h"
-#include "shell/UpDown.h"
 #include "tests/display/DisplayFixture.h"
+#include "widgets/Panel.h"
+#include "widgets/UpDown.h"
 
 namespace qm52::test {
 namespace {
@@ -227,12 +227,12 @@ TEST_F(TMainDisplayTest, TextsHintsEditsAndTabOrder) {
 
 TEST_F(TMainDisplayTest, UpDownArrowsReportWhichWasClicked) {
     ShowAndSettle();
-    std::vector<shell::UpDown::Button> clicks;
-    QObject::connect(m_window->SpinLoL, &shell::UpDown::Click,
-                     [&clicks](shell::UpDown::Button b) { clicks.push_back(b); });
+    std::vector<widgets::UpDown::Button> clicks;
+    QObject::connect(m_window->SpinLoL, &widgets::UpDown::Click,
+                     [&clicks](widgets::UpDown::Button b) { clicks.push_back(b); });
     m_window->SpinLoL->UpButton()->click();
     m_window->SpinLoL->DownButton()->click();
-    EXPECT_EQ(clicks, (std::vector{shell::UpDown::Up, shell::UpDown::Down}));
+    EXPECT_EQ(clicks, (std::vector{widgets::UpDown::Up, widgets::UpDown::Down}));
     // The upper arrow fills the upper half.
     EXPECT_EQ(m_window->SpinLoL->UpButton()->geometry(), QRect(0, 0, 16, 10));
     EXPECT_EQ(m_window->SpinLoL->DownButton()->geometry(), QRect(0, 10, 16, 11));

@@ -6,7 +6,7 @@
 
 class QToolButton;
 
-namespace qm52::shell {
+namespace qm52::widgets {
 
 class UpDown : public QWidget {
     Q_OBJECT
@@ -19,7 +19,7 @@ class UpDown : public QWidget {
     QToolButton* DownButton() const { return m_down; }
 
   signals:
-    void Click(qm52::shell::UpDown::Button button);
+    void Click(qm52::widgets::UpDown::Button button);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -29,4 +29,4 @@ class UpDown : public QWidget {
     QToolButton* m_down;
 };
 
-}  // namespace qm52::shell
+}  // namespace qm52::widgets

@@ -1,8 +1,8 @@
-#include "shell/UpDown.h"
+#include "widgets/UpDown.h"
 
 #include <QToolButton>
 
-namespace qm52::shell {
+namespace qm52::widgets {
 
 UpDown::UpDown(QWidget* parent)
     : QWidget(parent), m_up(new QToolButton(this)), m_down(new QToolButton(this)) {
@@ -22,4 +22,4 @@ void UpDown::resizeEvent(QResizeEvent*) {
     m_down->setGeometry(0, upperHeight, width(), height() - upperHeight);
 }
 
-}  // namespace qm52::shell
+}  // namespace qm52::widgets

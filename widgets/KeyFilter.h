@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace qm52::dialogs {
+namespace qm52::widgets {
 
 // Returns the character the edit receives, or 0 to drop it.
 using CharFilter = std::function<char32_t(char32_t)>;
@@ -25,4 +25,4 @@ class KeyFilter : public QObject {
     CharFilter m_filter;
 };
 
-}  // namespace qm52::dialogs
+}  // namespace qm52::widgets

@@ -1,11 +1,11 @@
-#include "dialogs/KeyFilter.h"
+#include "widgets/KeyFilter.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWidget>
 #include <string>
 
-namespace qm52::dialogs {
+namespace qm52::widgets {
 
 KeyFilter::KeyFilter(QWidget* target, CharFilter filter)
     : QObject(target), m_filter(std::move(filter)) {
@@ -35,4 +35,4 @@ bool KeyFilter::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
-}  // namespace qm52::dialogs
+}  // namespace qm52::widgets

@@ -1,12 +1,12 @@
-// A panel of the main window: a raised outer and a lowered inner one-pixel bevel and an
-// optional one-line caption. Trailing blanks of the caption count, so a right-aligned
-// "25.0 °C  " keeps its distance from the edge.
+// A panel of the main window and the dialogs: a raised outer and a lowered inner one-pixel bevel
+// and an optional one-line caption. Trailing blanks of the caption count, so a right-aligned "25.0
+// °C  " keeps its distance from the edge.
 #pragma once
 
 #include <QFrame>
 #include <QString>
 
-namespace qm52::shell {
+namespace qm52::widgets {
 
 class Panel : public QFrame {
     Q_OBJECT
@@ -25,4 +25,4 @@ class Panel : public QFrame {
     Qt::Alignment m_alignment = Qt::AlignCenter;
 };
 
-}  // namespace qm52::shell
+}  // namespace qm52::widgets

@@ -1,10 +1,10 @@
-#include "shell/Panel.h"
+#include "widgets/Panel.h"
 
 #include <qdrawutil.h>
 
 #include <QPainter>
 
-namespace qm52::shell {
+namespace qm52::widgets {
 
 namespace {
 constexpr int BevelWidth = 1;
@@ -38,4 +38,4 @@ void Panel::paintEvent(QPaintEvent*) {
         static_cast<int>(m_alignment) | Qt::TextSingleLine | Qt::TextIncludeTrailingSpaces, m_text);
 }
 
-}  // namespace qm52::shell
+}  // namespace qm52::widgets
