@@ -34,7 +34,11 @@ class Alarm {
     // Starts an alarm for a reading outside [LoL, HiL] with control and sound enabled, keeps
     // one that is on, and ends it otherwise.
     void CheckAlarm(measure::Temp t, const AlarmLevels& levels);
+    // Only starts the looping sound: the blink timer, whose running is the alarm state, and
+    // the alarm colour are CheckAlarm's to start and choose.
     void StartAlarm();
+    // Ends an alarm that is on: stops the sound and the blink timer; the panel's colour is
+    // left to the display.
     void StopAlarm();
     // The blink step: alternates the panel between AlarmColor and NormalColor.
     void TimerTimer();

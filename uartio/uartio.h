@@ -1,6 +1,12 @@
 /* uartio: one serial port per process, fifteen functions exported by name with C linkage.
-   Every function returns 1 when all the system calls it made succeeded, 0 otherwise; the
-   reason of a 0 is left as the system's last error (errno, or GetLastError on Windows). */
+   Every function returns 1 on success and 0 on failure. A failure is a refused argument (a
+   NULL pointer, a value the line cannot take), a system call that failed, or, for every call
+   but AccessCOM and OpenCOM, no port open; the first two leave their reason as the system's
+   last error (errno, or GetLastError on Windows), the last makes no system call and leaves
+   it alone. A read or write that runs out of its time-out succeeds with the smaller count, as
+   ReadFile and WriteFile do; a call with nothing to do on a platform (SetCOMBuff and the
+   reset-device escape on POSIX) succeeds. Count and status out-parameters are set to 0
+   before anything else, so after a failure they hold 0 or what was moved before it. */
 #ifndef UARTIO_H
 #define UARTIO_H
 
