@@ -10,14 +10,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <optional>
 
 #include "dialogs/BoundUpDown.h"
-#include "dialogs/ExportPause.h"
 #include "dialogs/TPZDRules.h"
 #include "display/Fonts.h"
 #include "measure/DataFiles.h"
+#include "measure/ExportHandOver.h"
 #include "measure/ProgramState.h"
+#include "platform/GuiCall.h"
 #include "widgets/KeyFilter.h"
 #include "widgets/UpDown.h"
 
@@ -133,14 +133,7 @@ void TPZD::SetSavingControlsEnabled(bool enabled) {
 void TPZD::NoSaveDataClick() {
     if (NoSaveData->isChecked()) {
         SetSavingControlsEnabled(false);
-        // While a measurement runs the thread may be exporting: the Celsius file is closed
-        // only inside an acknowledged pause, and the pause ends only after Save is false.
-        std::optional<ExportPause> pause;
-        if (Save) {
-            pause.emplace(platform::WaitCursor::Hourglass);
-            CloseCelsiusFile();
-        }
-        Save = false;
+        StopExporting(platform::ProcessingMessagesWait(platform::WaitCursor::Hourglass));
     } else {
         SetSavingControlsEnabled(true);
         // "..." follows the file choice, as everywhere else, rather than being enabled for
@@ -179,11 +172,9 @@ void TPZD::BTN_OKClick() {
     SaveCounter = 0;  // the next export comes a full period later
     const int choice = FileDataIndex();
     if (FileChoiceChanged(choice, FileType, FilePath->text(), FileSave)) {
-        FileType = choice == CustomFile ? CustomFile : AutomaticFile;
-        const ExportPause pause(platform::WaitCursor::Unchanged);
-        FileSave = FilePath->text().toStdString();
-        CloseCelsiusFile();
-        OpenDataFiles();
+        SwitchExportFile(choice == CustomFile ? CustomFile : AutomaticFile,
+                         FilePath->text().toStdString(),
+                         platform::ProcessingMessagesWait(platform::WaitCursor::Unchanged));
     }
     accept();
 }

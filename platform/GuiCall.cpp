@@ -108,6 +108,10 @@ void WaitProcessingMessages(const std::function<bool()>& done, WaitCursor cursor
     if (hourglass) QApplication::restoreOverrideCursor();
 }
 
+std::function<void(const std::function<bool()>&)> ProcessingMessagesWait(WaitCursor cursor) {
+    return [cursor](const std::function<bool()>& done) { WaitProcessingMessages(done, cursor); };
+}
+
 }  // namespace qm52::platform
 
 #include "GuiCall.moc"

@@ -21,4 +21,7 @@ enum class WaitCursor { Hourglass, Unchanged };
 // loop sleeps between turns, so it does not spin a core.
 void WaitProcessingMessages(const std::function<bool()>& done, WaitCursor cursor);
 
+// That wait with its cursor chosen, for code that is handed a way to wait.
+std::function<void(const std::function<bool()>&)> ProcessingMessagesWait(WaitCursor cursor);
+
 }  // namespace qm52::platform

@@ -8,14 +8,13 @@
 #include <atomic>
 #include <thread>
 
-#include "dialogs/ExportPause.h"
+#include "measure/ExportHandOver.h"
 #include "measure/ProgramState.h"
+#include "platform/GuiCall.h"
 #include "tests/support/ProgramStateReset.h"
 
-namespace qm52::dialogs {
+namespace qm52::measure {
 namespace {
-
-using namespace qm52::measure;
 
 class ExportPauseTest : public testing::Test {
   protected:
@@ -55,7 +54,8 @@ TEST_F(ExportPauseTest, NothingToWaitForWithoutASamplingThread) {
     for (const std::uint8_t state : {ProcessStopped, ProcessFinished}) {
         ProcessState = state;
         {
-            const ExportPause pause(platform::WaitCursor::Hourglass);
+            const ExportPause pause(
+                platform::ProcessingMessagesWait(platform::WaitCursor::Hourglass));
             EXPECT_FALSE(pause.Requested());
             EXPECT_EQ(SavePause.load(), PauseNone);
         }
@@ -72,7 +72,7 @@ TEST_F(ExportPauseTest, WaitsForTheAcknowledgementUnderTheCursorAskedForThenRele
             StartPeer(true);
             LetGoFromInsideTheWait();
             {
-                const ExportPause pause(cursor);
+                const ExportPause pause(platform::ProcessingMessagesWait(cursor));
                 EXPECT_TRUE(pause.Requested());
                 EXPECT_EQ(SavePause.load(), PauseAcknowledged);
                 EXPECT_EQ(m_hourglass, cursor == WaitCursor::Hourglass);
@@ -88,7 +88,7 @@ TEST_F(ExportPauseTest, StopsWaitingWhenTheThreadEndsWithoutAcknowledging) {
     StartPeer(false);
     LetGoFromInsideTheWait();
     {
-        const ExportPause pause(platform::WaitCursor::Hourglass);
+        const ExportPause pause(platform::ProcessingMessagesWait(platform::WaitCursor::Hourglass));
         EXPECT_EQ(ProcessState.load(), ProcessFinished);
         EXPECT_EQ(SavePause.load(), PauseRequested);
     }
@@ -96,4 +96,4 @@ TEST_F(ExportPauseTest, StopsWaitingWhenTheThreadEndsWithoutAcknowledging) {
 }
 
 }  // namespace
-}  // namespace qm52::dialogs
+}  // namespace qm52::measure

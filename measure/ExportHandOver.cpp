@@ -1,0 +1,44 @@
+#include "measure/ExportHandOver.h"
+
+#include <optional>
+
+#include "measure/DataFiles.h"
+#include "measure/ProgramState.h"
+
+namespace qm52::measure {
+
+bool SamplingThreadActive() {
+    const std::uint8_t state = ProcessState.load();
+    return state == ProcessStarting || state == ProcessRunning;
+}
+
+ExportPause::ExportPause(const WaitUntil& wait) {
+    if (!SamplingThreadActive()) return;
+    m_requested = true;
+    SavePause.store(PauseRequested);
+    // A thread that ends while we wait never acknowledges: stop waiting then too.
+    wait([] { return SavePause.load() == PauseAcknowledged || !SamplingThreadActive(); });
+}
+
+ExportPause::~ExportPause() {
+    if (m_requested) SavePause.store(PauseNone);
+}
+
+void StopExporting(const WaitUntil& wait) {
+    std::optional<ExportPause> pause;
+    if (Save) {
+        pause.emplace(wait);
+        CloseCelsiusFile();
+    }
+    Save = false;
+}
+
+void SwitchExportFile(std::uint8_t fileType, const std::string& fileSave, const WaitUntil& wait) {
+    FileType = fileType;
+    const ExportPause pause(wait);
+    FileSave = fileSave;
+    CloseCelsiusFile();
+    OpenDataFiles();
+}
+
+}  // namespace qm52::measure

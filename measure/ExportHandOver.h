@@ -1,0 +1,43 @@
+// The GUI thread's side of the export hand-over with the sampling thread: the pause of the
+// exports (SavePause), and what the saving dialog does with the export files inside it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace qm52::measure {
+
+// How the GUI thread waits: until done() returns true, keeping its window messages flowing
+// (so the thread's synchronised redraws go on). The GUI passes its own.
+using WaitUntil = std::function<void(const std::function<bool()>& done)>;
+
+// True while a sampling thread exists (ProcessState 1 or 2). At 0 none was started or the
+// stop is under way, at 3 it has ended: there is nothing to wait for then.
+bool SamplingThreadActive();
+
+class ExportPause {
+  public:
+    // Requests the pause and waits until the thread acknowledges it or ends. Does nothing
+    // while no sampling thread runs.
+    explicit ExportPause(const WaitUntil& wait);
+    // Ends the pause it requested.
+    ~ExportPause();
+    ExportPause(const ExportPause&) = delete;
+    ExportPause& operator=(const ExportPause&) = delete;
+
+    bool Requested() const { return m_requested; }
+
+  private:
+    bool m_requested = false;
+};
+
+// Saving switched off. While exports run, the thread may be writing: the Celsius file is
+// closed only inside an acknowledged pause, and the pause ends only after Save is false.
+void StopExporting(const WaitUntil& wait);
+
+// A new choice of the Celsius file: inside a pause, FileType and FileSave take it and the
+// files are opened again on it.
+void SwitchExportFile(std::uint8_t fileType, const std::string& fileSave, const WaitUntil& wait);
+
+}  // namespace qm52::measure
