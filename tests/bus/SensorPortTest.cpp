@@ -1,10 +1,8 @@
 // OpenSensorPort by number. This program runs from a folder of its own whose ports/com1 to
 // com4 lead nowhere; a test points one link at owsim, each test its own port number.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -19,6 +17,7 @@
 #include "tests/bus/BusFixture.h"
 #include "tests/support/ProgramStateReset.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/Unprivileged.h"
 #include "uartio/uartio.h"
 
 namespace qm52::bus {
@@ -33,7 +32,6 @@ const std::string NotASerialPort = "The device is no serial port.";
 const std::string NoPermission =
     "You lack permission to use the device. Add your user to the dialout group "
     "(sudo adduser $USER dialout), then log out and in again.";
-constexpr uid_t NobodyId = 65534;
 
 fs::path PortLink(int port) {
     return fs::read_symlink("/proc/self/exe").parent_path() / "ports" /
@@ -164,18 +162,7 @@ TEST_F(SensorPort, DeviceWithoutPermissionNamesTheDialoutGroup) {
                m_ui.messages ==
                    std::vector<std::string>{"Port " + device + " not accessible!\n" + NoPermission};
     };
-    if (geteuid() != 0) {
-        EXPECT_TRUE(opensWithTheFix());
-        return;
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(NobodyId) != 0 || setuid(NobodyId) != 0) _exit(99);
-        _exit(opensWithTheFix() ? 0 : 1);
-    }
-    int status = -1;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(test::RunUnprivileged(dir.Path(), [&] { return opensWithTheFix() ? 0 : 1; }), 0);
 }
 
 }  // namespace

@@ -101,7 +101,13 @@ class TInitSensorTest : public testing::Test {
         shown = &dialog;
         QTimer guard;
         guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, &dialog, [&] { dialog.done(TimedOut); });
+        QObject::connect(&guard, &QTimer::timeout, &dialog, [&] {
+            // A box the test did not answer (a port that would not open) is closed first, so
+            // the search fails the test instead of hanging it.
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->reject();
+            dialog.done(TimedOut);
+        });
         guard.start(test::ModalTimeoutMs);
         clock.start();
         run.result = dialog.exec();
