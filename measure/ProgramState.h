@@ -92,6 +92,10 @@ inline std::atomic<std::uint8_t> ProcessState{ProcessStopped};
 inline std::atomic<bool> SensorError{false};
 inline Guarded<SampleHistory> Samples;
 inline std::atomic<std::uint32_t> Reconnects{0};  // serial lines reopened after a loss
+// Readings taken by the sampling thread since the start, and how many of them failed
+// (silent retries included); the feeds report them.
+inline std::atomic<std::uint64_t> ReadingCount{0};
+inline std::atomic<std::uint64_t> FailedReadingCount{0};
 
 // Export.
 inline std::atomic<std::uint8_t> SaveCounter{0};

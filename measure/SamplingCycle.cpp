@@ -92,6 +92,8 @@ SamplingCycle::Outcome SamplingCycle::RunCycle() {
     const std::uint32_t cycleStart = m_plannedStart.value_or(now);
     m_plannedStart.reset();
     const Temp t = Produce();
+    ReadingCount.fetch_add(1);
+    if (IsFailedReading(t)) FailedReadingCount.fetch_add(1);
 
     if (IsFailedReading(t)) {
         if (m_failures < SilentRetries) {

@@ -1,5 +1,6 @@
 #include "shell/Settings.h"
 
+#include "shell/FeedSettingsIni.h"
 #include "shell/IniFileIo.h"
 #include "shell/IniNumbers.h"
 #include "shell/SettingsError.h"
@@ -90,6 +91,7 @@ WindowSettings LoadSettingsFrom(const IniFile& file, char decimalSeparator) {
     FileSave = file.ReadString(Data, "FileSave", "");
 
     ValidateSettings();
+    LoadFeedSettings(file);
     return window;
 }
 
@@ -128,6 +130,7 @@ void StoreSettings(IniFile& file, const WindowSettings& window, char decimalSepa
     file.WriteInteger(Data, "PeriodSave", PeriodSave);
     file.WriteBool(Data, "FileType", FileType != 0);
     file.WriteString(Data, "FileSave", FileSave);
+    StoreFeedSettings(file);
 }
 
 void SaveSettings(const WindowSettings& window) {

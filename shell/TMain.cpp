@@ -49,6 +49,7 @@ TMain::TMain(std::unique_ptr<display::AlarmSound> sound, QWidget* parent)
     Timer->setInterval(display::BlinkIntervalMs);
     connect(Timer, &QTimer::timeout, this, &TMain::TimerTimer);
     m_alarm = std::make_unique<display::Alarm>(*Timer, *m_sound, [this] { RestoreApplication(); });
+    m_feeds = std::make_unique<feeds::FeedService>([this] { return m_alarm->IsOn(); });
 
     // The window keeps the size of its client area plus whatever menu bar sits above it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);

@@ -11,6 +11,7 @@
 
 #include "dialogs/PortErrorBox.h"
 #include "display/AlarmSound.h"
+#include "feeds/FeedService.h"
 #include "measure/Guarded.h"
 #include "measure/ProgramState.h"
 #include "measure/SamplingCycle.h"
@@ -124,10 +125,13 @@ class TMain : public QMainWindow {
     void N1Click();
     void M_PZDClick();
     void N4Click();
+    // "&Feeds...": the Prometheus endpoint and MQTT publishing.
+    void M_FeedsClick();
     // LoD and MinT in LPTColor, HiD and MaxT in HPTColor.
     void ColourLevelLabels();
 
     display::Alarm& AlarmSignal() { return *m_alarm; }
+    feeds::FeedService& Feeds() { return *m_feeds; }
     display::PaintBox* ClientArea() const { return m_clientArea; }
     display::PaintBox* GraphView() const { return m_graphView; }  // the graph at (17, 7)
     display::PaintBox* PanelView() const { return m_panelView; }  // the value panel
@@ -171,6 +175,7 @@ class TMain : public QMainWindow {
     QAction* M_AS = nullptr;
     QAction* N1 = nullptr;
     QAction* M_PZD = nullptr;
+    QAction* M_Feeds = nullptr;
     QMenu* M_Port = nullptr;
     QAction* M_COM1 = nullptr;
     QAction* M_COM2 = nullptr;
@@ -230,6 +235,7 @@ class TMain : public QMainWindow {
     std::unique_ptr<display::AlarmSound> m_sound;
     std::unique_ptr<display::Alarm> m_alarm;  // uses m_sound and Timer
     dialogs::PortErrorBox m_portUi;
+    std::unique_ptr<feeds::FeedService> m_feeds;  // uses m_alarm
 
     SensorSearch m_sensorSearch;
     measure::SamplingTiming m_samplingTiming;

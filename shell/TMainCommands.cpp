@@ -65,6 +65,7 @@ void TMain::FormCreate() {
     ControlT->setChecked(loaded.ControlT);
     AutoScale->setChecked(loaded.AutoScale);
     display::SetPanelFontColor(loaded.TempValueColor);
+    m_feeds->Apply();  // what cannot start is logged; the feeds dialog shows it too
 
     EditHiT->setText(QString::fromStdString(measure::FormatTemp(measure::HiT)));
     EditLoT->setText(QString::fromStdString(measure::FormatTemp(measure::LoT)));
@@ -125,7 +126,12 @@ void TMain::Start() {
     M_Port->setEnabled(false);
     measure::SaveCounter = measure::PeriodSave.load();
     measure::ReadTemp::Start(
-        this, [this] { UpdateDisplay(); }, m_samplingTiming);
+        this,
+        [this] {
+            UpdateDisplay();
+            m_feeds->Refresh();
+        },
+        m_samplingTiming);
     SetStartStopCaption(StopCaption);
     // The thread's first act is a redraw on this thread, so it cannot reach the bus before
     // this handler has returned.
@@ -144,6 +150,7 @@ void TMain::Stop() {
     M_Port->setEnabled(true);
     M_Reset->setEnabled(true);
     UpdateDisplay();
+    m_feeds->Refresh();  // the alarm is off now
     if (m_closePending) {
         m_closePending = false;
         QTimer::singleShot(0, this, &QWidget::close);

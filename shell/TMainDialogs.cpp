@@ -4,6 +4,7 @@
 #include <QAction>
 
 #include "dialogs/TAbout.h"
+#include "dialogs/TFeeds.h"
 #include "dialogs/TPZD.h"
 #include "dialogs/TParams.h"
 #include "measure/ProgramState.h"
@@ -25,6 +26,7 @@ void TMain::ConnectDialogCommands() {
     connect(N1, &QAction::triggered, this, &TMain::N1Click);
     connect(M_PZD, &QAction::triggered, this, &TMain::M_PZDClick);
     connect(N4, &QAction::triggered, this, &TMain::N4Click);
+    connect(M_Feeds, &QAction::triggered, this, &TMain::M_FeedsClick);
 #ifdef Q_OS_WIN
     const HMENU systemMenu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
     AppendMenuW(systemMenu, MF_SEPARATOR, AboutCommand, nullptr);
@@ -55,6 +57,11 @@ void TMain::M_PZDClick() {
 void TMain::N4Click() {
     dialogs::TAbout About(this);
     About.exec();
+}
+
+void TMain::M_FeedsClick() {
+    dialogs::TFeeds Feeds(this, *m_feeds);
+    Feeds.exec();
 }
 
 #ifdef Q_OS_WIN

@@ -33,6 +33,7 @@ void TMain::CreateMenu() {
     N1 = M_Options->addAction(QStringLiteral("&Sensor..."));
     N1->setShortcut(Qt::Key_F4);
     M_PZD = M_Options->addAction(QStringLiteral("&Temp. saving..."));
+    M_Feeds = M_Options->addAction(QStringLiteral("&Feeds..."));
     M_Port = M_Options->addMenu(QStringLiteral("&Port"));
     for (QAction** entry : {&M_COM1, &M_COM2, &M_COM3, &M_COM4}) {
         const auto port = static_cast<std::uint8_t>(M_Port->actions().size() + 1);

@@ -40,9 +40,14 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
     return result;
 }
 
-// Starts program with args and env (the current environment when empty); stdout and
-// stderr go to the given descriptors when they are not -1, else to /dev/null. Descriptors
-// made without close-on-exec are inherited as they are.
+std::optional<int> WaitPid(pid_t pid, std::chrono::milliseconds timeout) {
+    int status = 0;
+    const bool done = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeout);
+    return done ? std::optional<int>(status) : std::nullopt;
+}
+
+}  // namespace
+
 pid_t Spawn(const std::string& program, std::vector<std::string> args, std::vector<std::string> env,
             int outFd, int errFd) {
     args.insert(args.begin(), program);
@@ -66,14 +71,6 @@ pid_t Spawn(const std::string& program, std::vector<std::string> args, std::vect
     if (rc != 0) throw std::runtime_error("cannot start " + program);
     return pid;
 }
-
-std::optional<int> WaitPid(pid_t pid, std::chrono::milliseconds timeout) {
-    int status = 0;
-    const bool done = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeout);
-    return done ? std::optional<int>(status) : std::nullopt;
-}
-
-}  // namespace
 
 std::chrono::milliseconds Patience(std::chrono::milliseconds plain) {
     return plain * SlowBuildFactor;

@@ -19,6 +19,12 @@ namespace qm52::test {
 // two-core machine, or a sanitizer build, is several times slower than a desktop.
 std::chrono::milliseconds Patience(std::chrono::milliseconds plain);
 
+// Starts program with args and env (the current environment when empty); stdout and
+// stderr go to the given descriptors when they are not -1, else to /dev/null. Descriptors
+// made without close-on-exec are inherited as they are.
+pid_t Spawn(const std::string& program, std::vector<std::string> args, std::vector<std::string> env,
+            int outFd, int errFd);
+
 // Polls check every 50 ms until it returns true or timeout has passed.
 bool WaitFor(const std::function<bool()>& check, std::chrono::milliseconds timeout);
 

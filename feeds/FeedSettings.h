@@ -1,0 +1,76 @@
+// The settings of the two feeds (the Prometheus endpoint and MQTT publishing), their
+// defaults and the rules that repair or refuse a value.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qm52::feeds {
+
+inline constexpr char DefaultBindAddress[] = "127.0.0.1";  // loopback unless set otherwise
+inline constexpr std::uint16_t DefaultMetricsPort = 9652;
+inline constexpr char DefaultBrokerHost[] = "localhost";
+inline constexpr std::uint16_t DefaultMqttPort = 1883;
+inline constexpr char DefaultTopicPrefix[] = "qm52";
+inline constexpr std::size_t MaxTopicPrefixLength = 64;
+inline constexpr std::size_t MaxHostLength = 253;  // the longest DNS name
+inline constexpr std::size_t MaxUserLength = 64;
+
+struct PrometheusSettings {
+    bool Enabled = false;
+    std::string Address = DefaultBindAddress;
+    std::uint16_t Port = DefaultMetricsPort;
+
+    bool operator==(const PrometheusSettings&) const = default;
+};
+
+struct MqttSettings {
+    bool Enabled = false;
+    std::string Host = DefaultBrokerHost;
+    std::uint16_t Port = DefaultMqttPort;
+    std::string User;
+    std::string PasswordFile;  // the path of a file that holds the password, never the password
+    std::string Prefix = DefaultTopicPrefix;
+
+    bool operator==(const MqttSettings&) const = default;
+};
+
+struct FeedSettings {
+    PrometheusSettings Prometheus;
+    MqttSettings Mqtt;
+
+    bool operator==(const FeedSettings&) const = default;
+};
+
+// The feeds' settings as loaded from QM.ini and changed by the feeds dialog; GUI thread only.
+inline FeedSettings Feeds;
+
+// 1 to 65535; anything else (0, negative, too large) is no port.
+std::optional<std::uint16_t> ValidPort(std::int64_t port);
+
+// A numeric IPv4 or IPv6 address to listen on ("127.0.0.1", "::1", "0.0.0.0"); names are
+// not taken, so the address bound is always the one written.
+bool IsValidBindAddress(std::string_view address);
+
+// A host name or numeric address for the broker: letters, digits, '-', '.', ':' (IPv6), no
+// blanks or control characters, at most 253 characters, not empty.
+bool IsValidHost(std::string_view host);
+
+// A user name: printable characters without blanks, at most 64.
+bool IsValidUser(std::string_view user);
+
+// One or more topic levels separated by '/': each level non-empty, made of letters, digits,
+// '_' and '-', so no value can add the wildcards '+' and '#', an extra or empty level, or a
+// reserved "$" topic. At most 64 characters.
+bool IsValidTopicPrefix(std::string_view prefix);
+
+// An absolute path without control characters, or empty for no password.
+bool IsValidPasswordFile(std::string_view path);
+
+// Repairs what was read from the file: an unusable address, host, user, password file or
+// prefix falls back to its default (ports are checked with ValidPort as they are read).
+void RepairTexts(FeedSettings& settings);
+
+}  // namespace qm52::feeds

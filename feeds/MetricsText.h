@@ -1,0 +1,19 @@
+// The Prometheus text exposition of a feed snapshot: what GET /metrics answers.
+#pragma once
+
+#include <string>
+
+#include "feeds/FeedSnapshot.h"
+
+namespace qm52::feeds {
+
+inline constexpr char MetricsContentType[] = "text/plain; version=0.0.4; charset=utf-8";
+
+// Every metric with its HELP and TYPE lines. The temperature carries the sensor type and
+// serial as labels and is left out while there is no valid reading of a sensor.
+std::string MetricsText(const FeedSnapshot& snapshot);
+
+// A label value with backslash, double quote and line feed escaped.
+std::string EscapeLabelValue(const std::string& value);
+
+}  // namespace qm52::feeds

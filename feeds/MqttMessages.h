@@ -1,0 +1,51 @@
+// The MQTT topics of one sensor under the configured prefix, the state payloads and the
+// Home Assistant discovery messages that make the sensor appear there by itself.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qm52::feeds {
+
+inline constexpr char OnlinePayload[] = "online";
+inline constexpr char OfflinePayload[] = "offline";
+inline constexpr char OnPayload[] = "ON";
+inline constexpr char OffPayload[] = "OFF";
+
+struct MqttMessage {
+    std::string Topic;
+    std::string Payload;
+};
+
+// The topics of one sensor: <prefix>/<serial>/... . Both parts come checked: the prefix by
+// IsValidTopicPrefix, the serial as hex digits, so no wildcard or extra level gets in.
+class SensorTopics {
+  public:
+    // Throws std::invalid_argument for a prefix or serial that could change the topic's shape.
+    SensorTopics(const std::string& prefix, const std::string& serial,
+                 const std::string& sensorType);
+
+    std::string Temperature() const { return m_base + "/temperature"; }
+    std::string Error() const { return m_base + "/error"; }
+    std::string Alarm() const { return m_base + "/alarm"; }
+    std::string Availability() const { return m_base + "/availability"; }
+
+    // The three discovery messages (temperature sensor, error and alarm binary sensors),
+    // published retained under Home Assistant's default discovery prefix.
+    std::vector<MqttMessage> Discovery() const;
+
+    const std::string& Serial() const { return m_serial; }
+
+  private:
+    std::string m_base;
+    std::string m_serial;
+    std::string m_sensorType;
+};
+
+// Serials are made of hex digits only.
+bool IsValidSerial(const std::string& serial);
+
+// A JSON string literal, quotes included.
+std::string JsonString(const std::string& text);
+
+}  // namespace qm52::feeds

@@ -1,0 +1,16 @@
+// The feeds' sections of QM.ini, [PROMETHEUS] and [MQTT], read into and written from
+// feeds::Feeds beside the other settings.
+#pragma once
+
+#include "shell/IniFile.h"
+
+namespace qm52::shell {
+
+// Reads the two sections into feeds::Feeds; a missing or unusable value gives its default.
+void LoadFeedSettings(const IniFile& file);
+
+// Writes a section only when the file has it already or its settings differ from the
+// defaults, so the file of someone who never turned a feed on stays as it was.
+void StoreFeedSettings(IniFile& file);
+
+}  // namespace qm52::shell

@@ -1,0 +1,209 @@
+#include "tests/feeds/FeedServers.h"
+
+#include <arpa/inet.h>
+#include <mosquitto.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+#include "tests/e2e/E2eSupport.h"
+
+namespace qm52::test {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto ServerStartTimeout = 20s;
+constexpr int HttpTimeoutMs = 5000;
+
+int LoopbackSocket(std::uint16_t port, sockaddr_in& address) {
+    address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+
+void EndProcess(pid_t& pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    if (!WaitFor([&] { return ::waitpid(pid, nullptr, WNOHANG) == pid; }, 10s)) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    pid = -1;
+}
+
+}  // namespace
+
+std::uint16_t FreePort() {
+    sockaddr_in address{};
+    const int fd = LoopbackSocket(0, address);
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(fd);
+        throw std::runtime_error("no free port");
+    }
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+bool Accepts(std::uint16_t port) {
+    sockaddr_in address{};
+    const int fd = LoopbackSocket(port, address);
+    const bool connected =
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+HttpAnswer HttpRequest(const std::string& host, std::uint16_t port, const std::string& method,
+                       const std::string& target) {
+    sockaddr_in address{};
+    const int fd = LoopbackSocket(port, address);
+    if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return {};
+    }
+    const std::string request =
+        method + " " + target + " HTTP/1.0\r\nHost: " + host + "\r\nContent-Length: 0\r\n\r\n";
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(request.size())) {
+        ::close(fd);
+        return {};
+    }
+    std::string response;
+    char buffer[4096];
+    pollfd p{fd, POLLIN, 0};
+    while (::poll(&p, 1, HttpTimeoutMs) == 1) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        response.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    HttpAnswer answer;
+    const std::size_t space = response.find(' ');
+    const std::size_t bodyStart = response.find("\r\n\r\n");
+    if (space == std::string::npos || bodyStart == std::string::npos) return {};
+    answer.Status = std::atoi(response.c_str() + space + 1);
+    answer.Body = response.substr(bodyStart + 4);
+    return answer;
+}
+
+Broker::Broker(const std::string& folder, std::uint16_t port)
+    : m_config(folder + "/mosquitto.conf"), m_port(port) {
+    std::ofstream(m_config) << "listener " << port << " 127.0.0.1\nallow_anonymous true\n"
+                            << "persistence false\n";
+    Start();
+}
+
+Broker::~Broker() { Stop(); }
+
+void Broker::Start() {
+    m_pid = Spawn("mosquitto", {"-c", m_config}, {}, -1, -1);
+    if (!WaitFor([this] { return Accepts(m_port); }, ServerStartTimeout))
+        throw std::runtime_error("mosquitto does not start");
+}
+
+void Broker::Stop() { EndProcess(m_pid); }
+
+PrometheusServer::PrometheusServer(const std::string& folder, std::uint16_t target)
+    : m_port(FreePort()) {
+    const std::string config = folder + "/prometheus.yml";
+    std::ofstream(config) << "global:\n  scrape_interval: 1s\n  evaluation_interval: 1s\n"
+                          << "scrape_configs:\n  - job_name: qm52\n    static_configs:\n"
+                          << "      - targets: ['127.0.0.1:" << target << "']\n";
+    m_pid = Spawn("prometheus",
+                  {"--config.file=" + config, "--storage.tsdb.path=" + folder + "/tsdb",
+                   "--web.listen-address=127.0.0.1:" + std::to_string(m_port)},
+                  {}, -1, -1);
+    if (!WaitFor([this] { return Accepts(m_port); }, ServerStartTimeout))
+        throw std::runtime_error("prometheus does not start");
+}
+
+PrometheusServer::~PrometheusServer() { EndProcess(m_pid); }
+
+std::optional<std::string> PrometheusServer::Query(const std::string& expression) const {
+    const QByteArray query = QUrl::toPercentEncoding(QString::fromStdString(expression));
+    const HttpAnswer answer =
+        HttpRequest("127.0.0.1", m_port, "GET", "/api/v1/query?query=" + query.toStdString());
+    if (answer.Status != 200) return std::nullopt;
+    const QJsonObject json =
+        QJsonDocument::fromJson(QByteArray::fromStdString(answer.Body)).object();
+    const QJsonArray result = json["data"]["result"].toArray();
+    if (result.isEmpty()) return std::nullopt;
+    return result.first()["value"].toArray().at(1).toString().toStdString();
+}
+
+MqttRecorder::MqttRecorder(std::uint16_t port) {
+    mosquitto_lib_init();
+    m_client = mosquitto_new(nullptr, true, this);
+    mosquitto_connect_callback_set(m_client, &MqttRecorder::OnConnect);
+    mosquitto_message_callback_set(m_client, &MqttRecorder::OnMessage);
+    mosquitto_reconnect_delay_set(m_client, 1, 1, false);
+    if (mosquitto_connect(m_client, "127.0.0.1", port, 30) != MOSQ_ERR_SUCCESS ||
+        mosquitto_loop_start(m_client) != MOSQ_ERR_SUCCESS)
+        throw std::runtime_error("the recorder cannot connect");
+}
+
+MqttRecorder::~MqttRecorder() {
+    mosquitto_disconnect(m_client);
+    mosquitto_loop_stop(m_client, false);
+    mosquitto_destroy(m_client);
+}
+
+void MqttRecorder::OnConnect(mosquitto* client, void*, int result) {
+    if (result == 0) mosquitto_subscribe(client, nullptr, "#", 1);
+}
+
+void MqttRecorder::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
+    auto* recorder = static_cast<MqttRecorder*>(self);
+    std::lock_guard lock(recorder->m_mutex);
+    recorder->m_messages.push_back({message->topic,
+                                    std::string(static_cast<const char*>(message->payload),
+                                                static_cast<std::size_t>(message->payloadlen)),
+                                    message->retain});
+}
+
+std::optional<ReceivedMessage> MqttRecorder::WaitFor(const std::string& suffix,
+                                                     const std::string& payload,
+                                                     std::chrono::milliseconds timeout) const {
+    std::optional<ReceivedMessage> found;
+    test::WaitFor(
+        [&] {
+            std::lock_guard lock(m_mutex);
+            for (const ReceivedMessage& m : m_messages) {
+                const bool topicMatches =
+                    m.Topic.size() >= suffix.size() &&
+                    m.Topic.compare(m.Topic.size() - suffix.size(), suffix.size(), suffix) == 0;
+                if (topicMatches && (payload.empty() || m.Payload == payload)) {
+                    found = m;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeout);
+    return found;
+}
+
+void MqttRecorder::Clear() {
+    std::lock_guard lock(m_mutex);
+    m_messages.clear();
+}
+
+}  // namespace qm52::test

@@ -1,0 +1,96 @@
+// The real servers of the feed tests on loopback: a mosquitto broker, a Prometheus server,
+// a recording MQTT subscriber and a plain HTTP request, each bounded in time.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct mosquitto;
+struct mosquitto_message;
+
+namespace qm52::test {
+
+// A TCP port on 127.0.0.1 that was free a moment ago.
+std::uint16_t FreePort();
+
+// True once something accepts connections on 127.0.0.1:port.
+bool Accepts(std::uint16_t port);
+
+struct HttpAnswer {
+    int Status = 0;  // 0: no answer
+    std::string Body;
+};
+
+// One HTTP/1.0 request to address:port.
+HttpAnswer HttpRequest(const std::string& address, std::uint16_t port, const std::string& method,
+                       const std::string& target);
+
+// mosquitto listening on 127.0.0.1:port with anonymous access and no persistence.
+class Broker {
+  public:
+    Broker(const std::string& folder, std::uint16_t port);
+    ~Broker();
+    Broker(const Broker&) = delete;
+    Broker& operator=(const Broker&) = delete;
+    void Start();  // returns when it accepts connections
+    void Stop();
+    std::uint16_t Port() const { return m_port; }
+
+  private:
+    std::string m_config;
+    std::uint16_t m_port;
+    pid_t m_pid = -1;
+};
+
+// Prometheus scraping 127.0.0.1:target/metrics every second.
+class PrometheusServer {
+  public:
+    PrometheusServer(const std::string& folder, std::uint16_t target);
+    ~PrometheusServer();
+    PrometheusServer(const PrometheusServer&) = delete;
+    PrometheusServer& operator=(const PrometheusServer&) = delete;
+    // The value of the first sample of an instant query, when there is one.
+    std::optional<std::string> Query(const std::string& expression) const;
+
+  private:
+    std::uint16_t m_port;
+    pid_t m_pid = -1;
+};
+
+struct ReceivedMessage {
+    std::string Topic;
+    std::string Payload;
+    bool Retained = false;
+};
+
+// A subscriber to every topic of a broker; it reconnects by itself.
+class MqttRecorder {
+  public:
+    explicit MqttRecorder(std::uint16_t port);
+    ~MqttRecorder();
+    MqttRecorder(const MqttRecorder&) = delete;
+    MqttRecorder& operator=(const MqttRecorder&) = delete;
+
+    // Waits until a message on a topic ending in suffix carries payload (any payload when
+    // empty); returns it.
+    std::optional<ReceivedMessage> WaitFor(const std::string& suffix, const std::string& payload,
+                                           std::chrono::milliseconds timeout) const;
+    void Clear();
+
+  private:
+    static void OnConnect(mosquitto* client, void* self, int result);
+    static void OnMessage(mosquitto* client, void* self, const mosquitto_message* message);
+
+    mosquitto* m_client = nullptr;
+    mutable std::mutex m_mutex;
+    std::vector<ReceivedMessage> m_messages;
+};
+
+}  // namespace qm52::test

@@ -1,0 +1,184 @@
+// The feeds' settings: the rules for each field, the dialog's form, and the two sections of
+// QM.ini read, repaired and written beside the other keys.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "feeds/FeedRules.h"
+#include "feeds/FeedSettings.h"
+#include "shell/FeedSettingsIni.h"
+#include "shell/IniFile.h"
+
+namespace qm52::feeds {
+namespace {
+
+struct TextCase {
+    std::string text;
+    bool valid;
+};
+
+TEST(FeedSettingsTest, TopicPrefixesCannotAddWildcardsLevelsOrReservedTopics) {
+    const TextCase cases[] = {
+        {"qm52", true},
+        {"home/cellar", true},
+        {"a-b_c/D9", true},
+        {"", false},
+        {"qm52/", false},
+        {"/qm52", false},
+        {"home//cellar", false},
+        {"qm52/+", false},
+        {"qm52/#", false},
+        {"$SYS", false},
+        {"qm 52", false},
+        {"qm52\n", false},
+        {"k\xC3\xBC"
+         "che",
+         false},  // outside ASCII letters
+        {std::string(MaxTopicPrefixLength, 'a'), true},
+        {std::string(MaxTopicPrefixLength + 1, 'a'), false},
+    };
+    for (const TextCase& c : cases) EXPECT_EQ(IsValidTopicPrefix(c.text), c.valid) << c.text;
+}
+
+TEST(FeedSettingsTest, AddressesHostsUsersAndPasswordFilesHaveTheirRules) {
+    EXPECT_TRUE(IsValidBindAddress("127.0.0.1"));
+    EXPECT_TRUE(IsValidBindAddress("0.0.0.0"));
+    EXPECT_TRUE(IsValidBindAddress("::1"));
+    EXPECT_FALSE(IsValidBindAddress("localhost")) << "a name could resolve to anything";
+    EXPECT_FALSE(IsValidBindAddress("127.0.0.256"));
+    EXPECT_FALSE(IsValidBindAddress(""));
+
+    EXPECT_TRUE(IsValidHost("broker.lan"));
+    EXPECT_TRUE(IsValidHost("192.168.1.5"));
+    EXPECT_TRUE(IsValidHost("fe80::1"));
+    EXPECT_FALSE(IsValidHost(""));
+    EXPECT_FALSE(IsValidHost("a b"));
+    EXPECT_FALSE(IsValidHost("host;rm"));
+    EXPECT_FALSE(IsValidHost(std::string(MaxHostLength + 1, 'h')));
+
+    EXPECT_TRUE(IsValidUser(""));
+    EXPECT_TRUE(IsValidUser("qm52@home"));
+    EXPECT_FALSE(IsValidUser("two words"));
+    EXPECT_FALSE(IsValidUser("tab\there"));
+
+    EXPECT_TRUE(IsValidPasswordFile(""));
+    EXPECT_TRUE(IsValidPasswordFile("/home/me/.config/qm52-mqtt"));
+    EXPECT_FALSE(IsValidPasswordFile("relative/file"));
+    EXPECT_FALSE(IsValidPasswordFile("/a\nb"));
+
+    EXPECT_EQ(ValidPort(1), 1);
+    EXPECT_EQ(ValidPort(65535), 65535);
+    EXPECT_FALSE(ValidPort(0));
+    EXPECT_FALSE(ValidPort(-1));
+    EXPECT_FALSE(ValidPort(65536));
+}
+
+TEST(FeedSettingsTest, TheFormNamesTheFirstUnusableFieldAndTakesAUsableOne) {
+    const FeedForm good = FormOf(FeedSettings{});
+    const auto taken = SettingsOf(good);
+    ASSERT_TRUE(std::holds_alternative<FeedSettings>(taken));
+    EXPECT_EQ(std::get<FeedSettings>(taken), FeedSettings{});
+
+    struct Case {
+        void (*change)(FeedForm&);
+        FeedField field;
+    };
+    const Case cases[] = {
+        {[](FeedForm& f) { f.MetricsAddress = "localhost"; }, FeedField::MetricsAddress},
+        {[](FeedForm& f) { f.MetricsPort = "0"; }, FeedField::MetricsPort},
+        {[](FeedForm& f) { f.MetricsPort = "70000"; }, FeedField::MetricsPort},
+        {[](FeedForm& f) { f.MetricsPort = ""; }, FeedField::MetricsPort},
+        {[](FeedForm& f) { f.MqttHost = ""; }, FeedField::MqttHost},
+        {[](FeedForm& f) { f.MqttPort = "12x"; }, FeedField::MqttPort},
+        {[](FeedForm& f) { f.MqttUser = "a b"; }, FeedField::MqttUser},
+        {[](FeedForm& f) { f.PasswordFile = "pw.txt"; }, FeedField::PasswordFile},
+        {[](FeedForm& f) { f.PasswordFile = "/etc/qm52-pw"; }, FeedField::MqttUser},
+        {[](FeedForm& f) { f.Prefix = "qm52/#"; }, FeedField::Prefix},
+        // A feed that is off is checked as well: QM.ini never keeps an unusable value.
+        {[](FeedForm& f) {
+             f.MqttEnabled = false;
+             f.Prefix = "+";
+         },
+         FeedField::Prefix},
+    };
+    for (const Case& c : cases) {
+        FeedForm form = good;
+        c.change(form);
+        const auto result = SettingsOf(form);
+        ASSERT_TRUE(std::holds_alternative<FeedFormError>(result));
+        EXPECT_EQ(std::get<FeedFormError>(result).Field, c.field);
+        EXPECT_FALSE(std::get<FeedFormError>(result).Message.empty());
+    }
+
+    EXPECT_TRUE(PortCharPasses(U'7'));
+    EXPECT_TRUE(PortCharPasses(U'\b'));
+    EXPECT_FALSE(PortCharPasses(U'-'));
+    EXPECT_FALSE(PortCharPasses(U'a'));
+}
+
+class FeedSettingsIniTest : public testing::Test {
+  protected:
+    void SetUp() override { Feeds = FeedSettings{}; }
+    void TearDown() override { Feeds = FeedSettings{}; }
+
+    static std::string LoadAndStore(const std::string& text) {
+        shell::IniFile file(text);
+        shell::LoadFeedSettings(file);
+        shell::StoreFeedSettings(file);
+        return file.Text();
+    }
+};
+
+TEST_F(FeedSettingsIniTest, AFileWithoutFeedsGetsNoFeedSections) {
+    const std::string text = "[GENERAL]\nAutoRun=1\n";
+    EXPECT_EQ(LoadAndStore(text), text);
+    EXPECT_EQ(Feeds, FeedSettings{});
+    EXPECT_FALSE(Feeds.Prometheus.Enabled) << "the endpoint is off by default";
+    EXPECT_EQ(Feeds.Prometheus.Address, "127.0.0.1") << "and on loopback";
+}
+
+TEST_F(FeedSettingsIniTest, KeysAreReadAndWrittenInTheirOwnSectionsKeepingOtherLines) {
+    const std::string saved = LoadAndStore(
+        "; hand-made\n[prometheus]\nenabled=1\nPort=9100\n# note\n[MQTT]\nEnabled=1\n"
+        "Host=broker.lan\nUser=me\nPasswordFile=/home/me/.qm52-pw\nPrefix=home/cellar\n");
+    EXPECT_TRUE(Feeds.Prometheus.Enabled);
+    EXPECT_EQ(Feeds.Prometheus.Port, 9100);
+    EXPECT_EQ(Feeds.Prometheus.Address, "127.0.0.1");
+    EXPECT_TRUE(Feeds.Mqtt.Enabled);
+    EXPECT_EQ(Feeds.Mqtt.Host, "broker.lan");
+    EXPECT_EQ(Feeds.Mqtt.Port, 1883);
+    EXPECT_EQ(Feeds.Mqtt.User, "me");
+    EXPECT_EQ(Feeds.Mqtt.PasswordFile, "/home/me/.qm52-pw");
+    EXPECT_EQ(Feeds.Mqtt.Prefix, "home/cellar");
+    EXPECT_EQ(saved,
+              "; hand-made\n[prometheus]\nEnabled=1\nPort=9100\nAddress=127.0.0.1\n# note\n"
+              "[MQTT]\nEnabled=1\nHost=broker.lan\nUser=me\nPasswordFile=/home/me/.qm52-pw\n"
+              "Prefix=home/cellar\nPort=1883\n");
+}
+
+TEST_F(FeedSettingsIniTest, UnusableValuesFallBackToTheirDefaults) {
+    const std::string saved = LoadAndStore(
+        "[PROMETHEUS]\nEnabled=1\nAddress=0.0.0.0 ; all\nPort=99999\n"
+        "[MQTT]\nHost=bad host\nPort=0\nUser=a b\nPasswordFile=pw\nPrefix=qm52/#\n");
+    EXPECT_TRUE(Feeds.Prometheus.Enabled);
+    EXPECT_EQ(Feeds.Prometheus.Address, "127.0.0.1");
+    EXPECT_EQ(Feeds.Prometheus.Port, DefaultMetricsPort);
+    EXPECT_EQ(Feeds.Mqtt, MqttSettings{});
+    EXPECT_NE(saved.find("Address=127.0.0.1\nPort=9652\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Prefix=qm52\n"), std::string::npos) << saved;
+
+    // A second round changes nothing: what was written is usable.
+    EXPECT_EQ(LoadAndStore(saved), saved);
+}
+
+TEST_F(FeedSettingsIniTest, ChangedSettingsAddTheirSection) {
+    shell::IniFile file("[GENERAL]\r\nAutoRun=0\r\n");
+    Feeds.Mqtt.Enabled = true;
+    shell::StoreFeedSettings(file);
+    EXPECT_EQ(file.Text(),
+              "[GENERAL]\r\nAutoRun=0\r\n[MQTT]\r\nEnabled=1\r\nHost=localhost\r\nPort=1883\r\n"
+              "User=\r\nPasswordFile=\r\nPrefix=qm52\r\n");
+}
+
+}  // namespace
+}  // namespace qm52::feeds

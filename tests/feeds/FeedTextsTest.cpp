@@ -1,0 +1,121 @@
+// What the feeds send: the Prometheus text, the MQTT topics and the Home Assistant
+// discovery messages, which must parse as JSON and name the right topics.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <stdexcept>
+
+#include "feeds/MetricsText.h"
+#include "feeds/MqttMessages.h"
+
+namespace qm52::feeds {
+namespace {
+
+FeedSnapshot Measuring() {
+    FeedSnapshot s;
+    s.SensorType = "DS18B20";
+    s.Serial = "28000000A1B2C3D4";
+    s.Temperature = 23.0625;
+    s.Measuring = true;
+    s.LowLevel = -10.5;
+    s.HighLevel = 30;
+    s.Readings = 12;
+    s.FailedReadings = 3;
+    return s;
+}
+
+TEST(MetricsTextTest, EveryMetricHasItsHelpTypeAndValue) {
+    const std::string text = MetricsText(Measuring());
+    const char* const expected[] = {
+        "# TYPE qm52_temperature_celsius gauge\n"
+        "qm52_temperature_celsius{sensor=\"DS18B20\",serial=\"28000000A1B2C3D4\"} 23.0625\n",
+        "# TYPE qm52_sensor_error gauge\nqm52_sensor_error 0\n",
+        "# TYPE qm52_alarm gauge\nqm52_alarm 0\n",
+        "# TYPE qm52_measuring gauge\nqm52_measuring 1\n",
+        "# TYPE qm52_alarm_low_celsius gauge\nqm52_alarm_low_celsius -10.5\n",
+        "# TYPE qm52_alarm_high_celsius gauge\nqm52_alarm_high_celsius 30\n",
+        "# TYPE qm52_readings_total counter\nqm52_readings_total 12\n",
+        "# TYPE qm52_reading_failures_total counter\nqm52_reading_failures_total 3\n",
+    };
+    for (const char* part : expected) EXPECT_NE(text.find(part), std::string::npos) << part;
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_EQ(text.find("# HELP qm52_temperature_celsius "), 0u);
+}
+
+TEST(MetricsTextTest, NoTemperatureWithoutAValidReadingAndStatesAsOnes) {
+    FeedSnapshot s = Measuring();
+    s.Temperature.reset();
+    s.SensorError = true;
+    s.Alarm = true;
+    const std::string text = MetricsText(s);
+    EXPECT_EQ(text.find("qm52_temperature_celsius"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nqm52_sensor_error 1\n"), std::string::npos);
+    EXPECT_NE(text.find("\nqm52_alarm 1\n"), std::string::npos);
+}
+
+TEST(MetricsTextTest, LabelValuesAreEscaped) {
+    EXPECT_EQ(EscapeLabelValue("a\"b\\c\nd"), "a\\\"b\\\\c\\nd");
+    EXPECT_EQ(NumberText(-0.0625), "-0.0625");
+    EXPECT_EQ(NumberText(125), "125");
+}
+
+TEST(MqttMessagesTest, TopicsLieUnderThePrefixAndTheSerial) {
+    const SensorTopics topics("home/cellar", "28000000A1B2C3D4", "DS18B20");
+    EXPECT_EQ(topics.Temperature(), "home/cellar/28000000A1B2C3D4/temperature");
+    EXPECT_EQ(topics.Error(), "home/cellar/28000000A1B2C3D4/error");
+    EXPECT_EQ(topics.Alarm(), "home/cellar/28000000A1B2C3D4/alarm");
+    EXPECT_EQ(topics.Availability(), "home/cellar/28000000A1B2C3D4/availability");
+
+    // Nothing that could widen or reshape a topic gets through.
+    EXPECT_THROW(SensorTopics("qm52/#", "28", "DS18B20"), std::invalid_argument);
+    EXPECT_THROW(SensorTopics("qm52", "28/+", "DS18B20"), std::invalid_argument);
+    EXPECT_THROW(SensorTopics("qm52", "", "DS18B20"), std::invalid_argument);
+}
+
+TEST(MqttMessagesTest, DiscoveryMessagesAreJsonForTheSensorAndItsTwoStates) {
+    const SensorTopics topics("qm52", "28000000A1B2C3D4", "DS18B20");
+    const std::vector<MqttMessage> messages = topics.Discovery();
+    ASSERT_EQ(messages.size(), 3u);
+    struct Expected {
+        const char* topic;
+        const char* state;
+        const char* deviceClass;
+    };
+    const Expected expected[] = {
+        {"homeassistant/sensor/qm52_28000000A1B2C3D4/temperature/config",
+         "qm52/28000000A1B2C3D4/temperature", "temperature"},
+        {"homeassistant/binary_sensor/qm52_28000000A1B2C3D4/error/config",
+         "qm52/28000000A1B2C3D4/error", "problem"},
+        {"homeassistant/binary_sensor/qm52_28000000A1B2C3D4/alarm/config",
+         "qm52/28000000A1B2C3D4/alarm", nullptr},
+    };
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        EXPECT_EQ(messages[i].Topic, expected[i].topic);
+        QJsonParseError error{};
+        const QJsonDocument json =
+            QJsonDocument::fromJson(QByteArray::fromStdString(messages[i].Payload), &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << messages[i].Payload;
+        const QJsonObject o = json.object();
+        EXPECT_EQ(o["state_topic"].toString().toStdString(), expected[i].state);
+        EXPECT_EQ(o["availability_topic"].toString(), "qm52/28000000A1B2C3D4/availability");
+        EXPECT_EQ(o["payload_not_available"].toString(), "offline");
+        EXPECT_FALSE(o["unique_id"].toString().isEmpty());
+        if (expected[i].deviceClass) {
+            EXPECT_EQ(o["device_class"].toString().toStdString(), expected[i].deviceClass);
+        }
+        EXPECT_EQ(o["device"]["identifiers"].toArray().first().toString(), "qm52_28000000A1B2C3D4");
+    }
+    const QJsonObject temperature =
+        QJsonDocument::fromJson(QByteArray::fromStdString(messages[0].Payload)).object();
+    EXPECT_EQ(temperature["unit_of_measurement"].toString(), QString::fromUtf8("°C"));
+    EXPECT_EQ(temperature["state_class"].toString(), "measurement");
+}
+
+TEST(MqttMessagesTest, JsonStringsEscapeQuotesBackslashesAndControls) {
+    EXPECT_EQ(JsonString("a\"b\\c\n"), "\"a\\\"b\\\\c\\u000a\"");
+}
+
+}  // namespace
+}  // namespace qm52::feeds

@@ -1,0 +1,167 @@
+// The real QM52 measuring owsim with its feeds on: a Prometheus server scrapes it and gets
+// the temperature set in owsim; a mosquitto broker gets the retained temperature, the
+// discovery message, and the last will when the program is killed; the broker stopped and
+// started while measuring costs no sampling cycle; the endpoint listens on loopback only.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "tests/e2e/E2eSupport.h"
+#include "tests/feeds/FeedServers.h"
+#include "tests/support/OwSimProcess.h"
+
+namespace qm52::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string MainTitles = "^(QM 2\\.0F|t = .*|Sensor rerror!)$";
+
+std::string Settings(const std::string& feeds) {
+    return "[GENERAL]\r\nAutoRun=1\r\nPORT=1\r\n[DATA]\r\nSave=0\r\n" + feeds;
+}
+
+std::string PrometheusSection(std::uint16_t port) {
+    return "[PROMETHEUS]\r\nEnabled=1\r\nPort=" + std::to_string(port) + "\r\n";
+}
+
+std::string MqttSection(std::uint16_t port) {
+    return "[MQTT]\r\nEnabled=1\r\nHost=127.0.0.1\r\nPort=" + std::to_string(port) + "\r\n";
+}
+
+// The value of a metric without labels in the program's own /metrics.
+std::optional<double> Metric(std::uint16_t port, const std::string& name) {
+    const HttpAnswer answer = HttpRequest("127.0.0.1", port, "GET", "/metrics");
+    const std::regex line("\n" + name + " ([0-9.e+-]+)\n");
+    std::smatch match;
+    if (answer.Status != 200 || !std::regex_search(answer.Body, match, line)) return std::nullopt;
+    return std::stod(match[1]);
+}
+
+// The local addresses of the TCP sockets pid listens on, as /proc/net/tcp writes them.
+std::vector<std::string> ListeningAddresses(pid_t pid) {
+    std::set<std::string> inodes;
+    const std::string fdFolder = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(fdFolder)) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (target.rfind("socket:[", 0) == 0) inodes.insert(target.substr(8, target.size() - 9));
+    }
+    std::vector<std::string> addresses;
+    for (const char* table : {"/net/tcp", "/net/tcp6"}) {
+        std::ifstream file("/proc/" + std::to_string(pid) + table);
+        std::string row;
+        std::getline(file, row);  // the heading
+        while (std::getline(file, row)) {
+            std::istringstream fields(row);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+                timeout >> inode;
+            if (state == "0A" && inodes.count(inode)) addresses.push_back(local);  // 0A: LISTEN
+        }
+    }
+    return addresses;
+}
+
+std::string HexPort(std::uint16_t port) {
+    char text[5];
+    std::snprintf(text, sizeof text, "%04X", port);
+    return text;
+}
+
+class FeedsEndToEndTest : public testing::Test {
+  protected:
+    XServer m_x;
+    ProgramFolder m_folder;
+    TempDir m_servers;
+    OwSimProcess m_sensor{{"--type", "ds18b20", "--temp", "23.5"}};
+
+    void SetUp() override { LinkPorts(m_folder.Path(), m_sensor.SlavePath()); }
+};
+
+TEST_F(FeedsEndToEndTest, PrometheusScrapesTheTemperatureFromLoopbackOnly) {
+    const std::uint16_t port = FreePort();
+    m_folder.WriteFile("QM.ini", Settings(PrometheusSection(port)));
+    RunningProgram program(m_folder, m_x.Display());
+    ASSERT_TRUE(WaitForWindow(m_x.Display(), program.Pid(), MainTitles, Patience(20s)));
+    ASSERT_TRUE(WaitFor([&] { return Accepts(port); }, Patience(10s)));
+
+    EXPECT_EQ(ListeningAddresses(program.Pid()),
+              std::vector<std::string>{"0100007F:" + HexPort(port)})
+        << "127.0.0.1 only";
+
+    PrometheusServer prometheus(m_servers.Path(), port);
+    std::optional<std::string> value;
+    EXPECT_TRUE(
+        WaitFor([&] { return (value = prometheus.Query("qm52_temperature_celsius")) == "23.5"; },
+                Patience(30s)))
+        << value.value_or("no sample");
+    EXPECT_EQ(prometheus.Query("qm52_measuring"), "1");
+    EXPECT_EQ(prometheus.Query("count(qm52_temperature_celsius{sensor=\"DS18B20\"})"), "1");
+
+    m_sensor.Command("temp -10.125");
+    EXPECT_TRUE(
+        WaitFor([&] { return (value = prometheus.Query("qm52_temperature_celsius")) == "-10.125"; },
+                Patience(30s)))
+        << value.value_or("no sample");
+}
+
+TEST_F(FeedsEndToEndTest, TheEndpointIsOffWithoutItsSetting) {
+    m_folder.WriteFile("QM.ini", Settings(""));
+    RunningProgram program(m_folder, m_x.Display());
+    ASSERT_TRUE(WaitForWindow(m_x.Display(), program.Pid(), MainTitles, Patience(20s)));
+    EXPECT_TRUE(ListeningAddresses(program.Pid()).empty());
+}
+
+TEST_F(FeedsEndToEndTest, MqttKeepsPublishingAcrossABrokerRestartAndLeavesItsWill) {
+    const std::uint16_t metricsPort = FreePort();
+    Broker broker(m_servers.Path(), FreePort());
+    MqttRecorder recorder(broker.Port());
+    m_folder.WriteFile("QM.ini",
+                       Settings(PrometheusSection(metricsPort) + MqttSection(broker.Port())));
+    RunningProgram program(m_folder, m_x.Display());
+    ASSERT_TRUE(WaitForWindow(m_x.Display(), program.Pid(), MainTitles, Patience(20s)));
+
+    const auto temperature = recorder.WaitFor("/temperature", "23.5", Patience(20s));
+    ASSERT_TRUE(temperature);
+    EXPECT_TRUE(temperature->Retained);
+    const std::string base = temperature->Topic.substr(0, temperature->Topic.rfind('/'));
+    EXPECT_EQ(base.rfind("qm52/", 0), 0u) << base;
+    const std::string serial = base.substr(5);
+    EXPECT_TRUE(recorder.WaitFor(base + "/availability", "online", 5s));
+    EXPECT_TRUE(recorder.WaitFor(base + "/error", "OFF", 5s));
+    const auto discovery =
+        recorder.WaitFor("homeassistant/sensor/qm52_" + serial + "/temperature/config", "", 5s);
+    ASSERT_TRUE(discovery);
+    EXPECT_NE(discovery->Payload.find("\"state_topic\":\"" + base + "/temperature\""),
+              std::string::npos);
+
+    // The broker goes away for a while and comes back: every sampling cycle still runs.
+    const auto readingsBefore = Metric(metricsPort, "qm52_readings_total");
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_TRUE(readingsBefore);
+    broker.Stop();
+    m_sensor.Command("temp 24.5");
+    std::this_thread::sleep_for(3s);
+    broker.Start();
+    MqttRecorder again(broker.Port());
+    EXPECT_TRUE(again.WaitFor(base + "/temperature", "24.5", Patience(20s)));
+    const auto readingsAfter = Metric(metricsPort, "qm52_readings_total");
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    ASSERT_TRUE(readingsAfter);
+    EXPECT_GE(*readingsAfter - *readingsBefore, std::floor(seconds) - 1)
+        << "one reading a second while the broker was away, over " << seconds << " s";
+
+    again.Clear();
+    program.Signal(SIGKILL);
+    EXPECT_TRUE(again.WaitFor(base + "/availability", "offline", Patience(20s)))
+        << "the broker publishes the last will";
+}
+
+}  // namespace
+}  // namespace qm52::test
