@@ -13,6 +13,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+#include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -34,6 +36,21 @@ int LoopbackSocket(std::uint16_t port, sockaddr_in& address) {
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+
+const std::string HeaderEnd = "\r\n\r\n";
+const std::string ContentLengthField = "\r\ncontent-length:";
+
+bool ResponseComplete(const std::string& response) {
+    const std::size_t bodyStart = response.find(HeaderEnd);
+    if (bodyStart == std::string::npos) return false;
+    std::string headers = response.substr(0, bodyStart);
+    for (char& c : headers) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::size_t field = headers.find(ContentLengthField);
+    if (field == std::string::npos) return false;
+    const std::size_t length =
+        std::strtoul(headers.c_str() + field + ContentLengthField.size(), nullptr, 10);
+    return response.size() - bodyStart - HeaderEnd.size() >= length;
 }
 
 void EndProcess(pid_t& pid) {
@@ -86,10 +103,12 @@ HttpAnswer HttpRequest(const std::string& host, std::uint16_t port, const std::s
         ::close(fd);
         return {};
     }
+    // Read until the server closes or the body of Content-Length bytes is complete (a server
+    // may keep the connection open).
     std::string response;
     char buffer[4096];
     pollfd p{fd, POLLIN, 0};
-    while (::poll(&p, 1, HttpTimeoutMs) == 1) {
+    while (!ResponseComplete(response) && ::poll(&p, 1, HttpTimeoutMs) == 1) {
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
         if (n <= 0) break;
         response.append(buffer, static_cast<std::size_t>(n));
@@ -97,10 +116,10 @@ HttpAnswer HttpRequest(const std::string& host, std::uint16_t port, const std::s
     ::close(fd);
     HttpAnswer answer;
     const std::size_t space = response.find(' ');
-    const std::size_t bodyStart = response.find("\r\n\r\n");
+    const std::size_t bodyStart = response.find(HeaderEnd);
     if (space == std::string::npos || bodyStart == std::string::npos) return {};
     answer.Status = std::atoi(response.c_str() + space + 1);
-    answer.Body = response.substr(bodyStart + 4);
+    answer.Body = response.substr(bodyStart + HeaderEnd.size());
     return answer;
 }
 

@@ -4,11 +4,15 @@
 // started while measuring costs no sampling cycle; the endpoint listens on loopback only.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "tests/e2e/E2eSupport.h"
 #include "tests/feeds/FeedServers.h"
@@ -128,8 +132,10 @@ TEST_F(FeedsEndToEndTest, MqttKeepsPublishingAcrossABrokerRestartAndLeavesItsWil
 
     const auto temperature = recorder.WaitFor("/temperature", "23.5", Patience(20s));
     ASSERT_TRUE(temperature);
-    EXPECT_TRUE(temperature->Retained);
     const std::string base = temperature->Topic.substr(0, temperature->Topic.rfind('/'));
+    // Only a subscriber that comes later gets the retain flag.
+    const auto retained = MqttRecorder(broker.Port()).WaitFor(base + "/temperature", "23.5", 5s);
+    EXPECT_TRUE(retained && retained->Retained);
     EXPECT_EQ(base.rfind("qm52/", 0), 0u) << base;
     const std::string serial = base.substr(5);
     EXPECT_TRUE(recorder.WaitFor(base + "/availability", "online", 5s));

@@ -137,6 +137,7 @@ TEST_F(TMainTest, MenuItemsCaptionsAndShortcuts) {
         {w.M_AS, "&Alarm sound", QKeySequence(Qt::Key_F5)},
         {w.N1, "&Sensor...", QKeySequence(Qt::Key_F4)},
         {w.M_PZD, "&Temp. saving...", QKeySequence()},
+        {w.M_Feeds, "&Feeds...", QKeySequence()},
         {w.M_Port->menuAction(), "&Port", QKeySequence()},
         {w.M_AutoRun, "&Autostart ", QKeySequence()},
         {w.N4, "&About...", QKeySequence()},
@@ -151,7 +152,8 @@ TEST_F(TMainTest, MenuItemsCaptionsAndShortcuts) {
     EXPECT_EQ(w.M_Action->actions(), (QList<QAction*>{w.M_Start_Stop, w.M_Reset, w.N6, w.M_Exit}));
     EXPECT_TRUE(w.N6->isSeparator());
     EXPECT_EQ(w.M_Options->actions(),
-              (QList<QAction*>{w.M_AS, w.N1, w.M_PZD, w.M_Port->menuAction(), w.N5, w.M_AutoRun}));
+              (QList<QAction*>{w.M_AS, w.N1, w.M_PZD, w.M_Feeds, w.M_Port->menuAction(), w.N5,
+                               w.M_AutoRun}));
     EXPECT_TRUE(w.N5->isSeparator());
     EXPECT_EQ(w.M_Port->actions(), (QList<QAction*>{w.M_COM1, w.M_COM2, w.M_COM3, w.M_COM4}));
 }
