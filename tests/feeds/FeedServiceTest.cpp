@@ -8,6 +8,7 @@
 #include "feeds/FeedService.h"
 #include "measure/ProgramState.h"
 #include "tests/feeds/FeedServers.h"
+#include "tests/support/ProgramStateReset.h"
 
 namespace qm52::feeds {
 namespace {
@@ -26,8 +27,8 @@ test::HttpAnswer Request(const std::string& method, const std::string& target, q
 
 class FeedServiceTest : public testing::Test {
   protected:
-    void SetUp() override { Feeds = FeedSettings{}; }
-    void TearDown() override { Feeds = FeedSettings{}; }
+    void SetUp() override { test::ResetProgramState(); }
+    void TearDown() override { test::ResetProgramState(); }
     bool m_alarm = false;
     FeedService m_service{[this] { return m_alarm; }};
 };

@@ -42,7 +42,9 @@ TEST_F(MqttPublisherTest, PublishesRetainedStatesDiscoveryAndGoesOfflineAtTheEnd
     publisher->PublishTemperature(21.5);
     publisher->PublishStates(false, true);
 
-    // A subscriber that comes later still finds everything: it is retained.
+    // Once the broker has it, a subscriber that comes later still finds everything: it is
+    // retained.
+    ASSERT_TRUE(test::MqttRecorder(m_port).WaitFor("qm52/" + Serial + "/alarm", "ON", 10s));
     test::MqttRecorder recorder(m_port);
     const auto temperature = recorder.WaitFor("qm52/" + Serial + "/temperature", "21.5", 10s);
     ASSERT_TRUE(temperature);

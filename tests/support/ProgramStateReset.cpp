@@ -1,5 +1,6 @@
 #include "tests/support/ProgramStateReset.h"
 
+#include "feeds/FeedSettings.h"
 #include "measure/ProgramState.h"
 
 namespace qm52::test {
@@ -34,9 +35,13 @@ void ResetProgramState() {
     ProcessState = ProcessStopped;
     SensorError = false;
     Samples = SampleHistory{};
+    ReadingCount = 0;
+    FailedReadingCount = 0;
 
     SaveCounter = 0;
     SavePause = PauseNone;
+
+    feeds::Feeds = feeds::FeedSettings{};
 }
 
 }  // namespace qm52::test
