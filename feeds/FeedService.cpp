@@ -131,6 +131,7 @@ FeedSnapshot FeedService::Snapshot() const {
     s.HighLevel = static_cast<double>(measure::HiL.Load());
     s.Readings = measure::ReadingCount.load();
     s.FailedReadings = measure::FailedReadingCount.load();
+    s.Reconnects = measure::Reconnects.load();
     return s;
 }
 

@@ -19,6 +19,7 @@ struct FeedSnapshot {
     double HighLevel = 0.0;  // HiL, °C
     std::uint64_t Readings = 0;
     std::uint64_t FailedReadings = 0;
+    std::uint64_t Reconnects = 0;  // serial lines reopened after a loss
 };
 
 // SerialHigh then SerialLow as sixteen upper-case hex digits, as the colors dialog shows it.

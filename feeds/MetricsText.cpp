@@ -67,6 +67,9 @@ std::string MetricsText(const FeedSnapshot& s) {
     AppendMetric(out, "qm52_reading_failures_total", "counter",
                  "Failed readings, including silently retried ones.", "",
                  std::to_string(s.FailedReadings));
+    AppendMetric(out, "qm52_reconnects_total", "counter",
+                 "Serial lines reopened after the adapter was lost.", "",
+                 std::to_string(s.Reconnects));
     return out;
 }
 

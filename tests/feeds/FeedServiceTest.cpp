@@ -46,11 +46,13 @@ TEST_F(FeedServiceTest, ServesMetricsOnLoopbackAndNothingElse) {
 
     measure::ReadingCount = 41;
     measure::FailedReadingCount = 2;
+    measure::Reconnects = 1;
     m_alarm = true;
     const test::HttpAnswer metrics = Request("GET", "/metrics", Feeds.Prometheus.Port);
     EXPECT_EQ(metrics.Status, 200);
     EXPECT_NE(metrics.Body.find("\nqm52_readings_total 41\n"), std::string::npos) << metrics.Body;
     EXPECT_NE(metrics.Body.find("\nqm52_reading_failures_total 2\n"), std::string::npos);
+    EXPECT_NE(metrics.Body.find("\nqm52_reconnects_total 1\n"), std::string::npos);
     EXPECT_NE(metrics.Body.find("\nqm52_alarm 1\n"), std::string::npos);
 
     EXPECT_EQ(Request("GET", "/", Feeds.Prometheus.Port).Status, 404);

@@ -23,6 +23,7 @@ FeedSnapshot Measuring() {
     s.HighLevel = 30;
     s.Readings = 12;
     s.FailedReadings = 3;
+    s.Reconnects = 1;
     return s;
 }
 
@@ -38,6 +39,7 @@ TEST(MetricsTextTest, EveryMetricHasItsHelpTypeAndValue) {
         "# TYPE qm52_alarm_high_celsius gauge\nqm52_alarm_high_celsius 30\n",
         "# TYPE qm52_readings_total counter\nqm52_readings_total 12\n",
         "# TYPE qm52_reading_failures_total counter\nqm52_reading_failures_total 3\n",
+        "# TYPE qm52_reconnects_total counter\nqm52_reconnects_total 1\n",
     };
     for (const char* part : expected) EXPECT_NE(text.find(part), std::string::npos) << part;
     EXPECT_EQ(text.back(), '\n');
