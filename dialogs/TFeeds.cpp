@@ -11,10 +11,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dialogs/KeyFilter.h"
 #include "display/Fonts.h"
 #include "feeds/FeedService.h"
 #include "feeds/PasswordFile.h"
+#include "widgets/KeyFilter.h"
 
 namespace qm52::dialogs {
 
@@ -32,7 +32,7 @@ void ShowError(QWidget* owner, const QString& message) {
 QLineEdit* PortEdit(QWidget* parent) {
     auto* edit = new QLineEdit(parent);
     edit->setMaxLength(PortMaxLength);
-    new KeyFilter(edit, [](char32_t c) { return feeds::PortCharPasses(c) ? c : U'\0'; });
+    new widgets::KeyFilter(edit, [](char32_t c) { return feeds::PortCharPasses(c) ? c : U'\0'; });
     return edit;
 }
 
