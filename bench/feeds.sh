@@ -20,16 +20,8 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-cp "$build/QM52" "$build/libuartio.so" "$work/"
-mkdir -p "$work/ports" "$work/config" "$work/runtime"
-chmod 700 "$work/runtime"
-
-exec 3>"$work/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 >/dev/null 2>&1 &
-xpid=$!
-exec 3>&-
-while [ ! -s "$work/display" ]; do sleep 0.1; done
-display=":$(head -n1 "$work/display")"
+. "$(dirname "$0")/program-on-xvfb.sh"
+start_program_on_xvfb
 
 "$build/owsim" --type ds18b20 --temp 21.5 --ignore-stdin >"$work/owsim.out" 2>&1 &
 owpid=$!

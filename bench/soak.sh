@@ -22,17 +22,8 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-cp "$build/QM52" "$build/libuartio.so" "$work/"
-mkdir -p "$work/ports" "$work/config" "$work/runtime"
-chmod 700 "$work/runtime"
-
-# A private X server; it writes its display number once it accepts clients.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 >/dev/null 2>&1 &
-xpid=$!
-exec 3>&-
-while [ ! -s "$work/display" ]; do sleep 0.1; done
-display=":$(head -n1 "$work/display")"
+. "$(dirname "$0")/program-on-xvfb.sh"
+start_program_on_xvfb
 
 # The sensor: owsim keeps running without a control channel.
 # shellcheck disable=SC2086 # the options are words
