@@ -14,7 +14,7 @@
 #include "display/PaintBox.h"
 #include "display/ValuePanel.h"
 #include "measure/ProgramState.h"
-#include "shell/TMain.h"
+#include "shell/MainWindow.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ struct MeasuringWindow {
         measure::Samples = i % 2 ? odd : even;
         window.UpdateDisplay();
     }
-    shell::TMain window;
+    shell::MainWindow window;
     const measure::SampleHistory even = FullHistory(22.0L);
     const measure::SampleHistory odd = FullHistory(22.4L);
 };

@@ -46,7 +46,7 @@ void SampleOnOwSim(benchmark::State& state, measure::SamplingTiming timing, bool
     }
     measure::SensorFound = sensor;
     measure::SensorType = measure::SensorDS18B20;
-    measure::IsWinNT = true;
+    measure::OneSecondCycle = true;
     measure::ExePath = folder.Path() + "/";
     measure::DataHome = measure::ExePath;
     measure::Save = true;

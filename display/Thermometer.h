@@ -8,7 +8,7 @@
 
 namespace qm52::display {
 
-inline constexpr int ThermWidth = 73;  // the paint box ThermP
+inline constexpr int ThermWidth = 73;  // the paint box ThermometerView
 inline constexpr int ThermHeight = 157;
 
 inline constexpr measure::Colour TubeColor = 0x00E0E0E0;     // light grey

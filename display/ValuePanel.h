@@ -22,7 +22,7 @@ struct TTemp {
 
 inline TTemp ValuePanel;  // GUI thread only
 
-inline constexpr int PanelWidth = 277;  // the inside of FrameTemp
+inline constexpr int PanelWidth = 277;  // the inside of ValueFrame
 inline constexpr int PanelHeight = 141;
 
 // Redraws only when the colour differs from the stored one.

@@ -33,7 +33,9 @@ Temp DemonstrationTemp(std::uint8_t sampleIndex) {
            std::sin(sampleIndex * DemoPeriods * 2.0L * std::numbers::pi_v<Temp> / HistorySize);
 }
 
-std::uint32_t CyclePeriodMs(std::uint32_t unitMs) { return (IsWinNT.load() ? 1 : 2) * unitMs; }
+std::uint32_t CyclePeriodMs(std::uint32_t unitMs) {
+    return (OneSecondCycle.load() ? 1 : 2) * unitMs;
+}
 
 std::int32_t RemainingMs(std::uint32_t cycleStart, std::uint32_t now, std::uint32_t periodMs) {
     const std::uint32_t elapsed = now - cycleStart;

@@ -13,7 +13,8 @@
 
 namespace qm52::measure {
 
-inline constexpr std::uint32_t CycleUnitMs = 1000;  // a cycle lasts (2 - IsWinNT) units
+inline constexpr std::uint32_t CycleUnitMs =
+    1000;  // a cycle lasts one unit, or two without OneSecondCycle
 
 // The waits of the product; tests shorten them.
 struct SamplingTiming {
@@ -42,7 +43,7 @@ SamplingHooks ProductHooks(const SamplingTiming& timing, std::uint8_t port);
 // The demonstration wave: two periods of 10 degrees amplitude over 140 samples.
 Temp DemonstrationTemp(std::uint8_t sampleIndex);
 
-// (2 - IsWinNT) units.
+// One unit with OneSecondCycle, two without.
 std::uint32_t CyclePeriodMs(std::uint32_t unitMs);
 
 // What is left of the period at tick now, as a signed count; the unsigned difference keeps

@@ -4,7 +4,7 @@
 #include <QString>
 #include <array>
 
-#include "dialogs/TAboutConfig.h"
+#include "dialogs/AboutText.h"
 #include "shell/SettingsError.h"
 
 namespace qm52::shell {

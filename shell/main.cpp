@@ -11,7 +11,7 @@
 #include "platform/SignalBridge.h"
 #include "platform/SingleInstance.h"
 #include "shell/HelpText.h"
-#include "shell/TMain.h"
+#include "shell/MainWindow.h"
 
 namespace {
 const QString InstanceName = QStringLiteral("QM52-FDA-847");
@@ -21,7 +21,7 @@ const QString StartTitle = QStringLiteral("Термометр QM52");
 int main(int argc, char** argv) {
     using namespace qm52;
     // Every system this builds for keeps a sampling cycle of one second.
-    measure::IsWinNT = true;
+    measure::OneSecondCycle = true;
 
     if (shell::AsksForHelp(argc, argv)) {
         const auto folders = platform::ChooseFolders(platform::SystemFolderEnvironment());
@@ -43,12 +43,12 @@ int main(int argc, char** argv) {
     display::SetApplicationTitle(StartTitle);
     platform::SignalBridge signalBridge;
 
-    shell::TMain window;
+    shell::MainWindow window;
     window.FormCreate();  // an export folder that cannot be made ends the program here
     QObject::connect(&instance, &platform::SingleInstance::ShowRequested, &window,
-                     &shell::TMain::BringToFront);
+                     &shell::MainWindow::BringToFront);
     QObject::connect(&signalBridge, &platform::SignalBridge::TerminationRequested, &window,
-                     &shell::TMain::RequestClose);
+                     &shell::MainWindow::RequestClose);
     window.show();
     app.exec();
     return 0;

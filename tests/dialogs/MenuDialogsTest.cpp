@@ -9,15 +9,15 @@
 #include <QtTest/QTest>
 #include <functional>
 
-#include "dialogs/TAbout.h"
-#include "dialogs/TInitSensor.h"
-#include "dialogs/TPZD.h"
-#include "dialogs/TParams.h"
+#include "dialogs/AboutBox.h"
+#include "dialogs/ColoursDialog.h"
+#include "dialogs/SavingDialog.h"
+#include "dialogs/SensorSearchDialog.h"
 #include "display/Colour.h"
 #include "display/Resources.h"
 #include "measure/ProgramState.h"
 #include "tests/dialogs/ModalRunner.h"
-#include "tests/shell/TMainFixture.h"
+#include "tests/shell/MainWindowFixture.h"
 #include "tests/support/TestPaths.h"
 
 namespace qm52::dialogs {
@@ -25,37 +25,37 @@ namespace {
 
 using namespace qm52::measure;
 
-class MenuDialogsTest : public test::TMainTest {
+class MenuDialogsTest : public test::MainWindowTest {
   protected:
     QColor LabelColour(QLabel* label) const { return label->palette().color(QPalette::WindowText); }
 
     void ExpectLevelLabels(Colour low, Colour high) {
-        EXPECT_EQ(LabelColour(m_window->LoD), display::ToQColor(low));
-        EXPECT_EQ(LabelColour(m_window->MinT), display::ToQColor(low));
-        EXPECT_EQ(LabelColour(m_window->HiD), display::ToQColor(high));
-        EXPECT_EQ(LabelColour(m_window->MaxT), display::ToQColor(high));
+        EXPECT_EQ(LabelColour(m_window->ScaleLowLabel), display::ToQColor(low));
+        EXPECT_EQ(LabelColour(m_window->LevelLowLabel), display::ToQColor(low));
+        EXPECT_EQ(LabelColour(m_window->ScaleHighLabel), display::ToQColor(high));
+        EXPECT_EQ(LabelColour(m_window->LevelHighLabel), display::ToQColor(high));
     }
 };
 
 TEST_F(MenuDialogsTest, AboutOpensFromTheInfoMenuAndClosesEachWay) {
     Create();
-    const std::function<void(TAbout*)> ways[] = {
-        [](TAbout* a) { QTest::mouseClick(a->BTN, Qt::LeftButton); },
-        [](TAbout* a) { QTest::keyClick(a, Qt::Key_Return); },
-        [](TAbout* a) { QTest::keyClick(a, Qt::Key_Escape); },
-        [](TAbout* a) { a->close(); },
+    const std::function<void(AboutBox*)> ways[] = {
+        [](AboutBox* a) { QTest::mouseClick(a->OkButton, Qt::LeftButton); },
+        [](AboutBox* a) { QTest::keyClick(a, Qt::Key_Return); },
+        [](AboutBox* a) { QTest::keyClick(a, Qt::Key_Escape); },
+        [](AboutBox* a) { a->close(); },
     };
     for (const auto& leave : ways) {
         bool opened = false;
-        test::OnModal<TAbout>([&](TAbout* about) {
+        test::OnModal<AboutBox>([&](AboutBox* about) {
             opened = true;
             EXPECT_EQ(about->parentWidget(), m_window.get());
             leave(about);
         });
-        m_window->N4->trigger();  // returns once the dialog has closed
+        m_window->M_About->trigger();  // returns once the dialog has closed
         EXPECT_TRUE(opened);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-        EXPECT_TRUE(m_window->findChildren<TAbout*>().isEmpty());  // made for one showing
+        EXPECT_TRUE(m_window->findChildren<AboutBox*>().isEmpty());  // made for one showing
     }
 }
 
@@ -64,12 +64,12 @@ TEST_F(MenuDialogsTest, ColorsRecolourTheLevelLabelsAfterCancel) {
     LPTColor = 0x00FF00;  // changed behind the labels' back
     HPTColor = 0x0000FF;
     bool opened = false;
-    test::OnModal<TParams>([&](TParams* params) {
+    test::OnModal<ColoursDialog>([&](ColoursDialog* params) {
         opened = true;
-        TParams::SetSwatchColour(params->DownT, 0x123456);
+        ColoursDialog::SetSwatchColour(params->DownT, 0x123456);
         QTest::keyClick(params, Qt::Key_Escape);
     });
-    m_window->N1->trigger();
+    m_window->M_Colours->trigger();
     EXPECT_TRUE(opened);
     EXPECT_EQ(LPTColor, 0x00FF00u);
     ExpectLevelLabels(0x00FF00, 0x0000FF);
@@ -77,12 +77,12 @@ TEST_F(MenuDialogsTest, ColorsRecolourTheLevelLabelsAfterCancel) {
 
 TEST_F(MenuDialogsTest, ColorsRecolourTheLevelLabelsWithTheColoursTakenByOk) {
     Create();
-    test::OnModal<TParams>([](TParams* params) {
-        TParams::SetSwatchColour(params->DownT, 0x123456);
-        TParams::SetSwatchColour(params->UpT, 0x654321);
-        QTest::mouseClick(params->BTN_OK, Qt::LeftButton);
+    test::OnModal<ColoursDialog>([](ColoursDialog* params) {
+        ColoursDialog::SetSwatchColour(params->DownT, 0x123456);
+        ColoursDialog::SetSwatchColour(params->UpT, 0x654321);
+        QTest::mouseClick(params->OkButton, Qt::LeftButton);
     });
-    m_window->N1->trigger();
+    m_window->M_Colours->trigger();
     EXPECT_EQ(LPTColor, 0x123456u);
     EXPECT_EQ(HPTColor, 0x654321u);
     ExpectLevelLabels(0x123456, 0x654321);
@@ -91,11 +91,11 @@ TEST_F(MenuDialogsTest, ColorsRecolourTheLevelLabelsWithTheColoursTakenByOk) {
 TEST_F(MenuDialogsTest, SavingDialogOpensFromItsMenuItem) {
     Create();
     QString title;
-    test::OnModal<TPZD>([&](TPZD* pzd) {
+    test::OnModal<SavingDialog>([&](SavingDialog* pzd) {
         title = pzd->windowTitle();
-        QTest::mouseClick(pzd->BTN_Cancel, Qt::LeftButton);
+        QTest::mouseClick(pzd->CancelButton, Qt::LeftButton);
     });
-    m_window->M_PZD->trigger();
+    m_window->M_Saving->trigger();
     EXPECT_EQ(title, "Save in file");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
@@ -116,21 +116,21 @@ TEST_F(MenuDialogsTest, EveryWindowCarriesTheProgramIcon) {
                   drawn32.convertToFormat(QImage::Format_ARGB32_Premultiplied))
             << name;
     };
-    expectProgramIcon(m_window.get(), "TMain");
-    const TInitSensor search(m_window.get());
-    expectProgramIcon(&search, "TInitSensor");
+    expectProgramIcon(m_window.get(), "MainWindow");
+    const SensorSearchDialog search(m_window.get());
+    expectProgramIcon(&search, "SensorSearchDialog");
     int dialogs = 0;
     const auto seeAndClose = [&](QDialog* dialog) {
         ++dialogs;
         expectProgramIcon(dialog, dialog->metaObject()->className());
         dialog->reject();
     };
-    test::OnModal<TParams>(seeAndClose);
-    m_window->N1->trigger();
-    test::OnModal<TPZD>(seeAndClose);
-    m_window->M_PZD->trigger();
-    test::OnModal<TAbout>(seeAndClose);
-    m_window->N4->trigger();
+    test::OnModal<ColoursDialog>(seeAndClose);
+    m_window->M_Colours->trigger();
+    test::OnModal<SavingDialog>(seeAndClose);
+    m_window->M_Saving->trigger();
+    test::OnModal<AboutBox>(seeAndClose);
+    m_window->M_About->trigger();
     EXPECT_EQ(dialogs, 3);
     QApplication::setWindowIcon(QIcon());
 }

@@ -24,7 +24,7 @@ class SavingFixture : public testing::Test {
         ResetProgramState();
         ExePath = m_dir.Path() + "/";
         DataHome = ExePath;
-        IsWinNT = true;
+        OneSecondCycle = true;
         PeriodSave = 1;
         SetExportFailureHandler([this](const std::string& m) { m_failures.push_back(m); });
     }

@@ -100,7 +100,7 @@ class ReadTempTest : public testing::Test {
   protected:
     void SetUp() override {
         test::ResetProgramState();
-        IsWinNT = true;
+        OneSecondCycle = true;
     }
 
     void TearDown() override {

@@ -24,7 +24,7 @@ class CycleTest : public testing::Test {
         ProcessState = ProcessRunning;
         SensorFound = true;
         SensorType = SensorDS18B20;
-        IsWinNT = true;
+        OneSecondCycle = true;
         Save = true;
         PeriodSave = 1;
         SaveCounter = 1;  // the start command's SaveCounter = PeriodSave
@@ -500,12 +500,12 @@ TEST_F(CycleTest, LateWakingDoesNotAddUp) {
 }
 
 TEST_F(CycleTest, PeriodIsTwoUnitsWithoutNT) {
-    IsWinNT = false;
+    OneSecondCycle = false;
     m_readings = {1.0L};
     SamplingCycle(Hooks(), CycleUnitMs).RunCycle();
     EXPECT_EQ(m_sleeps, std::vector<std::uint32_t>{1200});
     EXPECT_EQ(CyclePeriodMs(CycleUnitMs), 2000u);
-    IsWinNT = true;
+    OneSecondCycle = true;
     EXPECT_EQ(CyclePeriodMs(CycleUnitMs), 1000u);
 }
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "dialogs/TAboutConfig.h"
+#include "dialogs/AboutText.h"
 #include "shell/SettingsError.h"
 #include "shell/SettingsInformationRecord.h"
 #include "tests/support/TestPaths.h"

@@ -27,7 +27,7 @@ void ResetProgramState() {
     SerialHigh = 0;
     SerialLow = 0;
     OpenPort = 0;
-    IsWinNT = false;
+    OneSecondCycle = false;
     ExePath.clear();
     SettingsFolder.clear();
     DataHome.clear();

@@ -1,0 +1,129 @@
+#include "shell/MainWindow.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include "bus/PortUi.h"
+#include "dialogs/SensorSearchDialog.h"
+#include "display/Alarm.h"
+#include "display/ApplicationTitle.h"
+#include "display/Display.h"
+#include "display/Fonts.h"
+#include "display/PaintBox.h"
+#include "display/QtAlarmSound.h"
+#include "display/Resources.h"
+#include "display/ValuePanel.h"
+#include "widgets/Panel.h"
+
+namespace qm52::shell {
+
+MainWindow::MainWindow(std::unique_ptr<display::AlarmSound> sound, QWidget* parent)
+    : QMainWindow(parent),
+      m_sound(sound ? std::move(sound) : std::make_unique<display::QtAlarmSound>()) {
+    display::InitResources();
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(QStringLiteral("Gradix v2.0F"));
+    // A fixed border with the system menu, the minimise and the close box; no maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(display::DefaultFont());
+
+    CreateControls();
+    CreateMenu();
+    ConnectLimitEdits();
+    connect(ControlT, &QCheckBox::toggled, this, &MainWindow::ControlTClick);
+    connect(AutoScale, &QCheckBox::toggled, this, &MainWindow::AutoScaleClick);
+    m_portUi.SetMessageParent(this);
+    bus::SetPortUi(&m_portUi);
+    m_sensorSearch = [](QWidget* owner) {
+        dialogs::SensorSearchDialog search(owner);
+        search.exec();
+    };
+
+    Timer = new QTimer(this);
+    Timer->setInterval(display::BlinkIntervalMs);
+    connect(Timer, &QTimer::timeout, this, &MainWindow::TimerTimer);
+    m_alarm = std::make_unique<display::Alarm>(*Timer, *m_sound, [this] { RestoreApplication(); });
+    m_feeds = std::make_unique<feeds::FeedService>([this] { return m_alarm->IsOn(); });
+
+    // The window keeps the size of its client area plus whatever menu bar sits above it.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    display::SetValuePanelSink([this](const QImage& image) { m_panelView->SetImage(image); });
+    display::SetApplicationWindow(this);
+}
+
+MainWindow::~MainWindow() {
+    bus::SetPortUi(nullptr);
+    display::SetValuePanelSink({});
+    display::SetApplicationWindow(nullptr);
+}
+
+void MainWindow::UpdateDisplay() {
+    ++m_displayRuns;
+    const display::DisplaySnapshot snapshot =
+        display::TakeSnapshot(ControlT->isChecked(), AutoScale->isChecked());
+    ShowFrame(display::RenderDisplay(snapshot, *m_alarm, display::SystemColoursOf(palette())));
+}
+
+void MainWindow::PaintExposed() { UpdateDisplay(); }
+
+void MainWindow::TimerTimer() { m_alarm->TimerTimer(); }
+
+void MainWindow::ShowFrame(const display::DisplayFrame& frame) {
+    if (frame.Summary) {
+        MinimumField->setText(frame.Summary->Min);
+        AverageField->setText(frame.Summary->Avg);
+        MaximumField->setText(frame.Summary->Max);
+    }
+    ThermometerView->SetImage(frame.Thermometer);
+    m_graphView->SetImage(frame.Graph);
+    if (frame.ApplicationTitle) display::SetApplicationTitle(*frame.ApplicationTitle);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The window's exposures come to its platform window, not to a widget; a window that was
+    // made anew (new flags) gets the filter again. Installing it twice keeps one.
+    if (QWindow* window = windowHandle()) window->installEventFilter(this);
+    // The first appearance only: a later show (the window brought back by a second start)
+    // or the focus coming back from a dialog or another program starts no search. It waits
+    // for the first paint, so that the window is on screen before the search dialog opens
+    // over it, and then for the paint to finish.
+    if (!m_created || m_activated) return;
+    m_activated = true;
+    connect(
+        m_clientArea, &display::PaintBox::Paint, this,
+        [this] { QTimer::singleShot(0, this, &MainWindow::FormActivate); },
+        Qt::SingleShotConnection);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != windowHandle()) return FilterLimitEditEvent(watched, event);
+    // The platform window's exposure is the paint of the window itself, which redraws the
+    // measurement; the one that hides it (minimised) does not. The widgets then paint what
+    // this run has put on them.
+    if (event->type() == QEvent::Expose && windowHandle()->isExposed()) PaintExposed();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+WindowSettings MainWindow::CurrentWindowSettings() const {
+    return {ControlT->isChecked(), AutoScale->isChecked(), display::ValuePanel.FontColor};
+}
+
+void MainWindow::RestoreApplication() {
+    if (!isMinimized()) return;
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+}  // namespace qm52::shell

@@ -1,0 +1,307 @@
+// The main window's commands: creation, the first activation, Start and Stop with their
+// waits, the port choice, the option toggles, bringing the window forward and the close.
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+
+#include "bus/SensorCommands.h"
+#include "display/Alarm.h"
+#include "display/ValuePanel.h"
+#include "measure/DataFiles.h"
+#include "measure/ReadTemp.h"
+#include "measure/TempFormat.h"
+#include "platform/GuiCall.h"
+#include "platform/ProgramFolders.h"
+#include "shell/MainWindow.h"
+#include "shell/Settings.h"
+#include "shell/SettingsInformationRecord.h"
+#include "uartio/uartio.h"
+
+namespace qm52::shell {
+
+namespace {
+
+const QString Caption = QStringLiteral("Gradix v2.0F");
+const QString StartCaption = QStringLiteral("&Start");
+const QString StopCaption = QStringLiteral("&Stop");
+const QString DemoQuestion = QStringLiteral("Sensor not found.\r\r\nStart demo process?");
+const QString QuestionCaption = QStringLiteral("Question");
+
+// The line the port is left with at close: 115200 baud, 8N1, DTR and RTS not asserted.
+constexpr std::uint32_t CloseBaud = 115200;
+constexpr std::uint8_t CloseDataBits = 8;
+
+constexpr int ModalRetryMs = 50;  // a modal dialog asked to close gets this long per turn
+
+constexpr const char* ProgramName = "QM52";  // leads its messages on standard error
+
+}  // namespace
+
+void MainWindow::FormCreate() {
+    m_created = true;
+    setWindowTitle(Caption);
+    // Linux window managers own the system menu: the Info menu leads to About there.
+    measure::Samples.Modify([](measure::SampleHistory& s) {
+        for (measure::HistoryEntry& e : s.History) e.Reading = measure::InvalidTemp;
+    });
+    platform::FolderEnvironment environment = platform::SystemFolderEnvironment();
+    if (!m_programFolder.empty()) environment.programFolder = m_programFolder;
+    measure::ExePath = environment.programFolder + "/";
+    const platform::ProgramFolders folders = platform::ChooseFolders(environment);
+    // A folder that cannot be made shows up as the settings or export failure it causes.
+    platform::MakeUserFolders(folders);
+    measure::SettingsFolder = folders.settings;
+    measure::DataHome = folders.data;
+
+    const WindowSettings loaded = LoadSettings();
+    ControlT->setChecked(loaded.ControlT);
+    AutoScale->setChecked(loaded.AutoScale);
+    display::SetPanelFontColor(loaded.TempValueColor);
+    m_feeds->Apply();  // what cannot start is logged; the feeds dialog shows it too
+
+    ScaleHighEdit->setText(QString::fromStdString(measure::FormatTemp(measure::HiT)));
+    ScaleLowEdit->setText(QString::fromStdString(measure::FormatTemp(measure::LoT)));
+    LevelHighEdit->setText(QString::fromStdString(measure::FormatTemp(measure::HiL)));
+    LevelLowEdit->setText(QString::fromStdString(measure::FormatTemp(measure::LoL)));
+
+    ColourLevelLabels();
+
+    M_AlarmSound->setChecked(measure::SignalUse);
+    M_AutoRun->setChecked(measure::AutoRun);
+
+    ControlTClick();
+    AutoScaleClick();
+
+    // A port that does not exist, that another program holds or that is the console stays
+    // greyed for the whole run.
+    for (std::uint8_t n = 1; n <= PortCount; ++n)
+        PortAction(n)->setEnabled(AccessCOM(QStringLiteral("COM%1").arg(n).toLatin1().constData()));
+    ShowPortDevices();
+
+    UpdateDisplay();
+
+    if (measure::Save) measure::OpenDataFiles();  // a failure ends the program here
+}
+
+void MainWindow::FormActivate() {
+    if (m_closeRequested) return;
+    RunSensorSearch();
+    if (m_closeRequested) return;
+    if (measure::AutoRun) StartStopClick();
+}
+
+void MainWindow::RunSensorSearch() {
+    m_sensorSearch(this);
+    ShowPortChecks();
+}
+
+void MainWindow::StartStopClick() {
+    // While a wait for the thread's end runs, the old thread may still be in its last
+    // cycle: neither a new thread nor a second wait may start then.
+    if (m_waiting) return;
+    if (measure::ProcessState == measure::ProcessStopped)
+        Start();
+    else
+        Stop();
+}
+
+void MainWindow::Start() {
+    if (!measure::SensorFound) RunSensorSearch();
+    if (m_closeRequested) return;
+    if (!measure::SensorFound &&
+        QMessageBox::question(this, QuestionCaption, DemoQuestion,
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    if (m_closeRequested) return;
+
+    M_Reset->setEnabled(false);
+    M_Port->setEnabled(false);
+    measure::SaveCounter = measure::PeriodSave.load();
+    measure::ReadTemp::Start(
+        this,
+        [this] {
+            UpdateDisplay();
+            m_feeds->Refresh();
+        },
+        m_samplingTiming);
+    SetStartStopCaption(StopCaption);
+    // The thread's first act is a redraw on this thread, so it cannot reach the bus before
+    // this handler has returned.
+    if (measure::SensorType == measure::SensorDS18B20)
+        bus::EnsureTwelveBitResolution(measure::SensorType);
+    measure::ProcessState = measure::ProcessStarting;
+}
+
+void MainWindow::Stop() {
+    SetStartStopCaption(StartCaption);
+    m_alarm->StopAlarm();
+    WaitForSamplingEnd();
+    measure::ProcessState = measure::ProcessStopped;
+    // The port menu opens only now: a search must not share the bus with the thread's
+    // last cycle.
+    M_Port->setEnabled(true);
+    M_Reset->setEnabled(true);
+    UpdateDisplay();
+    m_feeds->Refresh();  // the alarm is off now
+    if (m_closePending) {
+        m_closePending = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+}
+
+void MainWindow::WaitForSamplingEnd() {
+    m_waiting = true;
+    StartButton->setEnabled(false);
+    M_StartStop->setEnabled(false);
+    // A thread that already ended on its own (state 3) is not asked again: waiting for a
+    // new 3 would never end.
+    if (measure::ProcessState.exchange(measure::ProcessStopped) == measure::ProcessFinished)
+        measure::ProcessState = measure::ProcessFinished;
+    platform::WaitProcessingMessages(
+        [] { return measure::ProcessState == measure::ProcessFinished; },
+        platform::WaitCursor::Hourglass);
+    StartButton->setEnabled(true);
+    M_StartStop->setEnabled(true);
+    m_waiting = false;
+}
+
+void MainWindow::SelectPort(std::uint8_t port) {
+    if (!m_waiting && measure::ProcessState == measure::ProcessStopped) {
+        measure::Port = port;
+        if (measure::OpenPort != port) FormActivate();
+    }
+    // A checkable menu entry toggles itself when chosen; only the open port keeps its mark.
+    ShowPortChecks();
+}
+
+void MainWindow::M_ResetClick() {
+    if (measure::ProcessState != measure::ProcessStopped) return;
+    measure::ClearHistory();
+    UpdateDisplay();
+}
+
+void MainWindow::M_AlarmSoundClick() {
+    measure::SignalUse = !measure::SignalUse;
+    M_AlarmSound->setChecked(measure::SignalUse);
+}
+
+void MainWindow::M_AutoRunClick() {
+    measure::AutoRun = !measure::AutoRun;
+    M_AutoRun->setChecked(measure::AutoRun);
+}
+
+void MainWindow::ControlTClick() {
+    const bool enabled = ControlT->isChecked();
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{LevelLowEdit, LevelHighEdit, LevelLowSpin, LevelHighSpin})
+        w->setEnabled(enabled);
+}
+
+void MainWindow::AutoScaleClick() {
+    const bool enabled = !AutoScale->isChecked();
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ScaleLowEdit, ScaleHighEdit, ScaleLowSpin, ScaleHighSpin})
+        w->setEnabled(enabled);
+}
+
+void MainWindow::M_ExitClick() { close(); }
+
+void MainWindow::BringToFront() {
+    hide();
+    showNormal();
+    raise();
+    activateWindow();
+    // A dialog that was open stays in front of the window it belongs to.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    }
+}
+
+void MainWindow::RequestClose() {
+    m_closeRequested = true;
+    // Dialogs go first, answered as with Esc, so that the window's own close runs in order.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        QTimer::singleShot(ModalRetryMs, this, &MainWindow::RequestClose);
+        return;
+    }
+    close();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (m_waiting) {
+        // A wait for the thread's end is running further down the stack; close after it.
+        m_closePending = true;
+        event->ignore();
+        return;
+    }
+    if (FormClose()) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+bool MainWindow::FormClose() {
+    if (measure::ProcessState != measure::ProcessStopped) WaitForSamplingEnd();
+    // A signal asked for the close: the session ends, and a message box would hold it up.
+    const bool sessionEnd = m_closeRequested;
+    bool portClosed = false;
+    try {
+        RunCloseStep(sessionEnd, [] { WriteInformationRecord(); });
+        SetModCOM(CloseBaud, CloseDataBits, UARTIO_NOPARITY, UARTIO_ONESTOPBIT, 0, 0);
+        PurgeCOM();
+        CloseCOM();
+        portClosed = true;
+        if (measure::OpenPort == 0) measure::OpenPort = measure::Port;
+        RunCloseStep(sessionEnd, [this] { SaveSettings(CurrentWindowSettings()); });
+    } catch (const std::exception& error) {
+        QMessageBox::critical(this, windowTitle(), QString::fromStdString(error.what()));
+        ReturnToIdle(portClosed);
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::RunCloseStep(bool sessionEnd, const std::function<void()>& step) {
+    if (!sessionEnd) {
+        step();
+        return;
+    }
+    try {
+        step();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", ProgramName, error.what());
+    }
+}
+
+void MainWindow::ReturnToIdle(bool portClosed) {
+    // The measurement has ended; the window goes back to what a Stop leaves, and a port
+    // that is closed now is searched again before the next measurement.
+    m_closeRequested = false;
+    m_alarm->StopAlarm();
+    measure::ProcessState = measure::ProcessStopped;
+    if (portClosed) {
+        measure::OpenPort = 0;
+        measure::SensorFound = false;
+        ShowPortChecks();
+    }
+    SetStartStopCaption(StartCaption);
+    M_Reset->setEnabled(true);
+    M_Port->setEnabled(true);
+    UpdateDisplay();
+}
+
+}  // namespace qm52::shell

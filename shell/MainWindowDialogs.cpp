@@ -1,0 +1,81 @@
+// The main window's commands that open the colors, saving and About dialogs, and on Windows
+// the "About..." entry of the window's system menu. Linux window managers own that menu, so
+// there the Info menu is the way to the About dialog.
+#include <QAction>
+
+#include "dialogs/AboutBox.h"
+#include "dialogs/ColoursDialog.h"
+#include "dialogs/FeedsDialog.h"
+#include "dialogs/SavingDialog.h"
+#include "measure/ProgramState.h"
+#include "shell/MainWindow.h"
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace qm52::shell {
+
+#ifdef Q_OS_WIN
+namespace {
+constexpr UINT_PTR AboutCommand = 1025;  // the system menu's "About..." and its separator
+}
+#endif
+
+void MainWindow::ConnectDialogCommands() {
+    connect(M_Colours, &QAction::triggered, this, &MainWindow::M_ColoursClick);
+    connect(M_Saving, &QAction::triggered, this, &MainWindow::M_SavingClick);
+    connect(M_About, &QAction::triggered, this, &MainWindow::M_AboutClick);
+    connect(M_Feeds, &QAction::triggered, this, &MainWindow::M_FeedsClick);
+#ifdef Q_OS_WIN
+    const HMENU systemMenu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
+    AppendMenuW(systemMenu, MF_SEPARATOR, AboutCommand, nullptr);
+    AppendMenuW(systemMenu, MF_STRING, AboutCommand, L"About...");
+#endif
+}
+
+void MainWindow::ColourLevelLabels() {
+    SetLabelColour(ScaleLowLabel, measure::LPTColor);
+    SetLabelColour(LevelLowLabel, measure::LPTColor);
+    SetLabelColour(ScaleHighLabel, measure::HPTColor);
+    SetLabelColour(LevelHighLabel, measure::HPTColor);
+}
+
+void MainWindow::M_ColoursClick() {
+    {
+        dialogs::ColoursDialog Params(this);
+        Params.exec();
+    }
+    ColourLevelLabels();  // whichever way the dialog closed
+}
+
+void MainWindow::M_SavingClick() {
+    dialogs::SavingDialog PZD(this);
+    PZD.exec();
+}
+
+void MainWindow::M_AboutClick() {
+    dialogs::AboutBox About(this);
+    About.exec();
+}
+
+void MainWindow::M_FeedsClick() {
+    dialogs::FeedsDialog Feeds(this, *m_feeds);
+    Feeds.exec();
+}
+
+#ifdef Q_OS_WIN
+void MainWindow::wmSysCommand(quintptr command) {
+    // An entry the program added arrives unchanged, so it is compared exactly.
+    if (command == AboutCommand) M_AboutClick();
+}
+
+bool MainWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    const auto* msg = static_cast<const MSG*>(message);
+    if (msg->message == WM_SYSCOMMAND) wmSysCommand(msg->wParam);
+    // Every system command, ours included, goes on to the default handling.
+    return QMainWindow::nativeEvent(eventType, message, result);
+}
+#endif
+
+}  // namespace qm52::shell

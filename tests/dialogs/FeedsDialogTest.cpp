@@ -1,0 +1,122 @@
+// The feeds dialog: it shows the settings, drops what a port edit cannot take, names an
+// unusable field and keeps the dialog open, refuses a password file others may read, and on
+// OK stores the settings and starts what they turn on.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QtTest/QTest>
+#include <fstream>
+
+#include "dialogs/FeedsDialog.h"
+#include "feeds/FeedService.h"
+#include "tests/support/ProgramStateReset.h"
+#include "tests/support/TestPaths.h"
+
+namespace qm52::dialogs {
+namespace {
+
+// A loopback port that was free a moment ago.
+quint16 FreePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+class FeedsDialogTest : public testing::Test {
+  protected:
+    void SetUp() override { test::ResetProgramState(); }
+    void TearDown() override { test::ResetProgramState(); }
+
+    // The dialog with its error box recorded instead of shown.
+    std::unique_ptr<FeedsDialog> Dialog() {
+        auto dialog = std::make_unique<FeedsDialog>(nullptr, m_service);
+        dialog->SetErrorBox([this](QWidget*, const QString& message) { m_errors << message; });
+        return dialog;
+    }
+    static void Retype(QLineEdit* edit, const QString& text) {
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+
+    feeds::FeedService m_service{[] { return false; }};
+    QStringList m_errors;
+};
+
+TEST_F(FeedsDialogTest, ShowsTheSettingsAndDropsWhatAPortCannotTake) {
+    feeds::Feeds.Mqtt.Host = "broker.lan";
+    feeds::Feeds.Mqtt.Prefix = "home/cellar";
+    auto dialog = Dialog();
+    EXPECT_EQ(dialog->windowTitle(), "Feeds");
+    EXPECT_FALSE(dialog->MetricsEnabled->isChecked());
+    EXPECT_EQ(dialog->MetricsAddress->text(), "127.0.0.1");
+    EXPECT_EQ(dialog->MetricsPort->text(), "9652");
+    EXPECT_FALSE(dialog->MqttEnabled->isChecked());
+    EXPECT_EQ(dialog->MqttHost->text(), "broker.lan");
+    EXPECT_EQ(dialog->MqttPort->text(), "1883");
+    EXPECT_EQ(dialog->Prefix->text(), "home/cellar");
+
+    Retype(dialog->MetricsPort, "9a1-0,0");
+    EXPECT_EQ(dialog->MetricsPort->text(), "9100");
+    Retype(dialog->MqttPort, "1234567");
+    EXPECT_EQ(dialog->MqttPort->text(), "12345") << "five digits at most";
+}
+
+TEST_F(FeedsDialogTest, AnUnusableFieldIsNamedAndNothingIsStored) {
+    auto dialog = Dialog();
+    dialog->MqttEnabled->setChecked(true);
+    Retype(dialog->Prefix, "qm52/#");
+    QTest::mouseClick(dialog->OkButton, Qt::LeftButton);
+    ASSERT_EQ(m_errors.size(), 1);
+    EXPECT_TRUE(m_errors.first().contains("prefix")) << m_errors.first().toStdString();
+    EXPECT_FALSE(feeds::Feeds.Mqtt.Enabled);
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+}
+
+TEST_F(FeedsDialogTest, APasswordFileOthersMayReadIsRefusedInTheDialog) {
+    test::TempDir dir;
+    const std::string path = dir.File("pw");
+    std::ofstream(path) << "s3cret\n";
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    auto dialog = Dialog();
+    dialog->MqttEnabled->setChecked(true);
+    Retype(dialog->MqttUser, "me");
+    Retype(dialog->PasswordFile, QString::fromStdString(path));
+    QTest::mouseClick(dialog->OkButton, Qt::LeftButton);
+    ASSERT_EQ(m_errors.size(), 1);
+    EXPECT_TRUE(m_errors.first().contains("chmod 600")) << m_errors.first().toStdString();
+    EXPECT_FALSE(m_errors.first().contains("s3cret"));
+    EXPECT_FALSE(feeds::Feeds.Mqtt.Enabled);
+
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    m_errors.clear();
+    QTest::mouseClick(dialog->OkButton, Qt::LeftButton);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+    EXPECT_TRUE(feeds::Feeds.Mqtt.Enabled);
+    EXPECT_EQ(feeds::Feeds.Mqtt.PasswordFile, path);
+}
+
+TEST_F(FeedsDialogTest, OkStoresTheSettingsAndStartsTheEndpoint) {
+    auto dialog = Dialog();
+    dialog->MetricsEnabled->setChecked(true);
+    Retype(dialog->MetricsPort, "0");  // the port 0 is no port
+    QTest::mouseClick(dialog->OkButton, Qt::LeftButton);
+    EXPECT_EQ(m_errors.size(), 1);
+    EXPECT_EQ(m_service.MetricsPort(), 0);
+
+    m_errors.clear();
+    const quint16 port = FreePort();
+    Retype(dialog->MetricsPort, QString::number(port));
+    QTest::mouseClick(dialog->OkButton, Qt::LeftButton);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_TRUE(feeds::Feeds.Prometheus.Enabled);
+    EXPECT_EQ(feeds::Feeds.Prometheus.Port, port);
+    EXPECT_EQ(m_service.MetricsPort(), port);
+}
+
+}  // namespace
+}  // namespace qm52::dialogs
