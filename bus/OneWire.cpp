@@ -13,17 +13,15 @@ namespace qm52::bus {
 
 namespace {
 
-// Line timing. A reset is 0xF0 at 9600 baud: the low half of the byte (about 520 us) is the
-// reset pulse, and a device's presence pulse pulls the high half low, so its echo differs.
-// A slot is one byte at 115200 baud: the start bit (8.7 us) opens it, 0xFF then leaves the
-// line free (a 1, or a read whose bit the device drives onto bit 0), 0x00 holds it low (a 0).
-// The slots of a byte, and of a run of bytes that belong together, go out as one write and
-// their echoes are awaited together in the kernel, so a USB converter's latency timer (up to
-// 16 ms) is paid once per run, not once per slot. No echo can come back before its byte has
-// been on the line (ten bits at the baud rate), so the wait first sleeps through the run's
-// whole milliseconds of line time: a UART that hands echoes over one by one then wakes the
-// thread a few times per run instead of once per slot. The budget stays 50 ms for a reset
-// and per byte of eight slots, that sleep included: a run of n bytes gets n x 50 ms.
+// Line timing. The adapter turns each UART byte into line levels: the start bit and every 0
+// bit hold the bus low, every 1 bit and the stop bit leave it to the pull-up. The slots of a
+// byte, and of a run of bytes that belong together, go out as one write and their echoes are
+// awaited together in the kernel, so a USB converter's latency timer (up to 16 ms) is paid
+// once per run, not once per slot. No echo can come back before its byte has been on the line
+// (ten bits at the baud rate), so the wait first sleeps through the run's whole milliseconds
+// of line time: a UART that hands echoes over one by one then wakes the thread a few times per
+// run instead of once per slot. The budget stays 50 ms for a reset and per byte of eight
+// slots, that sleep included: a run of n bytes gets n x 50 ms.
 constexpr std::uint32_t ResetBaud = 9600;
 constexpr std::uint32_t SlotBaud = 115200;
 constexpr std::uint8_t DataBits = 8;
@@ -41,6 +39,53 @@ constexpr std::size_t SlotsPerByte = BitsPerByte;
 // per-byte multiplier, the whole budget of an exchange as the constant.
 constexpr std::uint32_t NoIntervalLimit = 0;
 constexpr std::uint32_t NoMultiplier = 0;
+
+// What those bytes mean on the wire, checked against the DS18x20 data sheets' limits, in
+// nanoseconds.
+constexpr std::uint32_t NsPerSecond = 1'000'000'000;
+constexpr std::uint32_t BitNs(std::uint32_t baud) { return NsPerSecond / baud; }
+// Bits from the start bit up to the first 1 bit of a byte: how long the byte holds the bus low.
+constexpr std::uint32_t LowBits(std::uint8_t byte) {
+    std::uint32_t bits = 1;
+    for (; bits <= DataBits && (byte & (1u << (bits - 1))) == 0; ++bits) {
+    }
+    return bits;
+}
+
+// Reset, 0xF0 at 9600 baud: start bit and four 0 bits low, about 521 us, at least the 480 us
+// a reset must last; then four 1 bits and the stop bit free, again at least the 480 us in
+// which the master listens, room for the device's wait (15-60 us) and its presence pulse
+// (60-240 us), which pulls some of those 1 bits low in the echo.
+constexpr std::uint32_t ResetLowMinNs = 480'000;
+constexpr std::uint32_t PresenceListenMinNs = 480'000;
+constexpr std::uint32_t PresenceLatestEndNs = 60'000 + 240'000;
+static_assert(LowBits(ResetByte) * BitNs(ResetBaud) >= ResetLowMinNs);
+static_assert((LineBitsPerByte - LowBits(ResetByte)) * BitNs(ResetBaud) >= PresenceListenMinNs);
+static_assert(PresenceLatestEndNs <= PresenceListenMinNs);
+
+// Slot, one byte at 115200 baud: ten bits, about 87 us, inside the 60-120 us a slot lasts.
+// 0x00 (write 0) holds the bus low for nine bits, about 78 us, inside the 60-120 us of a
+// write-0 slot. 0xFF (write 1 and read) holds it low for the start bit only, about 8.7 us,
+// inside the 1-15 us of a write-1 slot's low time, and the UART samples the device's answer in
+// the middle of bit 0, about 13 us after the slot began, inside the 15 us in which a device's
+// bit is valid. The stop bit leaves at least the 1 us of recovery between two slots.
+constexpr std::uint32_t SlotMinNs = 60'000;
+constexpr std::uint32_t SlotMaxNs = 120'000;
+constexpr std::uint32_t WriteZeroLowMinNs = 60'000;
+constexpr std::uint32_t WriteZeroLowMaxNs = 120'000;
+constexpr std::uint32_t WriteOneLowMinNs = 1'000;
+constexpr std::uint32_t WriteOneLowMaxNs = 15'000;
+constexpr std::uint32_t ReadDataValidNs = 15'000;
+constexpr std::uint32_t RecoveryMinNs = 1'000;
+constexpr std::uint32_t StopBits = 1;
+static_assert(LineBitsPerByte * BitNs(SlotBaud) >= SlotMinNs);
+static_assert(LineBitsPerByte * BitNs(SlotBaud) <= SlotMaxNs);
+static_assert(LowBits(WriteZeroSlot) * BitNs(SlotBaud) >= WriteZeroLowMinNs);
+static_assert(LowBits(WriteZeroSlot) * BitNs(SlotBaud) <= WriteZeroLowMaxNs);
+static_assert(LowBits(WriteOneSlot) * BitNs(SlotBaud) >= WriteOneLowMinNs);
+static_assert(LowBits(WriteOneSlot) * BitNs(SlotBaud) <= WriteOneLowMaxNs);
+static_assert(LowBits(ReadSlot) * BitNs(SlotBaud) + BitNs(SlotBaud) / 2 <= ReadDataValidNs);
+static_assert(StopBits * BitNs(SlotBaud) >= RecoveryMinNs);
 
 // Set from any thread that runs an exchange, read by the sampling thread.
 std::atomic<bool> g_portLost{false};
@@ -98,6 +143,17 @@ void ConfigureLine() {
     SetLine(ResetBaud, UARTIO_TWOSTOPBITS);
 }
 
+// Closes whatever uartio holds and, unless name is empty, opens it and sets the line up;
+// the one way the bus opens a port.
+bool OpenLine(const std::string& name) {
+    PurgeCOM();
+    CloseCOM();
+    if (name.empty() || !OpenCOM(name.c_str())) return false;
+    ConfigureLine();
+    g_portLost = false;
+    return true;
+}
+
 }  // namespace
 
 std::string PortName(std::uint8_t port) {
@@ -105,29 +161,28 @@ std::string PortName(std::uint8_t port) {
 }
 
 bool OpenSensorLine(const std::string& name) {
-    PurgeCOM();
-    CloseCOM();
+    if (OpenLine(name)) return true;
     if (name.empty()) return false;
-    if (!OpenCOM(name.c_str())) {
-        // The reason is the system's last error: read it before anything can change it.
-        const std::string reason = PortFailureText(uartio::LastError());
-        CurrentPortUi().ShowPortError("Port " + name + " not accessible!\n" + reason);
-        return false;
-    }
-    ConfigureLine();
-    g_portLost = false;
-    return true;
+    // The reason is the system's last error: read it before anything can change it.
+    const std::string reason = PortFailureText(uartio::LastError());
+    CurrentPortUi().ShowPortError("Port " + name + " not accessible!\n" + reason);
+    return false;
 }
 
 bool PortLost() { return g_portLost; }
 
 bool ReopenSensorPort(std::uint8_t port) {
-    PurgeCOM();
-    CloseCOM();
-    const bool open = port != 0 && OpenCOM(PortName(port).c_str());
-    if (open) ConfigureLine();
+    const bool open = OpenLine(PortName(port));
     g_portLost = !open;
     return open;
+}
+
+bool PortAvailable(std::uint8_t port) { return port != 0 && AccessCOM(PortName(port).c_str()); }
+
+void CloseSensorLine() {
+    SetModCOM(SlotBaud, DataBits, UARTIO_NOPARITY, UARTIO_ONESTOPBIT, /*dtr=*/0, /*rts=*/0);
+    PurgeCOM();
+    CloseCOM();
 }
 
 bool OWReset() {
@@ -162,17 +217,6 @@ bool OWWriteThenRead(std::span<const std::uint8_t> command, std::span<std::uint8
         answer[i] = complete ? ByteFromEchoes(answerEchoes.subspan(i * SlotsPerByte, SlotsPerByte))
                              : LostByte;
     return complete;
-}
-
-void Crc8Update(std::uint8_t data) {
-    constexpr std::uint8_t ReflectedPolynomial = 0x8C;  // x^8 + x^5 + x^4 + 1, LSB first
-    std::uint8_t crc = Crc8;
-    for (std::size_t bit = 0; bit < BitsPerByte; ++bit, data >>= 1) {
-        const bool mix = ((crc ^ data) & 1) != 0;
-        crc >>= 1;
-        if (mix) crc ^= ReflectedPolynomial;
-    }
-    Crc8 = crc;
 }
 
 }  // namespace qm52::bus

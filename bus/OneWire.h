@@ -8,10 +8,6 @@
 
 namespace qm52::bus {
 
-// The running Dallas/Maxim CRC-8 that Crc8Update feeds: the bus's own working state, used by
-// whichever thread holds the bus at the time.
-inline std::uint8_t Crc8 = 0;
-
 // "COM1" to "COM4" for 1 to 4; an empty name for 0.
 std::string PortName(std::uint8_t port);
 
@@ -27,6 +23,12 @@ bool PortLost();
 // Closes what uartio holds and opens "COM<port>" again with the same line set-up as
 // OpenSensorLine, but quietly: no PortUi call (it runs on the sampling thread); true when open.
 bool ReopenSensorPort(std::uint8_t port);
+
+// True when COM<port> exists, is no console and nobody holds it; false for 0.
+bool PortAvailable(std::uint8_t port);
+
+// Drops DTR and RTS, discards what is queued and closes the port, if one is open.
+void CloseSensorLine();
 
 // Reset pulse; true when a device answered with a presence pulse.
 bool OWReset();
@@ -45,8 +47,5 @@ bool OWWriteBytes(std::span<const std::uint8_t> bytes);
 // command with the bytes the device sends after it. When any echo is missing every byte
 // of the answer is 0xFF (which slot lost its echo cannot be told) and the result false.
 bool OWWriteThenRead(std::span<const std::uint8_t> command, std::span<std::uint8_t> answer);
-
-// Feeds one byte into Crc8.
-void Crc8Update(std::uint8_t data);
 
 }  // namespace qm52::bus

@@ -1,6 +1,9 @@
 #include "bus/SensorCommands.h"
 
+#include <algorithm>
+
 #include "bus/CommandCodes.h"
+#include "bus/Crc8.h"
 #include "bus/OneWire.h"
 #include "bus/SensorIdentity.h"
 #include "platform/Tick.h"
@@ -31,12 +34,8 @@ bool ReadScratchpad(Scratchpad& buffer) {
     constexpr std::uint8_t command[] = {SkipRom, ReadScratchpadCommand};
     std::array<std::uint8_t, ScratchpadBytes> answer{};
     const bool complete = OWWriteThenRead(command, answer);
-    Crc8 = 0;
-    for (std::size_t i = 0; i < buffer.size(); ++i) {
-        buffer[i] = answer[i];
-        Crc8Update(buffer[i]);
-    }
-    return complete && answer[CrcAt] == Crc8;
+    std::copy_n(answer.begin(), buffer.size(), buffer.begin());
+    return complete && answer[CrcAt] == Crc8(buffer);
 }
 
 bool ReadTempRegisters(std::uint8_t& lsb, std::uint8_t& msb, std::uint8_t& countRemain,

@@ -1,6 +1,7 @@
 #include "bus/SensorSearch.h"
 
 #include "bus/CommandCodes.h"
+#include "bus/Crc8.h"
 #include "bus/OneWire.h"
 
 namespace qm52::bus {
@@ -9,9 +10,7 @@ bool ReadRom(RomCode& rom) {
     if (!OWReset()) return false;
     constexpr std::uint8_t command[] = {ReadRomCommand};
     const bool complete = OWWriteThenRead(command, rom);
-    Crc8 = 0;
-    for (std::uint8_t byte : rom) Crc8Update(byte);
-    return complete && Crc8 == 0;
+    return complete && Crc8(rom) == 0;
 }
 
 bool SearchSensor(RomCode& rom, const Pause& pause) {

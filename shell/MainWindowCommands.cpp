@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "bus/OneWire.h"
 #include "bus/SensorCommands.h"
 #include "display/Alarm.h"
 #include "display/ValuePanel.h"
@@ -23,7 +24,6 @@
 #include "shell/MainWindow.h"
 #include "shell/Settings.h"
 #include "shell/SettingsInformationRecord.h"
-#include "uartio/uartio.h"
 
 namespace qm52::shell {
 
@@ -34,10 +34,6 @@ const QString StartCaption = QStringLiteral("&Start");
 const QString StopCaption = QStringLiteral("&Stop");
 const QString DemoQuestion = QStringLiteral("Sensor not found.\r\r\nStart demo process?");
 const QString QuestionCaption = QStringLiteral("Question");
-
-// The line the port is left with at close: 115200 baud, 8N1, DTR and RTS not asserted.
-constexpr std::uint32_t CloseBaud = 115200;
-constexpr std::uint8_t CloseDataBits = 8;
 
 constexpr int ModalRetryMs = 50;  // a modal dialog asked to close gets this long per turn
 
@@ -82,8 +78,7 @@ void MainWindow::FormCreate() {
 
     // A port that does not exist, that another program holds or that is the console stays
     // greyed for the whole run.
-    for (std::uint8_t n = 1; n <= PortCount; ++n)
-        PortAction(n)->setEnabled(AccessCOM(QStringLiteral("COM%1").arg(n).toLatin1().constData()));
+    for (std::uint8_t n = 1; n <= PortCount; ++n) PortAction(n)->setEnabled(bus::PortAvailable(n));
     ShowPortDevices();
 
     UpdateDisplay();
@@ -261,9 +256,7 @@ bool MainWindow::FormClose() {
     bool portClosed = false;
     try {
         RunCloseStep(sessionEnd, [] { WriteInformationRecord(); });
-        SetModCOM(CloseBaud, CloseDataBits, UARTIO_NOPARITY, UARTIO_ONESTOPBIT, 0, 0);
-        PurgeCOM();
-        CloseCOM();
+        bus::CloseSensorLine();
         portClosed = true;
         if (measure::OpenPort == 0) measure::OpenPort = measure::Port;
         RunCloseStep(sessionEnd, [this] { SaveSettings(CurrentWindowSettings()); });

@@ -14,6 +14,7 @@
 #include <climits>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 #include "uartio/Backend.h"
 #include "uartio/FrontEnd.h"
@@ -121,25 +122,36 @@ serial_icounter_struct ErrorCounts(int fd) {
 // Where the driver offers it, the line's serial flags are read at open; low latency goes on
 // (every slot of the 1-Wire bus is a round trip, which USB adapters would hold back) and the
 // line's own setting comes back at close, so other programs find the converter as they left it.
-std::optional<int> AskLowLatency(int fd) {
+std::optional<int> ReadSerialFlags(int fd) {
     serial_struct serial{};
     if (ioctl(fd, TIOCGSERIAL, &serial) != 0) return std::nullopt;
-    const auto wanted = LowLatencyFlags(serial.flags);
+    return serial.flags;
+}
+
+bool WriteSerialFlags(int fd, int flags) {
+    serial_struct serial{};
+    if (ioctl(fd, TIOCGSERIAL, &serial) != 0) return false;
+    serial.flags = flags;
+    return ioctl(fd, TIOCSSERIAL, &serial) == 0;
+}
+
+SerialFlagCalls g_serialFlags{ReadSerialFlags, WriteSerialFlags};
+
+std::optional<int> AskLowLatency(int fd) {
+    const std::optional<int> own = g_serialFlags.read(fd);
+    if (!own) return std::nullopt;
+    const auto wanted = LowLatencyFlags(*own);
     if (!wanted) return std::nullopt;
-    const int own = serial.flags;
-    serial.flags = *wanted;
     // A driver that refuses keeps its latency, and there is nothing to give back.
-    if (ioctl(fd, TIOCSSERIAL, &serial) != 0) return std::nullopt;
+    if (!g_serialFlags.write(fd, *wanted)) return std::nullopt;
     return own;
 }
 
 void GiveBackLowLatency(int fd, int ownFlags) {
-    serial_struct serial{};
-    if (ioctl(fd, TIOCGSERIAL, &serial) != 0) return;
-    const auto restored = RestoredFlags(ownFlags, serial.flags);
-    if (!restored) return;
-    serial.flags = *restored;
-    ioctl(fd, TIOCSSERIAL, &serial);
+    const std::optional<int> current = g_serialFlags.read(fd);
+    if (!current) return;
+    const auto restored = RestoredFlags(ownFlags, *current);
+    if (restored) g_serialFlags.write(fd, *restored);
 }
 
 // ---- exclusive open
@@ -410,6 +422,11 @@ bool ToTermios(const Dcb& dcb, termios& tio) {
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
     return true;
+}
+
+void SetSerialFlagCalls(SerialFlagCalls calls) {
+    if (!calls.read || !calls.write) calls = {ReadSerialFlags, WriteSerialFlags};
+    g_serialFlags = std::move(calls);
 }
 
 std::optional<int> LowLatencyFlags(int lineFlags) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bus/Crc8.h"
 #include "bus/OneWire.h"
 #include "measure/ProgramState.h"
 #include "tests/bus/BusFixture.h"
@@ -19,13 +20,9 @@ using test::BusOnOwSim;
 using test::LineSettingsOf;
 using Clock = std::chrono::steady_clock;
 
-std::uint8_t CrcOf(const std::vector<std::uint8_t>& bytes) {
-    Crc8 = 0;
-    for (std::uint8_t b : bytes) Crc8Update(b);
-    return Crc8;
-}
+std::uint8_t CrcOf(const std::vector<std::uint8_t>& bytes) { return Crc8(bytes); }
 
-TEST(Crc8Update, DallasVectors) {
+TEST(Crc8, DallasVectors) {
     EXPECT_EQ(CrcOf({'1', '2', '3', '4', '5', '6', '7', '8', '9'}), 0xA1);
     // A ROM code followed by its CRC byte leaves 0.
     EXPECT_EQ(CrcOf({0x10, 0xA2, 0x3B, 0x4C, 0x01, 0x08, 0x00, 0x12}), 0);
@@ -35,10 +32,10 @@ TEST(Crc8Update, DallasVectors) {
     EXPECT_EQ(CrcOf(std::vector<std::uint8_t>(8, 0xFF)), 0xC9);
 }
 
-TEST(Crc8Update, ContinuesFromTheAccumulator) {
-    CrcOf({'1', '2', '3', '4'});
-    for (std::uint8_t b : {'5', '6', '7', '8', '9'}) Crc8Update(b);
-    EXPECT_EQ(Crc8, 0xA1);
+TEST(Crc8, ContinuesFromAnEarlierCrc) {
+    const std::vector<std::uint8_t> head{'1', '2', '3', '4'};
+    const std::vector<std::uint8_t> tail{'5', '6', '7', '8', '9'};
+    EXPECT_EQ(Crc8(tail, Crc8(head)), 0xA1);
 }
 
 class OneWireLink : public BusOnOwSim {};
@@ -51,6 +48,18 @@ TEST_F(OneWireLink, OpenLeavesTheLineAt9600WithTwoStopBits) {
     EXPECT_EQ(line.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
     EXPECT_EQ(line.c_cflag & PARENB, 0u);
     EXPECT_EQ(measure::OpenPort, 0) << "a port opened by name has no number";
+}
+
+// A pseudo-terminal carries no baud rate, so only owsim under line timing sees the rate a
+// reset goes out at: at the slot rate its pulse would be too short for the sensor.
+TEST_F(OneWireLink, ResetsGoOutAt9600BetweenSlotsAt115200) {
+    StartSim({"--line-timing"});
+    EXPECT_TRUE(OWReset());
+    constexpr std::uint8_t skipRom[] = {0xCC};
+    EXPECT_TRUE(OWWriteBytes(skipRom));
+    EXPECT_TRUE(OWReset());
+    EXPECT_EQ(Counter("resets"), 2);
+    EXPECT_EQ(Counter("offspeedresets"), 0);
 }
 
 struct PresenceCase {

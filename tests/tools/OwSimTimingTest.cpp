@@ -84,6 +84,37 @@ struct LatencyCase {
     Clock::duration atLeast;
 };
 
+// A pseudo-terminal has no baud rate of its own, so only under line timing can owsim see
+// the rate a reset came at; a faster one makes a pulse too short for a reset.
+TEST(OwSimLineTiming, ResetAtAnotherRateThan9600IsCountedAndTooShortOneResetsNothing) {
+    struct ResetCase {
+        const char* what;
+        speed_t rate;
+        std::uint8_t echo;
+        int offSpeed;  // the counter after this reset
+    };
+    const ResetCase cases[] = {
+        {"at 9600: presence", B9600, kPresenceEcho, 0},
+        {"at 115200: too short", B115200, kResetByte, 1},
+        {"at 19200: too short", B19200, kResetByte, 2},
+        {"at 1200: long enough, still counted", B1200, kPresenceEcho, 3},
+    };
+    OwSimProcess sim({"--line-timing"});
+    PtyBusMaster bus(sim.SlavePath());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string resetsBefore = sim.Stats()["resets"];
+        bus.SetBaud(c.rate);
+        const auto echoes = Flatten(bus.Burst({kResetByte}));
+        ASSERT_EQ(echoes.size(), 1u);
+        EXPECT_EQ(echoes[0].first, c.echo);
+        auto stats = sim.Stats();
+        EXPECT_EQ(stats["offspeedresets"], std::to_string(c.offSpeed));
+        const bool reset = c.echo == kPresenceEcho;
+        EXPECT_EQ(std::stol(stats["resets"]), std::stol(resetsBefore) + (reset ? 1 : 0));
+    }
+}
+
 TEST(OwSimLatency, EchoesOfABurstReachTheHostTogetherWhenTheTimerRunsOut) {
     const LatencyCase cases[] = {
         {"16 ms", {"--latency", "16"}, 16ms},

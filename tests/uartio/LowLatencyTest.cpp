@@ -1,11 +1,14 @@
 // The low-latency flag: on at open, the line's own setting back at close. A pseudo-terminal
-// has no serial flags, so the decisions are checked on flag words.
+// has no serial flags, so the decisions are checked on flag words, and the port's open and
+// close on a pseudo-terminal with a stand-in driver that keeps the flags.
 #include <gtest/gtest.h>
 #include <linux/serial.h>
 
 #include <optional>
 
+#include "tests/uartio/PseudoTerminal.h"
 #include "uartio/PosixBackend.h"
+#include "uartio/uartio.h"
 
 namespace qm52::uartio {
 namespace {
@@ -47,6 +50,55 @@ TEST(LowLatency, OpenedThenClosedLineEndsAsItWas) {
         ASSERT_TRUE(opened.has_value());
         EXPECT_EQ(RestoredFlags(own, *opened), own);
     }
+}
+
+// A converter's driver as the port sees it: one flag word, and whether it accepts a change.
+class StandInDriver : public testing::Test {
+  protected:
+    void SetUp() override {
+        SetSerialFlagCalls({[this](int) { return std::optional<int>(flags); },
+                            [this](int, int wanted) {
+                                ++writes;
+                                if (refuses) return false;
+                                flags = wanted;
+                                return true;
+                            }});
+    }
+    void TearDown() override {
+        CloseCOM();
+        SetSerialFlagCalls({});
+    }
+
+    test::PseudoTerminal pty;
+    int flags = 0;
+    int writes = 0;
+    bool refuses = false;
+};
+
+TEST_F(StandInDriver, CloseGivesTheLineItsOwnFlagsBack) {
+    for (const int own : {0, kOther}) {
+        flags = own;
+        ASSERT_TRUE(OpenCOM(pty.SlavePath().c_str()));
+        EXPECT_EQ(flags, own | kLow) << "open, own " << own;
+        ASSERT_TRUE(CloseCOM());
+        EXPECT_EQ(flags, own) << "closed, own " << own;
+    }
+}
+
+TEST_F(StandInDriver, LineThatHadLowLatencyKeepsIt) {
+    flags = kOther | kLow;
+    ASSERT_TRUE(OpenCOM(pty.SlavePath().c_str()));
+    ASSERT_TRUE(CloseCOM());
+    EXPECT_EQ(flags, kOther | kLow);
+    EXPECT_EQ(writes, 0);
+}
+
+TEST_F(StandInDriver, DriverThatRefusesIsLeftAlone) {
+    refuses = true;
+    ASSERT_TRUE(OpenCOM(pty.SlavePath().c_str())) << "the port works without low latency";
+    ASSERT_TRUE(CloseCOM());
+    EXPECT_EQ(flags, 0);
+    EXPECT_EQ(writes, 1) << "nothing to give back at close";
 }
 
 }  // namespace

@@ -16,6 +16,13 @@ constexpr int kPerMille = 1000;
 constexpr std::uint8_t kBadFamily = 0x22;
 constexpr long kResetBaud = 9600;
 constexpr long kSlotBaud = 115200;
+// The reset byte holds the line low for its start bit and four 0 bits; a device takes that
+// for a reset only when it lasts at least 480 us, at 9600 baud or slower.
+constexpr long kResetLowBits = 5;
+constexpr long kResetLowMinUs = 480;
+constexpr long kUsPerSecond = 1'000'000;
+
+bool LongEnoughForReset(long baud) { return kResetLowBits * kUsPerSecond >= kResetLowMinUs * baud; }
 
 std::string Hex(std::uint8_t byte) {
     char text[3];
@@ -38,9 +45,14 @@ void Adapter::SetFault(const Fault& fault) {
 
 long Adapter::BaudOf(std::uint8_t sent) { return sent == kResetByte ? kResetBaud : kSlotBaud; }
 
-std::optional<std::uint8_t> Adapter::Exchange(std::uint8_t sent, Clock::time_point now) {
+std::optional<std::uint8_t> Adapter::Exchange(std::uint8_t sent, Clock::time_point now,
+                                              std::optional<long> baud) {
     // During slots the master sends only 0x00 and 0xFF (or their 6-bit forms), so 0xF0 can
     // only be the reset pulse at 9600 baud; every other byte is a slot.
+    if (sent == kResetByte && baud && *baud != kResetBaud) {
+        ++m_offSpeedResets;
+        if (!LongEnoughForReset(*baud)) return TooShortReset(*baud);
+    }
     if (sent == kResetByte) {
         const std::optional<std::uint8_t> echo = ResetPulse(now);
         const bool presence = echo && *echo != kResetByte;
@@ -69,6 +81,15 @@ std::optional<std::uint8_t> Adapter::ResetPulse(Clock::time_point now) {
             m_sensor.Reset(now);
             return kPresenceEcho;
     }
+}
+
+// A pulse too short for a reset: no device answers, the sensor's state stays as it was.
+std::optional<std::uint8_t> Adapter::TooShortReset(long baud) {
+    std::optional<std::uint8_t> echo = kResetByte;
+    if (m_fault.kind == FaultKind::NoEcho) echo = std::nullopt;
+    if (m_fault.kind == FaultKind::HeldLow) echo = kHeldLowEcho;
+    Log("reset", kResetByte, echo, "too short at " + std::to_string(baud) + " baud, no reset");
+    return echo;
 }
 
 std::optional<std::uint8_t> Adapter::TimeSlot(std::uint8_t sent, Clock::time_point now,

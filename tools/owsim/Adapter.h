@@ -28,17 +28,21 @@ class Adapter {
     // One line per exchange goes to `log`; nullptr logs nothing.
     void SetLog(std::ostream* log) { m_log = log; }
 
-    // The master sent `sent`, on the bus at `now`; returns the echo, or nothing when the
-    // echo is lost.
-    std::optional<std::uint8_t> Exchange(std::uint8_t sent, Clock::time_point now);
+    // The master sent `sent`, on the bus at `now`, at `baud` when the line's rate is known
+    // (line timing); returns the echo, or nothing when the echo is lost.
+    std::optional<std::uint8_t> Exchange(std::uint8_t sent, Clock::time_point now,
+                                         std::optional<long> baud = std::nullopt);
     // The baud rate a master uses for `sent`: 9600 for a reset, 115200 for a slot.
     static long BaudOf(std::uint8_t sent);
 
     long Resets() const { return m_resets; }
     long Slots() const { return m_slots; }
+    // Reset bytes that came at another rate than 9600 baud (only seen under line timing).
+    long OffSpeedResets() const { return m_offSpeedResets; }
 
   private:
     std::optional<std::uint8_t> ResetPulse(Clock::time_point now);
+    std::optional<std::uint8_t> TooShortReset(long baud);
     std::optional<std::uint8_t> TimeSlot(std::uint8_t sent, Clock::time_point now, bool& line);
     void Log(const char* kind, std::uint8_t sent, std::optional<std::uint8_t> echo,
              const std::string& detail);
@@ -49,6 +53,7 @@ class Adapter {
     std::ostream* m_log = nullptr;
     long m_resets = 0;
     long m_slots = 0;
+    long m_offSpeedResets = 0;
     int m_slotOfByte = 0;  // slots of the current byte so far, for the lost-echo fault
 };
 

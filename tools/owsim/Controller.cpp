@@ -190,7 +190,8 @@ std::string Controller::Stats() {
            << " th=" << Hex2(pad[kTh]) << " tl=" << Hex2(pad[kTl])
            << " config=" << Hex2(pad[kConfig]) << " eeth=" << Hex2(eeprom.th)
            << " eetl=" << Hex2(eeprom.tl) << " eeconfig=" << Hex2(eeprom.config)
-           << " scratch=" << HexBytes(pad.data(), pad.size());
+           << " scratch=" << HexBytes(pad.data(), pad.size())
+           << " offspeedresets=" << m_adapter.OffSpeedResets();
     return answer.str();
 }
 

@@ -166,7 +166,7 @@ bool PtyServer::ServeBus(Adapter& adapter, Converter& converter) {
     const std::optional<long> baud = converter.LineTiming() ? m_slaveLine->Baud() : std::nullopt;
     for (ssize_t i = 0; i < got; ++i) {
         const LineTime line = converter.Transmit(arrival, baud.value_or(Adapter::BaudOf(input[i])));
-        if (const auto echo = adapter.Exchange(input[i], line.start)) {
+        if (const auto echo = adapter.Exchange(input[i], line.start, baud)) {
             converter.Receive(*echo, line.end);
         }
     }
