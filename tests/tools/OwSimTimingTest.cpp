@@ -61,6 +61,7 @@ TEST(OwSimLineTiming, EachByteTakesTenBitTimesAtTheRateTheMasterSet) {
     };
     OwSimProcess sim({"--line-timing"});
     PtyBusMaster bus(sim.SlavePath());
+    bus.SetBaud(B9600);  // a reset at a faster rate would be too short
     ASSERT_TRUE(bus.Presence());
     bus.WriteByte(0x33);  // Read ROM: the read slots that follow carry the ROM
     for (const auto& c : cases) {
