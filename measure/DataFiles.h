@@ -20,18 +20,27 @@ void SetExportFailureHandler(ExportFailureHandler handler);
 inline constexpr const char* ExportFailureCaption = "Error";
 
 // Creates the DATA folder in DataHome (one level, never a parent), names the two
-// files and checks that the Celsius file can be opened or created; it stays open until the
-// next export or CloseCelsiusFile. With FileType 0 it sets FileSave to the automatic path;
+// files and checks that the Celsius file can be opened or created and replaced (a FIFO, a
+// device or a read-only file cannot); it stays open until the next export or
+// CloseCelsiusFile. With FileType 0 it sets FileSave to the automatic path;
 // an empty custom FileSave falls back to that path and sets FileType to 0. GUI thread only.
 bool OpenDataFiles();
 
 // Releases the Celsius file that OpenDataFiles left open (the saving dialog's close).
 void CloseCelsiusFile();
 
-// Replaces both files with one line each for t (degrees Celsius). False when a file could
-// not be written; the old content then stays where it was. Sampling thread, or the GUI
-// thread while no export can run.
-bool WriteDataFiles(Temp t);
+// What an export did: true when both files hold the new line; otherwise the first file that
+// could not be written and why (its old content then stays whole where it was).
+struct ExportResult {
+    std::string FailedPath;
+    std::string Reason;
+    explicit operator bool() const { return FailedPath.empty() && Reason.empty(); }
+};
+
+// Replaces both files with one line each for t (degrees Celsius), by the one replacement
+// rule of platform/FileReplacement. A DATA folder deleted meanwhile is made again. Sampling
+// thread, or the GUI thread while no export can run.
+ExportResult WriteDataFiles(Temp t);
 
 // The exact bytes of an export line: "+" above 0, FormatTemp, "'", the unit, CR LF.
 // A value of exactly 0 carries no sign, as FormatTemp never signs a zero.

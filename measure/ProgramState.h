@@ -96,6 +96,8 @@ inline std::atomic<std::uint32_t> Reconnects{0};  // serial lines reopened after
 // (silent retries included); the feeds report them.
 inline std::atomic<std::uint64_t> ReadingCount{0};
 inline std::atomic<std::uint64_t> FailedReadingCount{0};
+// Exports that failed since the start; the feeds report them.
+inline std::atomic<std::uint64_t> ExportErrorCount{0};
 
 // Export.
 inline std::atomic<std::uint8_t> SaveCounter{0};

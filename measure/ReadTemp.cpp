@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "measure/ExportFailureBox.h"
 #include "platform/GuiCall.h"
 
 namespace qm52::measure {
@@ -38,6 +39,14 @@ void ReadTemp::run() {
         shown = text;
         platform::PostToGuiThread([window, title = QString::fromStdString(text)] {
             if (window) window->setWindowTitle(title);
+        });
+    };
+    hooks.TellExport = [window = m_window, onStandardError = hooks.TellExport](
+                           const std::string& text, bool failing) {
+        onStandardError(text, failing);
+        if (!failing) return;
+        platform::PostToGuiThread([window, message = QString::fromStdString(text)] {
+            if (window) ShowExportTrouble(window, message);
         });
     };
     SamplingCycle(std::move(hooks), m_timing.PeriodUnitMs).Run();

@@ -1,6 +1,8 @@
 #include "measure/SamplingCycle.h"
 
 #include <cmath>
+#include <cstdio>
+#include <exception>
 #include <numbers>
 
 #include "bus/OneWire.h"
@@ -12,7 +14,8 @@ namespace qm52::measure {
 
 namespace {
 constexpr Temp DemoAmplitude = 10.0L;
-constexpr Temp DemoPeriods = 2.0L;  // full sine periods over the history's length
+constexpr Temp DemoPeriods = 2.0L;           // full sine periods over the history's length
+constexpr const char* ProgramName = "QM52";  // leads its lines on standard error
 }  // namespace
 
 SamplingHooks ProductHooks(const SamplingTiming& timing, std::uint8_t port) {
@@ -23,6 +26,9 @@ SamplingHooks ProductHooks(const SamplingTiming& timing, std::uint8_t port) {
     hooks.LineLost = bus::PortLost;
     hooks.Reopen = [port] { return port != 0 && bus::ReopenSensorPort(port); };
     hooks.Export = WriteDataFiles;
+    hooks.TellExport = [](const std::string& text, bool) {
+        std::fprintf(stderr, "%s: %s\n", ProgramName, text.c_str());
+    };
     hooks.Tick = platform::TickCount;
     hooks.Sleep = platform::SleepMs;
     return hooks;
@@ -65,7 +71,9 @@ std::string TitleText(Temp t, bool sensorError) {
 }
 
 SamplingCycle::SamplingCycle(SamplingHooks hooks, std::uint32_t periodUnitMs)
-    : m_hooks(std::move(hooks)), m_periodUnitMs(periodUnitMs) {}
+    : m_hooks(std::move(hooks)),
+      m_periodUnitMs(periodUnitMs),
+      m_exportMonitor(m_hooks.TellExport) {}
 
 void SamplingCycle::Run() noexcept {
     try {
@@ -160,11 +168,17 @@ void SamplingCycle::ExportIfDue(Temp t) {
     if (!(SaveCounter.load() >= PeriodSave.load() && Save.load() && SavePause.load() == PauseNone))
         return;
     SaveCounter.store(0);
+    ExportResult result;
     try {
-        // A file that cannot be written now is tried again at the next due export.
-        m_hooks.Export(t);
+        result = m_hooks.Export(t);
+    } catch (const std::exception& error) {
+        result = {"", error.what()};
     } catch (...) {
+        result = {"", "unknown error"};
     }
+    m_exportMonitor.Record(result);
+    // A failed export is due again at the next cycle, whatever the export period.
+    if (!result) SaveCounter.store(PeriodSave.load());
 }
 
 }  // namespace qm52::measure

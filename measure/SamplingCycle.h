@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "measure/DataFiles.h"
+#include "measure/ExportMonitor.h"
 #include "measure/ProgramState.h"
 #include "measure/SensorReading.h"
 
@@ -30,12 +32,15 @@ struct SamplingHooks {
     std::function<bool()> LineLost;
     // Closes the port and opens the same one again without telling the user; true when open.
     std::function<bool()> Reopen;
-    std::function<bool(Temp)> Export;     // WriteDataFiles; false when a file was not written
+    std::function<ExportResult(Temp)> Export;  // WriteDataFiles
+    // A run of failed exports starts (failing, with what failed) or ends; returns at once.
+    ExportMonitor::Tell TellExport;
     std::function<std::uint32_t()> Tick;  // the 32-bit millisecond counter
     std::function<void(std::uint32_t)> Sleep;
 };
 
-// The product's reading, export, tick and sleep, and the reconnect of port (1 to 4, the port
+// The product's reading, export (its trouble told on standard error), tick and sleep, and
+// the reconnect of port (1 to 4, the port
 // in use when the thread started; 0, a port without a number, is never reopened). The display
 // and title stay to be set.
 SamplingHooks ProductHooks(const SamplingTiming& timing, std::uint8_t port);
@@ -86,6 +91,7 @@ class SamplingCycle {
     std::uint32_t m_periodUnitMs;
     std::uint8_t m_failures = 0;                  // failed readings since the last valid one
     std::optional<std::uint32_t> m_plannedStart;  // set by a pause to the next cycle's start
+    ExportMonitor m_exportMonitor;
 };
 
 }  // namespace qm52::measure

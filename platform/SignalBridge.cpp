@@ -11,12 +11,19 @@ namespace qm52::platform {
 namespace {
 
 // The handler may only use async-signal-safe calls: it writes the signal number into the
-// socket and the GUI thread does the rest.
+// socket and the GUI thread does the rest, or, before anyone receives it, ends the process.
 volatile std::sig_atomic_t s_writeFd = -1;
+volatile std::sig_atomic_t s_forwarding = 0;
 
 constexpr int HandledSignals[] = {SIGTERM, SIGINT};
 
 extern "C" void ForwardSignal(int signalNumber) {
+    if (s_forwarding == 0) {
+        // The default action, as if no handler had been installed: the process ends at once.
+        signal(signalNumber, SIG_DFL);
+        raise(signalNumber);
+        return;
+    }
     const int savedErrno = errno;
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     // A full socket means a request is already pending; dropping this one loses nothing.
@@ -46,10 +53,13 @@ SignalBridge::SignalBridge(QObject* parent) : QObject(parent) {
 SignalBridge::~SignalBridge() {
     if (m_notifier == nullptr) return;
     for (int signalNumber : HandledSignals) SetHandler(signalNumber, SIG_DFL);
+    s_forwarding = 0;
     s_writeFd = -1;
     close(m_fds[0]);
     close(m_fds[1]);
 }
+
+void SignalBridge::StartForwarding() { s_forwarding = 1; }
 
 void SignalBridge::OnReadable() {
     unsigned char byte = 0;

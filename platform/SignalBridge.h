@@ -11,10 +11,16 @@ class SignalBridge : public QObject {
     Q_OBJECT
   public:
     // Installs the handlers; one bridge per process. The destructor restores the defaults.
+    // Until StartForwarding, a signal ends the process at once, as it would without a handler:
+    // during the start nothing is there to save, and a start-up message box or a stuck file
+    // must not hold the program (and its single-instance lock) against a logout or a kill.
     explicit SignalBridge(QObject* parent = nullptr);
     ~SignalBridge() override;
     SignalBridge(const SignalBridge&) = delete;
     SignalBridge& operator=(const SignalBridge&) = delete;
+
+    // From now on a signal becomes TerminationRequested, once its receiver is connected.
+    void StartForwarding();
 
   signals:
     void TerminationRequested(int signalNumber);

@@ -49,6 +49,29 @@ std::optional<KeyLine> SplitKeyLine(std::string_view line) {
     return KeyLine{Trim(line.substr(0, equals)), Trim(line.substr(equals + 1))};
 }
 
+// The quote character around a value in matching quotes, which the profile read takes off:
+// "C:\My Data\t.txt" reads as C:\My Data\t.txt. 0 when there is no such pair.
+char EnclosingQuote(std::string_view value) {
+    if (value.size() < 2 || value.front() != value.back()) return 0;
+    return value.front() == '"' || value.front() == '\'' ? value.front() : 0;
+}
+
+std::string_view Unquoted(std::string_view value) {
+    return EnclosingQuote(value) != 0 ? value.substr(1, value.size() - 2) : value;
+}
+
+// The text after "key=" that reads back as value. A value that the read would change
+// (blanks at either end, quotes of its own around it) goes in double quotes, and a value
+// that was in quotes in the file stays in the same kind of quotes.
+std::string ValueText(std::string_view value, std::string_view oldText) {
+    char quote = EnclosingQuote(oldText);
+    const bool changedByRead = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) ||
+                                                  EnclosingQuote(value) != 0);
+    if (quote == 0 && changedByRead) quote = '"';
+    if (quote == 0) return std::string(value);
+    return quote + std::string(value) + quote;
+}
+
 // Cuts to at most max bytes without splitting a UTF-8 character.
 std::string_view CutValue(std::string_view value, std::size_t max) {
     if (value.size() <= max) return value;
@@ -137,12 +160,13 @@ std::optional<std::string> IniFile::ReadValue(std::string_view section,
     if (!range) return std::nullopt;
     const auto index = FindKey(*range, key);
     if (!index) return std::nullopt;
-    return std::string(CutValue(SplitKeyLine(m_lines[*index].text)->value, MaxValueLength));
+    return std::string(
+        CutValue(Unquoted(SplitKeyLine(m_lines[*index].text)->value), MaxValueLength));
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     value = value.substr(0, value.find_first_of("\r\n"));
-    std::string text = std::string(key) + "=" + std::string(value);
+    std::string text = std::string(key) + "=" + ValueText(value, {});
     const std::string ending = NewLineEnding();
     // A last line without a line break gets one before anything follows it.
     const auto endLine = [&](std::size_t index) {
@@ -157,7 +181,9 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
         return;
     }
     if (const auto index = FindKey(*range, key)) {
-        m_lines[*index].text = std::move(text);
+        // The key keeps the spelling it has in the file.
+        const KeyLine old = *SplitKeyLine(m_lines[*index].text);
+        m_lines[*index].text = std::string(old.key) + "=" + ValueText(value, old.value);
         return;
     }
     // After the section's last key, so that blank lines and comments before the next

@@ -24,6 +24,7 @@ class IniFile {
     std::string Text() const;
 
     // The trimmed value of the first key of that name in the first section of that name,
+    // without the quotes when it is enclosed in a pair of matching double or single quotes,
     // cut to MaxValueLength characters; nothing when either is missing.
     std::optional<std::string> ReadValue(std::string_view section, std::string_view key) const;
 
@@ -36,9 +37,11 @@ class IniFile {
     double ReadFloat(std::string_view section, std::string_view key, double defaultValue,
                      char decimalSeparator) const;
 
-    // Replaces the line of that key with "key=value", or adds it after the last key of its
-    // section, or appends the section. Line breaks in value would split the line: the value
-    // ends before the first one.
+    // Replaces the line of that key with "key=value" (the key spelt as in the file), or adds
+    // it after the last key of its section, or appends the section. Line breaks in value
+    // would split the line: the value ends before the first one. The value is written so
+    // that it reads back as it is: in quotes where a read would trim or unquote it, and in
+    // the quotes it had in the file.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
     void WriteBool(std::string_view section, std::string_view key, bool value);

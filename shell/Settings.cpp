@@ -1,7 +1,7 @@
 #include "shell/Settings.h"
 
+#include "platform/FileReplacement.h"
 #include "shell/FeedSettingsIni.h"
-#include "shell/IniFileIo.h"
 #include "shell/IniNumbers.h"
 #include "shell/SettingsError.h"
 #include "shell/SettingsValidation.h"
@@ -98,7 +98,7 @@ WindowSettings LoadSettingsFrom(const IniFile& file, char decimalSeparator) {
 WindowSettings LoadSettings() {
     std::string text;
     // Whatever cannot be read gives the defaults, as a missing file does.
-    if (ReadWholeFile(SettingsPath(), text) != FileRead::Read) text.clear();
+    if (platform::ReadFileContent(SettingsPath(), text)) text.clear();
     return LoadSettingsFrom(IniFile(text), UserDecimalSeparator());
 }
 
@@ -136,13 +136,16 @@ void StoreSettings(IniFile& file, const WindowSettings& window, char decimalSepa
 void SaveSettings(const WindowSettings& window) {
     const std::string path = SettingsPath();
     std::string text;
-    // A file that exists but cannot be read is not overwritten: its lines would be lost.
-    if (ReadWholeFile(path, text) == FileRead::Failed) {
+    // A file that exists but cannot be read is not overwritten: its lines would be lost. A
+    // link that is not followed holds no lines of ours; the save replaces it.
+    const std::error_code readError = platform::ReadFileContent(path, text);
+    if (readError && readError != std::errc::no_such_file_or_directory &&
+        readError != platform::FileRefusal::LinkNotFollowed) {
         throw SettingsWriteError("Unable to write to " + path);
     }
     IniFile file(text);
     StoreSettings(file, window, UserDecimalSeparator());
-    if (!ReplaceFileAtomically(path, file.Text())) {
+    if (platform::ReplaceFileContent(path, file.Text(), platform::Durability::OnDisk)) {
         throw SettingsWriteError("Unable to write to " + path);
     }
 }

@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
                      &shell::MainWindow::BringToFront);
     QObject::connect(&signalBridge, &platform::SignalBridge::TerminationRequested, &window,
                      &shell::MainWindow::RequestClose);
+    signalBridge.StartForwarding();  // the window closes in order from here on
     window.show();
     app.exec();
     return 0;

@@ -3,10 +3,13 @@
 // settings cannot be written), carries its icon, stays a single instance, and offers the
 // demonstration when the bus is empty.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,11 +24,36 @@ using namespace std::chrono_literals;
 const std::string MainTitles = "^(QM 2\\.0F|t = .*|Sensor rerror!)$";
 const std::string SearchTitle = "^Sensor initialisation$";
 const std::string QuestionTitle = "^Question$";
+const std::string ErrorTitle = "^Error$";
 
 std::string Settings(bool autoRun) {
     return std::string("[GENERAL]\r\nAutoRun=") + (autoRun ? "1" : "0") +
            "\r\nPORT=1\r\n[DATA]\r\nSave=1\r\nPeriodSave=1\r\n";
 }
+
+// While it lives, programs started get a file size limit far below QM.ini's size (the export
+// lines stay below it), and ignore the signal that a write beyond it would raise.
+class SmallFileLimit {
+  public:
+    SmallFileLimit() {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit small = m_saved;
+        small.rlim_cur = SmallFileBytes;
+        setrlimit(RLIMIT_FSIZE, &small);
+        m_savedHandler = signal(SIGXFSZ, SIG_IGN);
+    }
+    ~SmallFileLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        signal(SIGXFSZ, m_savedHandler);
+    }
+    SmallFileLimit(const SmallFileLimit&) = delete;
+    SmallFileLimit& operator=(const SmallFileLimit&) = delete;
+
+  private:
+    static constexpr rlim_t SmallFileBytes = 256;  // QM.ini takes about 500, the errors 100
+    rlimit m_saved{};
+    sighandler_t m_savedHandler = SIG_DFL;
+};
 
 bool ExitedWithZero(const std::optional<int>& status) {
     return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
@@ -117,15 +145,19 @@ TEST_F(QM52EndToEndTest, SecondStartExitsAndLeavesOneInstance) {
     EXPECT_TRUE(ExitedWithZero(first.WaitExit(Patience(5s))));
 }
 
-// The end of the session ends the program even when QM.ini cannot be written (a folder holds
-// the name of the new file, which stops root as well): the error goes to standard error.
-// The window carries the program's icon.
+// The end of the session ends the program even when QM.ini cannot be written (a file size
+// limit below its size, which stops root as well, as a full disk would): the error goes to
+// standard error. The window carries the program's icon.
 TEST_F(QM52EndToEndTest, SigtermWithAnUnwritableSettingsFileEndsWithTheErrorOnStandardError) {
     OwSimProcess sensor({"--type", "ds18b20", "--temp", "20"});
     LinkPorts(m_folder.Path(), sensor.SlavePath());
     m_folder.WriteFile("QM.ini", Settings(false));
-    std::filesystem::create_directories(m_folder.File("QM.ini.new/inside"));
-    RunningProgram program(m_folder, m_x.Display(), m_folder.File("errors.txt"));
+    std::optional<RunningProgram> started;
+    {
+        const SmallFileLimit limit;  // the program inherits it
+        started.emplace(m_folder, m_x.Display(), m_folder.File("errors.txt"));
+    }
+    RunningProgram& program = *started;
     const auto window = WaitForWindow(m_x.Display(), program.Pid(), MainTitles, Patience(20s));
     ASSERT_TRUE(window);
     const std::string icon =
@@ -176,6 +208,69 @@ TEST_F(QM52EndToEndTest, EmptyBusWithAutoRunAsksForTheDemoAfterTwoSearches) {
 
     program.Signal(SIGTERM);
     EXPECT_TRUE(ExitedWithZero(program.WaitExit(Patience(2s))));
+}
+
+// A FIFO as the Celsius file is never opened for writing: the start shows the file that
+// cannot be used, and SIGTERM ends the program while that box is up, as at any moment of the
+// start, so the next start finds no instance in its way.
+TEST_F(QM52EndToEndTest, AFifoAsTheCelsiusFileStopsTheStartAndSigtermEndsIt) {
+    const std::string fifo = m_folder.File("reader-fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::string settings =
+        "[GENERAL]\r\nAutoRun=0\r\n[DATA]\r\nSave=1\r\nFileType=1\r\nFileSave=" + fifo + "\r\n";
+    m_folder.WriteFile("QM.ini", settings);
+    {
+        RunningProgram program(m_folder, m_x.Display());
+        EXPECT_TRUE(WaitForWindow(m_x.Display(), program.Pid(), ErrorTitle, Patience(20s)));
+        EXPECT_TRUE(FindWindows(m_x.Display(), program.Pid(), MainTitles).empty());
+        program.Signal(SIGTERM);
+        const auto status = program.WaitExit(Patience(5s));
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << *status;
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_EQ(m_folder.ReadFile("QM.ini"), settings);  // nothing was saved
+
+    m_folder.WriteFile("QM.ini", Settings(false));
+    RunningProgram next(m_folder, m_x.Display());
+    EXPECT_TRUE(WaitForWindow(m_x.Display(), next.Pid(), MainTitles, Patience(20s)));
+    next.Signal(SIGTERM);
+    EXPECT_TRUE(ExitedWithZero(next.WaitExit(Patience(5s))));
+}
+
+// An export file that cannot be written while measuring (here a FIFO in the Fahrenheit
+// file's place) is reported once, on standard error and in a box that stops nothing; the
+// measurement and the other file go on, and once the file can be written it is again.
+TEST_F(QM52EndToEndTest, AnExportFailingWhileMeasuringIsReportedOnceAndRetried) {
+    OwSimProcess sensor({"--type", "ds18b20", "--temp", "21.5"});
+    LinkPorts(m_folder.Path(), sensor.SlavePath());
+    m_folder.WriteFile("QM.ini", Settings(true));
+    std::filesystem::create_directory(m_folder.File("DATA"));
+    ASSERT_EQ(mkfifo(m_folder.File("DATA/tempF.txt").c_str(), 0644), 0);
+    RunningProgram program(m_folder, m_x.Display(), m_folder.File("errors.txt"));
+
+    ASSERT_TRUE(WaitForWindow(m_x.Display(), program.Pid(), "^t = 21\\.5 ", Patience(30s)));
+    EXPECT_TRUE(FileReads("DATA/tempC.txt", "+21.5'C\r\n"));
+    EXPECT_TRUE(WaitForWindow(m_x.Display(), program.Pid(), ErrorTitle, Patience(10s)));
+    sensor.Command("temp 22");
+    EXPECT_TRUE(FileReads("DATA/tempC.txt", "+22.0'C\r\n"));  // several cycles later
+    const std::string failure = "QM52: Export failed for " + m_folder.File("DATA/tempF.txt") +
+                                ": not a regular file. It is tried again every cycle.\n";
+    const std::string errors = m_folder.ReadFile("errors.txt").value_or("");
+    EXPECT_EQ(errors.find(failure), errors.rfind(failure)) << errors;
+    EXPECT_NE(errors.find(failure), std::string::npos) << errors;
+
+    std::filesystem::remove(m_folder.File("DATA/tempF.txt"));
+    EXPECT_TRUE(FileReads("DATA/tempF.txt", "+71.6'F\r\n"));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return m_folder.ReadFile("errors.txt")
+                       .value_or("")
+                       .find("QM52: The export files are written again.\n") != std::string::npos;
+        },
+        Patience(5s)));
+    program.Signal(SIGTERM);
+    EXPECT_TRUE(ExitedWithZero(program.WaitExit(Patience(5s))));
 }
 
 }  // namespace

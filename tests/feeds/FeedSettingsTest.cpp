@@ -151,7 +151,7 @@ TEST_F(FeedSettingsIniTest, KeysAreReadAndWrittenInTheirOwnSectionsKeepingOtherL
     EXPECT_EQ(Feeds.Mqtt.PasswordFile, "/home/me/.qm52-pw");
     EXPECT_EQ(Feeds.Mqtt.Prefix, "home/cellar");
     EXPECT_EQ(saved,
-              "; hand-made\n[prometheus]\nEnabled=1\nPort=9100\nAddress=127.0.0.1\n# note\n"
+              "; hand-made\n[prometheus]\nenabled=1\nPort=9100\nAddress=127.0.0.1\n# note\n"
               "[MQTT]\nEnabled=1\nHost=broker.lan\nUser=me\nPasswordFile=/home/me/.qm52-pw\n"
               "Prefix=home/cellar\nPort=1883\n");
 }

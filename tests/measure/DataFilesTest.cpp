@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "measure/DataFiles.h"
 #include "measure/ProgramState.h"
 #include "tests/support/ProgramStateReset.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/Unprivileged.h"
 
@@ -154,17 +159,22 @@ TEST_F(DataFilesTest, ReplacementKeepsPermissionsAndFollowsALink) {
 }
 
 // Where no new file can be made beside the target (a folder closed for new entries, which
-// stops an ordinary user, so under root this runs as "nobody"), it is rewritten in place.
-TEST_F(DataFilesTest, RewritesInPlaceInAFolderClosedForNewEntries) {
+// stops an ordinary user, so under root this runs as "nobody"), the export fails and the old
+// line stays whole: there is no rewrite in place, which a reader could find empty.
+TEST_F(DataFilesTest, AFolderClosedForNewEntriesFailsAndKeepsTheOldLine) {
     AsOrdinaryUser([&] {
         fs::create_directory(m_dir.File("closed"));
-        WriteText(m_dir.File("closed/custom.txt"), "");
+        WriteText(m_dir.File("closed/custom.txt"), "+0.5'C\r\n");
         fs::permissions(m_dir.File("closed"), fs::perms(0555));
         FileType = 1;
         FileSave = m_dir.File("closed/custom.txt");
         ASSERT_TRUE(OpenDataFiles());
-        EXPECT_TRUE(WriteDataFiles(1.0L));
-        EXPECT_EQ(ReadAll(m_dir.File("closed/custom.txt")), "+1.0'C\r\n");
+        const ExportResult result = WriteDataFiles(1.0L);
+        EXPECT_FALSE(result);
+        EXPECT_EQ(result.FailedPath, m_dir.File("closed/custom.txt"));
+        EXPECT_EQ(result.Reason, "Permission denied");
+        EXPECT_EQ(ReadAll(m_dir.File("closed/custom.txt")), "+0.5'C\r\n");
+        EXPECT_EQ(ReadAll(Data("tempF.txt")), "+33.8'F\r\n");  // the other file is written
         EXPECT_EQ(Entries(m_dir.File("closed")), std::vector<std::string>{"custom.txt"});
         fs::permissions(m_dir.File("closed"), fs::perms(0755));
     });
@@ -195,11 +205,124 @@ TEST_F(DataFilesTest, FilesBesideTheExportSurviveAndNoTemporaryFileStays) {
 TEST_F(DataFilesTest, AFileThatCannotBeWrittenFailsAndKeepsTheOldLine) {
     ASSERT_TRUE(OpenDataFiles());
     ASSERT_TRUE(WriteDataFiles(3.0L));
-    // Both the replacement and the in-place rewrite are impossible for a folder in the way.
     fs::remove(Data("tempF.txt"));
     fs::create_directories(Data("tempF.txt/x"));
-    EXPECT_FALSE(WriteDataFiles(4.0L));
+    const ExportResult result = WriteDataFiles(4.0L);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.FailedPath, Data("tempF.txt"));
+    EXPECT_EQ(result.Reason, "not a regular file");
     EXPECT_EQ(ReadAll(Data("tempC.txt")), "+4.0'C\r\n");
+}
+
+// A FIFO (or a device) in the place of an export file is never opened for writing: at the
+// start it is the file that cannot be used, during the measurement a failed export, and the
+// call returns at once instead of waiting for a reader that never comes.
+TEST_F(DataFilesTest, AFifoIsNeverOpenedForWriting) {
+    fs::create_directory(m_dir.File("DATA"));
+    ASSERT_EQ(mkfifo(Data("tempC.txt").c_str(), 0644), 0);
+    EXPECT_FALSE(OpenDataFiles());
+    ASSERT_EQ(m_failures.size(), 1u);
+    EXPECT_EQ(m_failures[0],
+              "File not found\r\n" + Data("tempC.txt") + "\r\r\nProgram stoped process!");
+
+    fs::remove(Data("tempC.txt"));
+    ASSERT_TRUE(OpenDataFiles());
+    ASSERT_EQ(mkfifo(Data("tempF.txt").c_str(), 0644), 0);
+    const ExportResult result = WriteDataFiles(2.0L);
+    EXPECT_EQ(result.FailedPath, Data("tempF.txt"));
+    EXPECT_EQ(result.Reason, "not a regular file");
+    EXPECT_EQ(ReadAll(Data("tempC.txt")), "+2.0'C\r\n");
+    EXPECT_TRUE(fs::is_fifo(Data("tempF.txt")));
+}
+
+// The DATA folder deleted while measuring is made again at the next export; a custom
+// Celsius file's own folder is the user's and is not.
+TEST_F(DataFilesTest, ADeletedDataFolderIsMadeAgain) {
+    fs::create_directory(m_dir.File("mine"));
+    FileType = 1;
+    FileSave = m_dir.File("mine/room.txt");
+    ASSERT_TRUE(OpenDataFiles());
+    ASSERT_TRUE(WriteDataFiles(1.0L));
+    fs::remove_all(m_dir.File("DATA"));
+    EXPECT_TRUE(WriteDataFiles(2.0L));
+    EXPECT_EQ(ReadAll(Data("tempF.txt")), "+35.6'F\r\n");
+
+    fs::remove_all(m_dir.File("mine"));
+    const ExportResult result = WriteDataFiles(3.0L);
+    EXPECT_EQ(result.FailedPath, m_dir.File("mine/room.txt"));
+    EXPECT_EQ(result.Reason, "No such file or directory");
+    EXPECT_FALSE(fs::exists(m_dir.File("mine")));
+    EXPECT_EQ(ReadAll(Data("tempF.txt")), "+37.4'F\r\n");
+}
+
+// Root exports into a DATA folder that everybody may write (1777); another user plants links
+// named as the export files to a file of root's. Neither is followed: root's file keeps its
+// content and the export files become plain files of the program's.
+TEST_F(DataFilesTest, LinksPlantedByAnotherUserInASharedFolderAreNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "the other user and root's file need root";
+    WriteText(m_dir.File("secret"), "root's own\n");
+    fs::permissions(m_dir.File("secret"), fs::perms(0600));
+    fs::create_directory(m_dir.File("DATA"));
+    fs::permissions(m_dir.File("DATA"), fs::perms(01777));
+    fs::create_directory(m_dir.File("intruder"));
+    fs::permissions(m_dir.Path(), fs::perms(0755));  // the other user reaches DATA
+    EXPECT_EQ(test::RunUnprivileged(m_dir.File("intruder"),
+                                    [&] {
+                                        return symlink(m_dir.File("secret").c_str(),
+                                                       Data("tempC.txt").c_str()) == 0 &&
+                                                       symlink(m_dir.File("secret").c_str(),
+                                                               Data("tempF.txt").c_str()) == 0
+                                                   ? 0
+                                                   : 1;
+                                    }),
+              0);
+    ASSERT_TRUE(fs::is_symlink(Data("tempC.txt")));
+
+    ASSERT_TRUE(OpenDataFiles());
+    ASSERT_TRUE(WriteDataFiles(20.0L));
+    EXPECT_EQ(ReadAll(m_dir.File("secret")), "root's own\n");
+    for (const char* name : {"tempC.txt", "tempF.txt"}) {
+        EXPECT_FALSE(fs::is_symlink(Data(name))) << name;
+        EXPECT_TRUE(fs::is_regular_file(Data(name))) << name;
+    }
+    EXPECT_EQ(ReadAll(Data("tempC.txt")), "+20.0'C\r\n");
+}
+
+// A full disk, or one without free inodes: the export fails with the disk's reason and the
+// files keep their last line whole, read by a reader the whole time; with space again the
+// next export writes.
+TEST(DataFilesFullDisk, AReaderNeverSeesAnEmptyOrPartialFile) {
+    for (const bool inodes : {false, true}) {
+        test::SmallDisk disk(64 * 1024, 64);
+        if (!disk.Mounted()) GTEST_SKIP() << "mounting a small disk needs root";
+        test::ResetProgramState();
+        DataHome = disk.Path() + "/";
+        ExePath = DataHome;
+        ASSERT_TRUE(OpenDataFiles());
+        ASSERT_TRUE(WriteDataFiles(20.0L));
+
+        std::atomic<bool> reading{true};
+        std::atomic<int> bad{0};
+        std::thread reader([&] {
+            while (reading) {
+                const std::string line = ReadAll(disk.File("DATA/tempC.txt"));
+                if (line != "+20.0'C\r\n" && line != "+21.0'C\r\n") ++bad;
+            }
+        });
+        inodes ? disk.UseAllInodes() : disk.UseAllSpace();
+        for (int n = 0; n < 200; ++n) {
+            const ExportResult result = WriteDataFiles(21.0L);
+            EXPECT_EQ(result.Reason, "No space left on device");
+        }
+        disk.FreeAll();
+        EXPECT_TRUE(WriteDataFiles(21.0L));
+        reading = false;
+        reader.join();
+        EXPECT_EQ(bad, 0);
+        EXPECT_EQ(ReadAll(disk.File("DATA/tempC.txt")), "+21.0'C\r\n");
+        EXPECT_EQ(Entries(disk.File("DATA")), (std::vector<std::string>{"tempC.txt", "tempF.txt"}));
+        CloseCelsiusFile();
+    }
 }
 
 struct FolderFailure {

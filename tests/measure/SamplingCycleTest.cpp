@@ -46,7 +46,10 @@ class CycleTest : public testing::Test {
         };
         hooks.Export = [this](Temp t) {
             m_exports.push_back(t);
-            return m_exportSucceeds;
+            return m_exportSucceeds ? ExportResult{} : ExportResult{"/data/tempC.txt", "disk full"};
+        };
+        hooks.TellExport = [this](const std::string& text, bool failing) {
+            m_told.push_back((failing ? "failing: " : "ended: ") + text);
         };
         hooks.Tick = [this] { return m_clock; };
         hooks.Sleep = [this](std::uint32_t ms) {
@@ -64,6 +67,7 @@ class CycleTest : public testing::Test {
     std::vector<std::string> m_titles;
     std::vector<Temp> m_exports;
     bool m_exportSucceeds = true;
+    std::vector<std::string> m_told;
     std::vector<std::uint32_t> m_sleeps;
     std::uint32_t m_oversleepMs = 0;  // how late a sleep returns
 };
@@ -310,12 +314,36 @@ TEST_F(CycleTest, FailedOrThrowingExportKeepsTheCycleGoing) {
     EXPECT_EQ(cycle.RunCycle(), SamplingCycle::Outcome::Completed);
 
     SamplingHooks throwing = Hooks();
-    throwing.Export = [](Temp) -> bool { throw std::runtime_error("disk gone"); };
+    throwing.Export = [](Temp) -> ExportResult { throw std::runtime_error("disk gone"); };
     SamplingCycle other(throwing, CycleUnitMs);
     EXPECT_EQ(other.RunCycle(), SamplingCycle::Outcome::Completed);
-    EXPECT_EQ(m_exports, (std::vector<Temp>{1.0L, 2.0L}));  // tried again when due
+    EXPECT_EQ(m_exports, (std::vector<Temp>{1.0L, 2.0L}));
     EXPECT_EQ(m_redraws, 3);
     EXPECT_EQ(Samples.Load().SampleCount, 3);
+    EXPECT_EQ(ExportErrorCount, 3u);
+    EXPECT_EQ(m_told.back(), "failing: Export failed: disk gone. It is tried again every cycle.");
+}
+
+// However long the exports fail, the user is told once when they start failing and once
+// when they work again; each failed export counts, and is tried again at the next cycle
+// rather than after the export period.
+TEST_F(CycleTest, AFailingExportIsToldOnceCountedAndRetriedEveryCycle) {
+    PeriodSave = 3;
+    SaveCounter = 3;
+    m_readings = {1.0L, 2.0L, 3.0L, 4.0L, 5.0L, 6.0L, 7.0L, 8.0L, 9.0L};
+    SamplingCycle cycle(Hooks(), CycleUnitMs);
+    cycle.RunCycle();  // exports 1.0
+    m_exportSucceeds = false;
+    for (int n = 0; n < 6; ++n) cycle.RunCycle();  // 4.0 fails, then every cycle again
+    m_exportSucceeds = true;
+    cycle.RunCycle();  // 8.0 written
+    cycle.RunCycle();  // 9.0: not due before the period has passed again
+    EXPECT_EQ(m_exports, (std::vector<Temp>{1.0L, 4.0L, 5.0L, 6.0L, 7.0L, 8.0L}));
+    EXPECT_EQ(ExportErrorCount, 4u);
+    EXPECT_EQ(m_told, (std::vector<std::string>{
+                          "failing: Export failed for /data/tempC.txt: disk full. It is tried "
+                          "again every cycle.",
+                          "ended: The export files are written again."}));
 }
 
 TEST_F(CycleTest, TitleShowsTheValueOrTheError) {

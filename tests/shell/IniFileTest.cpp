@@ -56,7 +56,20 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"NulBytesAreJustBytes", "[DATA]\nFileSave=a\0b\n"s, "DATA", "FileSave", "a\0b"s},
         ReadCase{"LoneCarriageReturnsStayInTheLine", "[GENERAL]\rPORT=2\n", "GENERAL", "PORT",
                  nullopt},
-        ReadCase{"EmptyFile", "", "GENERAL", "PORT", nullopt}),
+        ReadCase{"EmptyFile", "", "GENERAL", "PORT", nullopt},
+        // A value in matching double or single quotes is read without them.
+        ReadCase{"QuotedPathWithBlanks", "[DATA]\r\nFileSave=\"C:\\My Data\\t.txt\"\r\n", "DATA",
+                 "FileSave", "C:\\My Data\\t.txt"},
+        ReadCase{"SingleQuotes", "[DATA]\nFileSave='/tmp/a b'\n", "DATA", "FileSave", "/tmp/a b"},
+        ReadCase{"BlanksInsideTheQuotesStay", "[DATA]\nFileSave = \" a b \" \n", "DATA", "FileSave",
+                 " a b "},
+        ReadCase{"QuotedNumber", "[GENERAL]\nPORT=\"3\"\n", "GENERAL", "PORT", "3"},
+        ReadCase{"InnerQuotesStay", "[DATA]\nFileSave=\"a\"b\"\n", "DATA", "FileSave", "a\"b"},
+        ReadCase{"EmptyQuotes", "[DATA]\nFileSave=\"\"\n", "DATA", "FileSave", ""},
+        ReadCase{"LoneQuote", "[DATA]\nFileSave=\"\n", "DATA", "FileSave", "\""},
+        ReadCase{"UnmatchedQuotesStay", "[DATA]\nFileSave=\"/tmp/a\n", "DATA", "FileSave",
+                 "\"/tmp/a"},
+        ReadCase{"MixedQuotesStay", "[DATA]\nFileSave='a\"\n", "DATA", "FileSave", "'a\""}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 TEST(IniRead, CutsLongValuesTo2047Characters) {
@@ -104,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"NewFileUsesCrLf", "", "GENERAL", "PORT", "2", "[GENERAL]\r\nPORT=2\r\n"},
         WriteCase{"ReplaceKeepsEverythingElse",
                   "; my notes\n[general]\nport = 4 ; old\n\nport=9\n[Mine]\nPORT=7\n", "GENERAL",
-                  "PORT", "2", "; my notes\n[general]\nPORT=2\n\nport=9\n[Mine]\nPORT=7\n"},
+                  "PORT", "2", "; my notes\n[general]\nport=2\n\nport=9\n[Mine]\nPORT=7\n"},
         WriteCase{"ReplaceKeepsMixedLineEnds", "[GENERAL]\r\nPORT=1\nAutoRun=0\r\n", "GENERAL",
                   "PORT", "3", "[GENERAL]\r\nPORT=3\nAutoRun=0\r\n"},
         WriteCase{"NewKeyAfterTheLastKeyOfItsSection",
@@ -122,7 +135,17 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"KeyOnLastLineWithoutBreak", "[DATA]\nSave=0", "DATA", "PeriodSave", "2",
                   "[DATA]\nSave=0\nPeriodSave=2\n"},
         WriteCase{"KeysBeforeAnySectionAreNotOurs", "PORT=5\n", "GENERAL", "PORT", "2",
-                  "PORT=5\n[GENERAL]\nPORT=2\n"}),
+                  "PORT=5\n[GENERAL]\nPORT=2\n"},
+        WriteCase{"AKeyKeepsItsOwnSpelling", "[data]\nfilesave=/old\n", "DATA", "FileSave", "/new",
+                  "[data]\nfilesave=/new\n"},
+        WriteCase{"AQuotedValueStaysQuoted", "[DATA]\nFileSave=\"C:\\old\"\n", "DATA", "FileSave",
+                  "C:\\My Data\\t.txt", "[DATA]\nFileSave=\"C:\\My Data\\t.txt\"\n"},
+        WriteCase{"SingleQuotesStaySingle", "[DATA]\nFileSave='a'\n", "DATA", "FileSave", "it's",
+                  "[DATA]\nFileSave='it's'\n"},
+        WriteCase{"BlanksAtTheEndsAreQuoted", "[DATA]\n", "DATA", "FileSave", " /tmp/a ",
+                  "[DATA]\nFileSave=\" /tmp/a \"\n"},
+        WriteCase{"AValueInQuotesKeepsThem", "[DATA]\nFileSave=x\n", "DATA", "FileSave", "\"q\"",
+                  "[DATA]\nFileSave=\"\"q\"\"\n"}),
     [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
 TEST(IniWrite, AValueEndsBeforeALineBreak) {

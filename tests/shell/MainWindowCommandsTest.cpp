@@ -3,6 +3,7 @@
 // may happen during them, the port choice, the first activation, the option toggles, and
 // the close with its order, its abandonment and the close asked for by a signal, which
 // ends the program even when the settings cannot be written.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -424,9 +425,9 @@ TEST_F(MainWindowTest, AbandonedCloseLeavesAUsableIdleWindow) {
     Create();
     ShowAndActivate();
     StartDemo();
-    // A folder where the new settings file should be written makes the save fail.
-    fs::create_directory(m_dir.File("QM.ini.new"));
-    std::ofstream(m_dir.File("QM.ini.new/inside")) << "x";
+    // A FIFO in the settings file's place is refused, which makes the save fail.
+    fs::remove(m_dir.File("QM.ini"));
+    ASSERT_EQ(mkfifo(m_dir.File("QM.ini").c_str(), 0644), 0);
     QString error;
     OnModal<QMessageBox>([&](QMessageBox* box) {
         error = box->text();
@@ -447,7 +448,7 @@ TEST_F(MainWindowTest, AbandonedCloseLeavesAUsableIdleWindow) {
     ClickStartStop();  // waits for the new thread, not for the old one
     ExpectIdle(*m_window);
 
-    fs::remove_all(m_dir.File("QM.ini.new"));
+    fs::remove(m_dir.File("QM.ini"));
     EXPECT_TRUE(m_window->close());
 }
 
@@ -457,9 +458,9 @@ TEST_F(MainWindowTest, SignalCloseWithAnUnwritableSettingsFileReportsOnStandardE
     Create();
     ShowAndActivate();
     StartDemo();
-    // A folder where the new settings file should be written makes the save fail, for root too.
-    fs::create_directory(m_dir.File("QM.ini.new"));
-    std::ofstream(m_dir.File("QM.ini.new/inside")) << "x";
+    // A FIFO in the settings file's place is refused, for root too, and never waited on.
+    fs::remove(m_dir.File("QM.ini"));
+    ASSERT_EQ(mkfifo(m_dir.File("QM.ini").c_str(), 0644), 0);
     const UnexpectedQuestions boxes;
     const std::string errors = StandardErrorOf([&] { m_window->RequestClose(); });
     EXPECT_FALSE(m_window->isVisible());

@@ -253,10 +253,27 @@ TEST(SignalBridgeTest, TermAndIntArriveOnTheGuiThread) {
     std::vector<int> received;
     QObject::connect(&bridge, &SignalBridge::TerminationRequested,
                      [&](int signalNumber) { received.push_back(signalNumber); });
+    bridge.StartForwarding();
     ASSERT_EQ(std::raise(SIGTERM), 0);  // the process lives on: the bridge handles it
     ASSERT_EQ(std::raise(SIGINT), 0);
     EXPECT_TRUE(ProcessEventsUntil([&] { return received.size() == 2; }));
     EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGINT}));
+}
+
+// Before the window takes the signals over (the start, its message boxes), a signal ends the
+// program as if no handler were there, even while the GUI thread is stuck or in a dialog.
+TEST(SignalBridgeTest, BeforeForwardingASignalEndsTheProcessAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const int signalNumber : {SIGTERM, SIGINT}) {
+        EXPECT_EXIT(
+            {
+                SignalBridge bridge;
+                std::raise(signalNumber);
+                std::exit(0);  // not reached
+            },
+            testing::KilledBySignal(signalNumber), "")
+            << signalNumber;
+    }
 }
 
 }  // namespace

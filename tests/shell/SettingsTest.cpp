@@ -15,6 +15,7 @@
 #include "shell/Settings.h"
 #include "shell/SettingsError.h"
 #include "tests/support/ProgramStateReset.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/Unprivileged.h"
 
@@ -279,6 +280,22 @@ TEST_F(SettingsTest, TextIsTakenAsWrittenUpTo2047Characters) {
     EXPECT_EQ(measure::FileSave, path.substr(0, 2047));
 }
 
+// A path in quotes, as a Windows user writes one with blanks, loads without them; the save
+// keeps the key as the user spelt it and the quotes around the value.
+TEST_F(SettingsTest, QuotedValuesLoadWithoutTheirQuotesAndKeepThemOnSave) {
+    Load("[data]\r\nfiletype=1\r\nfilesave=\"/tmp/My Data/t.txt\"\r\nPeriodSave = '4'\r\n");
+    EXPECT_EQ(measure::FileSave, "/tmp/My Data/t.txt");
+    EXPECT_EQ(measure::FileType, 1);
+    EXPECT_EQ(measure::PeriodSave, 4);
+    measure::FileSave = "/tmp/Other Data/t.txt";
+    SaveSettings(WindowSettings{});
+    const std::string saved = ReadFile(IniPath());
+    for (const char* line :
+         {"\nfiletype=1\r\n", "\nfilesave=\"/tmp/Other Data/t.txt\"\r\n", "\nPeriodSave='4'\r\n"})
+        EXPECT_NE(saved.find(line), std::string::npos) << line << " in\n" << saved;
+    EXPECT_EQ(saved.find("FileSave"), std::string::npos) << saved;
+}
+
 // --- what the program does not know ----------------------------------------------------
 
 TEST_F(SettingsTest, UnknownLinesSurviveALoadAndASave) {
@@ -311,7 +328,7 @@ TEST_F(SettingsTest, UnknownLinesSurviveALoadAndASave) {
               "stray=before any section\r\n"
               "\r\n"
               "[general]\r\n"
-              "SignalUse=1\r\n"
+              "signaluse=1\r\n"  // the key as the user spelt it
               "Theme=dark\r\n"
               "a line without an equals sign\r\n"
               "PORT=3\r\n"
@@ -401,12 +418,19 @@ TEST_F(SettingsTest, AnUnreadableFileIsNotOverwritten) {
     EXPECT_EQ(ReadFile(IniPath()), "[GENERAL]\nPORT=2\n; keep me\n");
 }
 
-TEST_F(SettingsTest, ANewFileThatCannotBeCreatedLeavesTheOldOne) {
-    WriteFile(IniPath(), "[GENERAL]\nPORT=2\n");
-    fs::create_directory(IniPath() + ".new");
-    WriteFile(IniPath() + ".new/inside", "x");
-    EXPECT_EQ(SaveOutcome(), 0);
-    EXPECT_EQ(ReadFile(IniPath()), "[GENERAL]\nPORT=2\n");
+// No inode left for the new file: the save fails and the old file stays, for root too.
+TEST(SettingsFullDisk, NoInodeForTheNewFileLeavesTheOldOne) {
+    test::SmallDisk disk(64 * 1024, 16);
+    if (!disk.Mounted()) GTEST_SKIP() << "mounting a small disk needs root";
+    test::ResetProgramState();
+    measure::SettingsFolder = disk.Path() + "/";
+    WriteFile(disk.File("QM.ini"), "[GENERAL]\nPORT=2\n");
+    disk.UseAllInodes();
+    EXPECT_THROW(SaveSettings(WindowSettings{}), SettingsWriteError);
+    EXPECT_EQ(ReadFile(disk.File("QM.ini")), "[GENERAL]\nPORT=2\n");
+    disk.FreeAll();
+    SaveSettings(WindowSettings{});
+    EXPECT_NE(ReadFile(disk.File("QM.ini")).find("SignalUse="), std::string::npos);
 }
 
 TEST_F(SettingsTest, AFullDiskLeavesTheOldFileWhole) {
@@ -424,16 +448,33 @@ TEST_F(SettingsTest, AFullDiskLeavesTheOldFileWhole) {
     signal(SIGXFSZ, previousHandler);
     EXPECT_EQ(outcome, 0);
     EXPECT_EQ(ReadFile(IniPath()), old);
-    EXPECT_FALSE(fs::exists(IniPath() + ".new"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.Path()), fs::directory_iterator()), 1);
 }
 
-TEST_F(SettingsTest, ASaveReplacesALeftOverNewFileButNeverWritesThroughALink) {
+// A link planted where an older version put its new file is nobody's business of the save.
+TEST_F(SettingsTest, ASaveNeverWritesThroughALinkBesideTheFile) {
     WriteFile(m_dir.File("victim"), "precious");
     fs::create_symlink(m_dir.File("victim"), IniPath() + ".new");
     SaveSettings(LoadSettings());
     EXPECT_EQ(ReadFile(m_dir.File("victim")), "precious");
     EXPECT_EQ(ReadFile(IniPath()), DefaultFile);
-    EXPECT_FALSE(fs::exists(IniPath() + ".new"));
+    EXPECT_TRUE(fs::is_symlink(IniPath() + ".new"));
+}
+
+// In a folder others may write, a QM.ini link is neither read through nor written through:
+// its target could be anyone's. The save replaces the link with the program's own file.
+TEST_F(SettingsTest, ALinkInASharedFolderIsNotFollowed) {
+    fs::create_directory(m_dir.File("shared"));
+    fs::permissions(m_dir.File("shared"), fs::perms(01777));
+    WriteFile(m_dir.File("secret"), "[GENERAL]\nPORT=3\nsecret line\n");
+    fs::create_symlink(m_dir.File("secret"), m_dir.File("shared/QM.ini"));
+    measure::SettingsFolder = m_dir.File("shared/");
+    LoadSettings();
+    EXPECT_EQ(measure::Port, 1) << "read through the link";
+    SaveSettings(WindowSettings{});
+    EXPECT_EQ(ReadFile(m_dir.File("secret")), "[GENERAL]\nPORT=3\nsecret line\n");
+    EXPECT_FALSE(fs::is_symlink(m_dir.File("shared/QM.ini")));
+    EXPECT_EQ(ReadFile(m_dir.File("shared/QM.ini")).find("secret"), std::string::npos);
 }
 
 TEST_F(SettingsTest, ALinkedFileStaysALinkAndKeepsItsPermissions) {

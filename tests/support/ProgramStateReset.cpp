@@ -37,6 +37,7 @@ void ResetProgramState() {
     Samples = SampleHistory{};
     ReadingCount = 0;
     FailedReadingCount = 0;
+    ExportErrorCount = 0;
     Reconnects = 0;
 
     SaveCounter = 0;
