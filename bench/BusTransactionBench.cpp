@@ -91,17 +91,20 @@ void OwnTransaction(benchmark::State& state) {
         state.SkipWithError("cannot open owsim");
         return;
     }
-    measure::SensorType = measure::SensorDS18B20;
+    // The first reading of a run also checks the ROM and reads twice, as after a failure;
+    // the loop times the readings in a row that follow it.
+    measure::SensorReader reader(bus::SensorIdentity{});
+    reader.Read(0);
     const long before = SimExchanges(sim);
     long failed = 0;
     const double cpuBefore = ThreadCpuSeconds();
     for (auto _ : state) {
-        const measure::Temp t = measure::ReadSensorTemperature(0);
+        const measure::Reading reading = reader.Read(0);
         // On a busy machine an echo can miss its budget; the program retries such a
         // reading, so it is counted here rather than ending the run.
-        if (t == measure::InvalidTemp)
+        if (!reading.Valid())
             ++failed;
-        else if (t != ExpectedTemp)
+        else if (reading.Value != ExpectedTemp)
             state.SkipWithError("wrong reading");
     }
     const double reads = static_cast<double>(state.iterations());

@@ -56,12 +56,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "reason: %s\n", uartio::LastError().text.c_str());
         return ExitFailed;
     }
-    measure::SensorType = measure::SensorDS18B20;
+    // The first reading checks the ROM and reads twice; the timed ones follow it in a row.
+    measure::SensorReader reader(bus::SensorIdentity{});
+    reader.Read(0);
     int failed = 0;
     const double cpuBefore = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < count; ++i) {
-        if (measure::ReadSensorTemperature(0) >= measure::InvalidTemp) ++failed;
+        if (!reader.Read(0).Valid()) ++failed;
     }
     const std::chrono::duration<double, std::milli> elapsed =
         std::chrono::steady_clock::now() - start;

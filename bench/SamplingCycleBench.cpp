@@ -58,7 +58,8 @@ void SampleOnOwSim(benchmark::State& state, measure::SamplingTiming timing, bool
         int completed = -1;  // the first redraw comes before the first cycle
         int tickCalls = 0;   // two per cycle: its start and its pacing
         bool wrong = false;
-        measure::SamplingHooks hooks = measure::ProductHooks(timing, measure::OpenPort);
+        measure::SamplingHooks hooks =
+            measure::ProductHooks(timing, measure::OpenPort, measure::StoredIdentity());
         hooks.Tick = [tick = hooks.Tick, &starts, &ticks = tickCalls] {
             if (ticks++ % 2 == 0) starts.push_back(Clock::now());  // the cycle's start tick
             return tick();

@@ -26,6 +26,9 @@ constexpr std::uint32_t ResetBaud = 9600;
 constexpr std::uint32_t SlotBaud = 115200;
 constexpr std::uint8_t DataBits = 8;
 constexpr std::uint8_t ResetByte = 0xF0;  // echoed unchanged when nobody answers
+// A presence pulse (60 to 240 us) can pull at most the high half of the reset byte low; an
+// echo with every bit low, start and low half included, is a line held low.
+constexpr std::uint8_t HeldLowEcho = 0x00;
 constexpr std::uint8_t WriteOneSlot = 0xFF;
 constexpr std::uint8_t WriteZeroSlot = 0x00;
 constexpr std::uint8_t ReadSlot = WriteOneSlot;
@@ -185,12 +188,19 @@ void CloseSensorLine() {
     CloseCOM();
 }
 
-bool OWReset() {
+ResetEcho ResetBus() {
     SetLine(ResetBaud, UARTIO_ONESTOPBIT);
     std::uint8_t pulse = ResetByte;
     const bool echoed = Exchange({&pulse, 1}, ResetBaud, EchoBudgetMs);
     SetLine(SlotBaud, UARTIO_ONESTOPBIT);
-    return echoed && pulse != ResetByte;
+    if (!echoed) return ResetEcho::None;
+    if (pulse == ResetByte) return ResetEcho::Empty;
+    return pulse == HeldLowEcho ? ResetEcho::Short : ResetEcho::Presence;
+}
+
+bool OWReset() {
+    const ResetEcho echo = ResetBus();
+    return echo == ResetEcho::Presence || echo == ResetEcho::Short;
 }
 
 void OWWriteByte(std::uint8_t value) { OWWriteBytes({&value, 1}); }

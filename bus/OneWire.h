@@ -30,7 +30,19 @@ bool PortAvailable(std::uint8_t port);
 // Drops DTR and RTS, discards what is queued and closes the port, if one is open.
 void CloseSensorLine();
 
-// Reset pulse; true when a device answered with a presence pulse.
+// What the echo of a reset pulse says about the line.
+enum class ResetEcho : std::uint8_t {
+    Presence,  // a device pulled the high half of the byte low
+    Empty,     // the byte came back unchanged: nobody answered
+    Short,     // 0x00: the line is held low, which no presence pulse can do
+    None,      // no echo within the budget
+};
+
+// Reset pulse and what its echo says.
+ResetEcho ResetBus();
+
+// Reset pulse; true when any echo but the unchanged byte came back, a line held low
+// included. ResetBus tells a short from a presence pulse.
 bool OWReset();
 
 // Eight write slots, least significant bit first; a missing echo is not reported.

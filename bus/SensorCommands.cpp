@@ -17,36 +17,29 @@ constexpr std::uint8_t ResolutionBits = 0x60;   // both set: 12 bits on a DS18B2
 constexpr std::uint32_t CopyScratchpadMs = 10;  // EEPROM write time
 
 // Scratchpad positions.
-constexpr int TempLsbAt = 0;
-constexpr int TempMsbAt = 1;
 constexpr int ThAt = 2;
 constexpr int TlAt = 3;
 constexpr int ConfigAt = 4;
-constexpr int CountRemainAt = 6;
-constexpr int CountPerCAt = 7;
 constexpr int CrcAt = 8;
 constexpr std::size_t ScratchpadBytes = CrcAt + 1;
 
 }  // namespace
 
-bool ReadScratchpad(Scratchpad& buffer) {
-    if (!OWReset()) return false;
+ReadFailure ReadScratchpadChecked(Scratchpad& buffer) {
+    if (const ReadFailure reset = ResetFailure(ResetBus()); reset != ReadFailure::None)
+        return reset;
     constexpr std::uint8_t command[] = {SkipRom, ReadScratchpadCommand};
     std::array<std::uint8_t, ScratchpadBytes> answer{};
     const bool complete = OWWriteThenRead(command, answer);
     std::copy_n(answer.begin(), buffer.size(), buffer.begin());
-    return complete && answer[CrcAt] == Crc8(buffer);
+    if (!complete) return ReadFailure::LostEcho;
+    if (answer[CrcAt] != Crc8(buffer)) return ReadFailure::Crc;
+    const bool allZero = std::ranges::all_of(answer, [](std::uint8_t b) { return b == 0; });
+    return allZero ? ReadFailure::BusShort : ReadFailure::None;
 }
 
-bool ReadTempRegisters(std::uint8_t& lsb, std::uint8_t& msb, std::uint8_t& countRemain,
-                       std::uint8_t& countPerC) {
-    Scratchpad pad{};
-    const bool ok = ReadScratchpad(pad);
-    lsb = pad[TempLsbAt];
-    msb = pad[TempMsbAt];
-    countRemain = pad[CountRemainAt];
-    countPerC = pad[CountPerCAt];
-    return ok;
+bool ReadScratchpad(Scratchpad& buffer) {
+    return ReadScratchpadChecked(buffer) == ReadFailure::None;
 }
 
 bool ReadConfigRegisters(std::uint8_t& th, std::uint8_t& tl, std::uint8_t& config) {

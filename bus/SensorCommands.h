@@ -5,20 +5,21 @@
 #include <array>
 #include <cstdint>
 
+#include "bus/ReadFailure.h"
+
 namespace qm52::bus {
 
 // Scratchpad bytes 0 to 7; byte 8, the CRC, is checked and not kept.
 using Scratchpad = std::array<std::uint8_t, 8>;
 
-// Reset, then Skip ROM, Read Scratchpad and nine bytes in one burst. True when a device
-// answered, every echo came and the ninth byte is the CRC of the eight; without presence
-// the buffer is left untouched.
-bool ReadScratchpad(Scratchpad& buffer);
+// Reset, then Skip ROM, Read Scratchpad and nine bytes in one burst. None when a device
+// answered, every echo came and the ninth byte is the CRC of the eight. Nine zero bytes
+// pass the CRC but are a line held low (a sensor's reserved bytes are never all zero): a
+// bus short. Without presence the buffer is left untouched.
+ReadFailure ReadScratchpadChecked(Scratchpad& buffer);
 
-// Scratchpad bytes 0, 1, 6 and 7, from which the temperature is decoded. The outputs carry
-// meaning only when the result is true.
-bool ReadTempRegisters(std::uint8_t& lsb, std::uint8_t& msb, std::uint8_t& countRemain,
-                       std::uint8_t& countPerC);
+// ReadScratchpadChecked succeeded.
+bool ReadScratchpad(Scratchpad& buffer);
 
 // Scratchpad bytes 2, 3 and 4: TH, TL and the configuration (reserved 0xFF on the DS18S20).
 bool ReadConfigRegisters(std::uint8_t& th, std::uint8_t& tl, std::uint8_t& config);

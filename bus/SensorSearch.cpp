@@ -6,25 +6,35 @@
 
 namespace qm52::bus {
 
-bool ReadRom(RomCode& rom) {
-    if (!OWReset()) return false;
+namespace {
+constexpr std::uint8_t NoFamily = 0x00;  // what a line held low reads
+}  // namespace
+
+ReadFailure ReadRom(RomCode& rom) {
+    if (const ReadFailure reset = ResetFailure(ResetBus()); reset != ReadFailure::None)
+        return reset;
     constexpr std::uint8_t command[] = {ReadRomCommand};
     const bool complete = OWWriteThenRead(command, rom);
-    return complete && Crc8(rom) == 0;
+    if (!complete) return ReadFailure::LostEcho;
+    if (Crc8(rom) != 0) return ReadFailure::Crc;
+    return rom[0] == NoFamily ? ReadFailure::NotASensor : ReadFailure::None;
 }
 
-bool SearchSensor(RomCode& rom, const Pause& pause) {
+ReadFailure SearchSensor(RomCode& rom, const Pause& pause) {
+    ReadFailure failure = ReadFailure::None;
     for (int attempt = 0; attempt < SearchAttempts; ++attempt) {
-        if (ReadRom(rom)) return true;
+        failure = ReadRom(rom);
+        if (failure == ReadFailure::None) break;
         pause(SearchPauseMs);
     }
-    return false;
+    return failure;
 }
 
 SearchResult FindSensor(const Pause& pause) {
     SearchResult result;
     RomCode rom{};
-    result.Found = SearchSensor(rom, pause);
+    result.Failure = SearchSensor(rom, pause);
+    result.Found = result.Failure == ReadFailure::None;
     if (result.Found) result.Identity = IdentifySensor(rom);
     return result;
 }

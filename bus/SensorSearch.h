@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "bus/ReadFailure.h"
 #include "bus/SensorIdentity.h"
 #include "platform/Tick.h"
 
@@ -13,21 +14,23 @@ namespace qm52::bus {
 inline constexpr int SearchAttempts = 3;
 inline constexpr std::uint32_t SearchPauseMs = 500;  // after every failed attempt
 
-// One attempt: reset, then Read ROM and eight bytes in one burst. True when a device
-// answered, every echo came and the CRC of the eight bytes checks; rom holds what was read
+// One attempt: reset, then Read ROM and eight bytes in one burst. None when a device
+// answered, every echo came, the CRC of the eight bytes checks and the family is not 0x00
+// (eight zero bytes pass the CRC: a line held low, never a sensor); rom holds what was read
 // either way.
-bool ReadRom(RomCode& rom);
+ReadFailure ReadRom(RomCode& rom);
 
 // Up to SearchAttempts attempts, with pause(SearchPauseMs) after each failed one, the last
-// included. True when a ROM code was read.
+// included. None when a ROM code was read, else why the last attempt failed.
 using Pause = std::function<void(std::uint32_t ms)>;
-bool SearchSensor(RomCode& rom, const Pause& pause = platform::SleepMs);
+ReadFailure SearchSensor(RomCode& rom, const Pause& pause = platform::SleepMs);
 
 // The search as the search dialog and the probe run it on the open port: SearchSensor, then
 // the identification of the ROM code it read.
 struct SearchResult {
     bool Found = false;
-    SensorIdentity Identity;  // only when found
+    SensorIdentity Identity;                  // only when found
+    ReadFailure Failure = ReadFailure::None;  // why nothing was found
 };
 SearchResult FindSensor(const Pause& pause = platform::SleepMs);
 

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "measure/ExportFailureBox.h"
+#include "measure/SensorPort.h"
 #include "platform/GuiCall.h"
 
 namespace qm52::measure {
@@ -20,7 +21,8 @@ ReadTemp::ReadTemp(QWidget* window, std::function<void()> updateDisplay,
     : m_window(window),
       m_updateDisplay(std::move(updateDisplay)),
       m_timing(timing),
-      m_port(OpenPort) {}
+      m_port(OpenPort),
+      m_sensor(StoredIdentity()) {}
 
 ReadTemp::~ReadTemp() {
     // Deleted after finished(), so the body has returned; this read puts its last use of the
@@ -30,7 +32,11 @@ ReadTemp::~ReadTemp() {
 }
 
 void ReadTemp::run() {
-    SamplingHooks hooks = ProductHooks(m_timing, m_port);
+    // The identity belongs to the GUI thread: the feeds and the window follow it there.
+    SamplingHooks hooks =
+        ProductHooks(m_timing, m_port, m_sensor, [](const bus::SensorIdentity& sensor) {
+            platform::RunOnGuiThreadAndWait([&sensor] { StoreIdentity(sensor); });
+        });
     hooks.UpdateDisplay = [this] { platform::RunOnGuiThreadAndWait(m_updateDisplay); };
     // The title mostly repeats from cycle to cycle; posting only a changed one spares the GUI
     // thread a wake-up per cycle. Nothing else sets the title while the thread runs.

@@ -21,7 +21,8 @@ class ReadTemp final : public QThread {
     // returned. updateDisplay runs on the GUI thread while the thread waits for it; the
     // title goes to window through a queued call. The caller sets ProcessState to 1 right
     // after (the thread's first redraw cannot run before the caller returns to the loop).
-    // A line that is lost meanwhile is reopened on OpenPort as it is now.
+    // A line that is lost meanwhile is reopened on OpenPort as it is now. Another sensor
+    // found in place of the one the search found is stored on the GUI thread.
     static ReadTemp* Start(QWidget* window, std::function<void()> updateDisplay,
                            const SamplingTiming& timing = {});
 
@@ -37,6 +38,7 @@ class ReadTemp final : public QThread {
     std::function<void()> m_updateDisplay;
     SamplingTiming m_timing;
     std::uint8_t m_port;                  // OpenPort, read on the GUI thread, which owns it
+    bus::SensorIdentity m_sensor;         // the sensor found, read there too
     std::atomic<bool> m_bodyDone{false};  // set after the body's last use of the members
 };
 

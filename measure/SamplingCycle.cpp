@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <numbers>
 
 #include "bus/OneWire.h"
@@ -18,13 +19,19 @@ constexpr Temp DemoPeriods = 2.0L;           // full sine periods over the histo
 constexpr const char* ProgramName = "QM52";  // leads its lines on standard error
 }  // namespace
 
-SamplingHooks ProductHooks(const SamplingTiming& timing, std::uint8_t port) {
+SamplingHooks ProductHooks(const SamplingTiming& timing, std::uint8_t port,
+                           const bus::SensorIdentity& sensor, SensorReader::NewSensor newSensor) {
     SamplingHooks hooks;
-    hooks.ReadSensor = [conversionMs = timing.ConversionMs] {
-        return ReadSensorTemperature(conversionMs);
+    const auto reader = std::make_shared<SensorReader>(sensor, std::move(newSensor));
+    hooks.ReadSensor = [reader, conversionMs = timing.ConversionMs] {
+        return reader->Read(conversionMs).Value;
     };
     hooks.LineLost = bus::PortLost;
-    hooks.Reopen = [port] { return port != 0 && bus::ReopenSensorPort(port); };
+    hooks.Reopen = [reader, port] {
+        const bool open = port != 0 && bus::ReopenSensorPort(port);
+        if (open) reader->LineReopened();
+        return open;
+    };
     hooks.Export = WriteDataFiles;
     hooks.TellExport = [](const std::string& text, bool) {
         std::fprintf(stderr, "%s: %s\n", ProgramName, text.c_str());

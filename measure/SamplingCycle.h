@@ -40,10 +40,13 @@ struct SamplingHooks {
 };
 
 // The product's reading, export (its trouble told on standard error), tick and sleep, and
-// the reconnect of port (1 to 4, the port
-// in use when the thread started; 0, a port without a number, is never reopened). The display
-// and title stay to be set.
-SamplingHooks ProductHooks(const SamplingTiming& timing, std::uint8_t port);
+// the reconnect of port (1 to 4, the port in use when the thread started; 0, a port without
+// a number, is never reopened). The readings are sensor's, the one the search found, until
+// the ROM names another, which goes to newSensor on the sampling thread. The display and
+// title stay to be set.
+SamplingHooks ProductHooks(const SamplingTiming& timing, std::uint8_t port,
+                           const bus::SensorIdentity& sensor,
+                           SensorReader::NewSensor newSensor = {});
 
 // The demonstration wave: two periods of 10 degrees amplitude over 140 samples.
 Temp DemonstrationTemp(std::uint8_t sampleIndex);

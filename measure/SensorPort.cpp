@@ -23,4 +23,12 @@ void StoreIdentity(const bus::SensorIdentity& identity) {
     SerialLow = identity.SerialLow;
 }
 
+bus::SensorIdentity StoredIdentity() {
+    bus::SensorIdentity identity;
+    identity.SensorType = SensorType;
+    identity.SerialHigh = SerialHigh;
+    identity.SerialLow = SerialLow;
+    return identity;
+}
+
 }  // namespace qm52::measure

@@ -21,4 +21,7 @@ bool OpenSensorPortNamed(const std::string& name);
 // Writes SensorType, SerialHigh and SerialLow.
 void StoreIdentity(const bus::SensorIdentity& identity);
 
+// SensorType, SerialHigh and SerialLow as an identity (without its texts).
+bus::SensorIdentity StoredIdentity();
+
 }  // namespace qm52::measure

@@ -37,7 +37,7 @@ constexpr milliseconds Slack{150};
 struct ConverterCase {
     const char* name;
     std::vector<std::string> simArgs;
-    bool found;  // Read ROM with a good CRC
+    ReadFailure romFailure;  // what Read ROM found wrong
     Temp reading;
 };
 
@@ -53,22 +53,24 @@ class BusOnConverter : public test::BusOnOwSim {
 
 class OnConverter : public BusOnConverter, public testing::WithParamInterface<ConverterCase> {};
 
-// The search's Read ROM, then the identified sensor's reading, as the program runs them.
+// The search's Read ROM, then the identified sensor's readings, as the program runs them. The
+// first reading of a run checks the ROM and reads twice; the one after it is timed.
 TEST_P(OnConverter, SearchAndReadingKeepTheirResultsWithinTheirBudgets) {
     const ConverterCase& c = GetParam();
     StartConverter(c.simArgs);
 
     auto start = Clock::now();
     RomCode rom{};
-    EXPECT_EQ(ReadRom(rom), c.found);
+    EXPECT_EQ(ReadRom(rom), c.romFailure);
     EXPECT_LT(Clock::now() - start, ReadRomBudget + Slack);
-    measure::SensorType = measure::SensorDS18B20;
-    if (c.found) measure::StoreIdentity(IdentifySensor(rom));
+    const bool found = c.romFailure == ReadFailure::None;
+    measure::SensorReader reader(found ? IdentifySensor(rom) : SensorIdentity{});
+    if (found) ASSERT_EQ(reader.Read(0).Value, c.reading);
 
     start = Clock::now();
-    const Temp t = measure::ReadSensorTemperature(0);
+    const measure::Reading reading = reader.Read(0);
     const auto elapsed = Clock::now() - start;
-    EXPECT_EQ(t, c.reading);
+    EXPECT_EQ(reading.Value, c.reading);
     EXPECT_LT(elapsed, ReadingBudget + Slack);
     EXPECT_FALSE(PortLost());
 }
@@ -76,16 +78,20 @@ TEST_P(OnConverter, SearchAndReadingKeepTheirResultsWithinTheirBudgets) {
 INSTANTIATE_TEST_SUITE_P(
     LineTimingAndLatency16, OnConverter,
     testing::Values(
-        ConverterCase{"DS18B20", {"--type", "ds18b20", "--temp", "25.0625"}, true, 25.0625L},
         ConverterCase{
-            "DS18B20 below zero", {"--type", "ds18b20", "--temp", "-10.125"}, true, -10.125L},
-        ConverterCase{"DS18S20", {"--type", "ds18s20", "--temp", "25.0625"}, true, 25.1L},
-        ConverterCase{"DS1820", {"--type", "ds1820", "--temp", "-25"}, true, -25.0L},
-        ConverterCase{"empty bus", {"--fault", "empty"}, false, InvalidTemp},
-        ConverterCase{"no adapter", {"--fault", "noecho"}, false, InvalidTemp},
-        // Zeros pass the CRC: an unknown device whose reading decodes as 0.0.
-        ConverterCase{"line held low", {"--fault", "heldlow"}, true, 0.0L},
-        ConverterCase{"lost echoes", {"--fault", "lostecho 4"}, false, InvalidTemp}));
+            "DS18B20", {"--type", "ds18b20", "--temp", "25.0625"}, ReadFailure::None, 25.0625L},
+        ConverterCase{"DS18B20 below zero",
+                      {"--type", "ds18b20", "--temp", "-10.125"},
+                      ReadFailure::None,
+                      -10.125L},
+        ConverterCase{
+            "DS18S20", {"--type", "ds18s20", "--temp", "25.0625"}, ReadFailure::None, 25.1L},
+        ConverterCase{"DS1820", {"--type", "ds1820", "--temp", "-25"}, ReadFailure::None, -25.0L},
+        ConverterCase{"empty bus", {"--fault", "empty"}, ReadFailure::NoPresence, InvalidTemp},
+        ConverterCase{"no adapter", {"--fault", "noecho"}, ReadFailure::NoEcho, InvalidTemp},
+        ConverterCase{"line held low", {"--fault", "heldlow"}, ReadFailure::BusShort, InvalidTemp},
+        ConverterCase{
+            "lost echoes", {"--fault", "lostecho 4"}, ReadFailure::LostEcho, InvalidTemp}));
 
 TEST_F(BusOnConverter, MissingAdapterWaitsOutTheResetBudget) {
     StartConverter({"--fault", "noecho"});

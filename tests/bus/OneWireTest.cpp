@@ -65,6 +65,7 @@ TEST_F(OneWireLink, ResetsGoOutAt9600BetweenSlotsAt115200) {
 struct PresenceCase {
     const char* fault;
     bool presence;
+    ResetEcho echo;  // what ResetBus tells apart: a line held low is no presence pulse
 };
 
 void PrintTo(const PresenceCase& c, std::ostream* os) { *os << "fault " << c.fault; }
@@ -74,7 +75,8 @@ class Presence : public OneWireLink, public testing::WithParamInterface<Presence
 TEST_P(Presence, EchoOtherThanTheResetByteIsPresence) {
     StartSim({"--fault", GetParam().fault});
     EXPECT_EQ(OWReset(), GetParam().presence);
-    EXPECT_EQ(Counter("resets"), 1);
+    EXPECT_EQ(ResetBus(), GetParam().echo);
+    EXPECT_EQ(Counter("resets"), 2);
     // Whatever the echo, the bit slots that follow run at 115200 baud, one stop bit.
     const termios line = LineSettingsOf(Sim().SlavePath());
     EXPECT_EQ(cfgetospeed(&line), B115200);
@@ -82,8 +84,10 @@ TEST_P(Presence, EchoOtherThanTheResetByteIsPresence) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, Presence,
-                         testing::Values(PresenceCase{"none", true}, PresenceCase{"empty", false},
-                                         PresenceCase{"heldlow", true}));
+                         testing::Values(PresenceCase{"none", true, ResetEcho::Presence},
+                                         PresenceCase{"empty", false, ResetEcho::Empty},
+                                         PresenceCase{"heldlow", true, ResetEcho::Short},
+                                         PresenceCase{"noecho", false, ResetEcho::None}));
 
 TEST_F(OneWireLink, MissingAdapterGivesNoPresenceAfterTheBudget) {
     StartSim({"--fault", "noecho"});

@@ -193,30 +193,61 @@ TEST_F(Probe, EmptyBusIsSensorNotFoundAfterThreeAttempts) {
     const ProbeRun run = Run({"COM1"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "Sensor not found!\n");
+    EXPECT_EQ(run.err, "Sensor not found! (no presence pulse)\n");
     EXPECT_EQ(sim.Stats().at("resets"), "3");
 }
 
-TEST_F(Probe, ReadingThatFailsThreeTimesIsASensorError) {
-    OwSimProcess sim({"--type", "ds18s20", "--fault", "crc 1"});
+// A line held low echoes every byte as 0x00: no sensor, whatever the CRC of the zeros says.
+TEST_F(Probe, BusShortIsNamed) {
+    OwSimProcess sim({"--fault", "heldlow"});
+    LinkPorts(m_dir.Path(), sim.SlavePath(), 1);
+    const ProbeRun run = Run({"COM1"});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Sensor not found! (bus short)\n");
+}
+
+struct ReadingFaultCase {
+    std::vector<std::string> simArgs;
+    std::string err;
+    std::string reads;  // scratchpad reads, the resolution check's included
+};
+
+void PrintTo(const ReadingFaultCase& c, std::ostream* os) { *os << c.err; }
+
+class ProbeReadingFault : public Probe, public testing::WithParamInterface<ReadingFaultCase> {};
+
+// One reading and two silent retries, then the sensor error with its reason.
+TEST_P(ProbeReadingFault, IsASensorErrorWithItsReason) {
+    OwSimProcess sim(GetParam().simArgs);
     LinkPorts(m_dir.Path(), sim.SlavePath(), 1);
     const ProbeRun run = Run({"COM1"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "Sensor rerror!\n");
-    EXPECT_EQ(sim.Stats().at("reads"), "3") << "one reading and two silent retries";
+    EXPECT_EQ(run.err, GetParam().err);
+    EXPECT_EQ(sim.Stats().at("reads"), GetParam().reads);
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ProbeReadingFault,
+    testing::Values(ReadingFaultCase{{"--type", "ds18s20", "--fault", "crc 1"},
+                                     "Sensor rerror! (CRC error)\n",
+                                     "3"},
+                    // A DS18B20 that resets at every Convert T holds its power-on 85.
+                    ReadingFaultCase{{"--fault", "brownout 1"},
+                                     "Sensor rerror! (power-on value, no conversion)\n",
+                                     "4"}));
+
 TEST_F(Probe, FailedReadingIsRetriedSilently) {
-    // Every second scratchpad read is corrupted: the resolution check reads fine, the first
-    // reading fails, the retry succeeds.
-    OwSimProcess sim({"--fault", "crc 2", "--temp", "30.5"});
+    // Every third scratchpad read is corrupted: the resolution check and the first reading
+    // read fine, the first reading's second read fails it, the retry succeeds.
+    OwSimProcess sim({"--fault", "crc 3", "--temp", "30.5"});
     LinkPorts(m_dir.Path(), sim.SlavePath(), 1);
     const ProbeRun run = Run({"COM1"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_NE(run.out.find("\ncelsius=30.5000\n"), std::string::npos) << run.out;
-    EXPECT_EQ(sim.Stats().at("reads"), "3");
+    EXPECT_EQ(sim.Stats().at("reads"), "5");
 }
 
 TEST_F(Probe, WrongUsageIsExplained) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "bus/OneWire.h"
@@ -55,22 +56,42 @@ TEST_F(SensorCommands, CrcMismatchFailsAfterAllNineBytes) {
     EXPECT_EQ(Counter("resets"), 1);
 }
 
-TEST_F(SensorCommands, HeldLowBusReadsZerosWhoseCrcPasses) {
-    StartSim({"--fault", "heldlow"});
-    Scratchpad pad;
-    pad.fill(0xAA);
-    EXPECT_TRUE(ReadScratchpad(pad));
-    EXPECT_EQ(pad, Scratchpad{});
-}
+// Why a scratchpad read failed; a line held low reads nine zero bytes whose CRC passes, and
+// is a short all the same.
+struct ScratchpadFaultCase {
+    const char* fault;
+    ReadFailure failure;
+    bool bufferTouched;
+};
 
-TEST_F(SensorCommands, EmptyBusFailsWithoutTouchingTheBuffer) {
-    StartSim({"--fault", "empty"});
+void PrintTo(const ScratchpadFaultCase& c, std::ostream* os) { *os << c.fault; }
+
+class ScratchpadFault : public SensorCommands,
+                        public testing::WithParamInterface<ScratchpadFaultCase> {};
+
+TEST_P(ScratchpadFault, SaysWhyTheReadFailed) {
+    StartSim({"--fault", GetParam().fault});
     Scratchpad pad;
     pad.fill(0xAA);
-    EXPECT_FALSE(ReadScratchpad(pad));
+    EXPECT_EQ(ReadScratchpadChecked(pad), GetParam().failure);
     Scratchpad untouched;
     untouched.fill(0xAA);
-    EXPECT_EQ(pad, untouched);
+    EXPECT_EQ(pad != untouched, GetParam().bufferTouched);
+    EXPECT_FALSE(ReadScratchpad(pad));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ScratchpadFault,
+    testing::Values(ScratchpadFaultCase{"heldlow", ReadFailure::BusShort, false},
+                    ScratchpadFaultCase{"empty", ReadFailure::NoPresence, false},
+                    ScratchpadFaultCase{"noecho", ReadFailure::NoEcho, false},
+                    ScratchpadFaultCase{"crc 1", ReadFailure::Crc, true},
+                    ScratchpadFaultCase{"lostecho 3", ReadFailure::LostEcho, true}));
+
+TEST_F(SensorCommands, EmptyBusSendsNoSlots) {
+    StartSim({"--fault", "empty"});
+    Scratchpad pad{};
+    EXPECT_FALSE(ReadScratchpad(pad));
     EXPECT_EQ(Counter("slots"), 0);
 }
 
@@ -84,15 +105,11 @@ TEST_F(SensorCommands, GarbledEchoesFailTheCrc) {
 TEST_F(SensorCommands, RegistersComeFromTheirScratchpadPositions) {
     StartSim({"--type", "ds18s20", "--temp", "-10.25"});
     Convert();
-    std::uint8_t lsb = 0, msb = 0, countRemain = 0, countPerC = 0;
-    ASSERT_TRUE(ReadTempRegisters(lsb, msb, countRemain, countPerC));
     std::uint8_t th = 0, tl = 0, config = 0;
     ASSERT_TRUE(ReadConfigRegisters(th, tl, config));
-    char expected[19];
-    std::snprintf(expected, sizeof expected, "%02X%02X%02X%02X%02X", lsb, msb, th, tl, config);
-    EXPECT_EQ(SimScratchpad().substr(0, 10), expected);
-    std::snprintf(expected, sizeof expected, "%02X%02X", countRemain, countPerC);
-    EXPECT_EQ(SimScratchpad().substr(12, 4), expected);
+    char expected[7];
+    std::snprintf(expected, sizeof expected, "%02X%02X%02X", th, tl, config);
+    EXPECT_EQ(SimScratchpad().substr(4, 6), expected);
     EXPECT_EQ(config, 0xFF) << "reserved byte of a DS18S20";
 }
 

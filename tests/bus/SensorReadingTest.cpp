@@ -1,11 +1,16 @@
-// One reading as the sampling thread takes it, end to end on owsim: bus, CRC and decoding.
+// One reading as the sampling thread takes it, end to end on owsim: bus, CRC, decoding and
+// the rules that keep a value the sensor did not measure out: a line held low, the power-on
+// value, a value out of range, a jump, another sensor in place of the one found.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "bus/SensorSearch.h"
 #include "measure/ProgramState.h"
 #include "measure/SensorReading.h"
 #include "tests/bus/BusFixture.h"
@@ -13,103 +18,233 @@
 namespace qm52::measure {
 namespace {
 
+using bus::ReadFailure;
+
+class ReadingOnSim : public test::BusOnOwSim {
+  protected:
+    // owsim with args, and a reader of the sensor the search finds there.
+    SensorReader& StartReader(std::vector<std::string> args = {}) {
+        StartSim(std::move(args));
+        const bus::SearchResult search = bus::FindSensor([](std::uint32_t) {});
+        EXPECT_TRUE(search.Found);
+        m_reader.emplace(search.Identity, [this](const bus::SensorIdentity& sensor) {
+            m_newSensors.push_back(sensor);
+        });
+        return *m_reader;
+    }
+    long Reads() { return Counter("reads"); }
+
+    std::optional<SensorReader> m_reader;
+    std::vector<bus::SensorIdentity> m_newSensors;
+};
+
 struct ReadingCase {
     const char* simType;
     const char* simTemp;
-    std::uint8_t sensorType;
     Temp expected;
 };
 
 void PrintTo(const ReadingCase& c, std::ostream* os) { *os << c.simType << ' ' << c.simTemp; }
 
-class SensorReading : public test::BusOnOwSim, public testing::WithParamInterface<ReadingCase> {};
+class SensorReading : public ReadingOnSim, public testing::WithParamInterface<ReadingCase> {};
 
 TEST_P(SensorReading, DecodesBySensorType) {
     const ReadingCase& c = GetParam();
-    StartSim({"--type", c.simType, "--temp", c.simTemp});
-    SensorType = c.sensorType;
-    const Temp t = ReadSensorTemperature(0);
-    EXPECT_NEAR(static_cast<double>(t), static_cast<double>(c.expected), 1e-9);
+    SensorReader& reader = StartReader({"--type", c.simType, "--temp", c.simTemp});
+    const Reading first = reader.Read(0);
+    ASSERT_TRUE(first.Valid()) << bus::ReadFailureText(first.Failure);
+    EXPECT_NEAR(static_cast<double>(first.Value), static_cast<double>(c.expected), 1e-9);
+    // The first reading of a run checks the ROM and reads the conversion twice; the next one
+    // in a row reads once.
     EXPECT_EQ(Counter("convert"), 1);
-    EXPECT_EQ(Counter("reads"), 1);
+    EXPECT_EQ(Reads(), 2);
+    EXPECT_EQ(Counter("romreads"), 2);  // the search's and the check's
+    EXPECT_EQ(reader.Read(0).Value, first.Value);
+    EXPECT_EQ(Reads(), 3);
+    EXPECT_EQ(Counter("romreads"), 2);
+    EXPECT_TRUE(m_newSensors.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sensors, SensorReading,
-                         testing::Values(ReadingCase{"ds18b20", "25.0625", SensorDS18B20, 25.0625L},
-                                         ReadingCase{"ds18b20", "-10.125", SensorDS18B20, -10.125L},
-                                         ReadingCase{"ds18b20", "-55", SensorDS18B20, -55.0L},
-                                         // The DS18S20 reading is rounded to tenths, half to even.
-                                         ReadingCase{"ds18s20", "25.0625", SensorDS18S20, 25.1L},
-                                         ReadingCase{"ds18s20", "-0.5", SensorDS18S20, -0.5L},
-                                         ReadingCase{"ds18s20", "0.25", SensorDS18S20, 0.2L},
-                                         ReadingCase{"ds1820", "-25", SensorDS1820, -25.0L}));
+INSTANTIATE_TEST_SUITE_P(
+    Sensors, SensorReading,
+    testing::Values(ReadingCase{"ds18b20", "25.0625", 25.0625L},
+                    ReadingCase{"ds18b20", "-10.125", -10.125L},
+                    ReadingCase{"ds18b20", "-55", -55.0L}, ReadingCase{"ds18b20", "125", 125.0L},
+                    // The DS18S20 reading is rounded to tenths, half to even.
+                    ReadingCase{"ds18s20", "25.0625", 25.1L}, ReadingCase{"ds18s20", "-0.5", -0.5L},
+                    ReadingCase{"ds18s20", "0.25", 0.2L}, ReadingCase{"ds1820", "-25", -25.0L}));
 
-class ReadingOnSim : public test::BusOnOwSim {};
-
-TEST_F(ReadingOnSim, NoPresenceConvertsNothing) {
-    StartSim({"--fault", "empty"});
-    SensorType = SensorDS18B20;
-    EXPECT_EQ(ReadSensorTemperature(0), InvalidTemp);
-    EXPECT_EQ(Counter("resets"), 1);
-}
-
-TEST_F(ReadingOnSim, CrcErrorIsInvalid) {
-    StartSim({"--fault", "crc 1"});
-    SensorType = SensorDS18B20;
-    EXPECT_EQ(ReadSensorTemperature(0), InvalidTemp);
-    EXPECT_EQ(Counter("reads"), 1);
-}
-
-TEST_F(ReadingOnSim, ZeroCountPerDegreeIsInvalidNotADivision) {
-    StartSim({"--type", "ds18s20"});
-    // 25 degrees with COUNT_REMAIN 12 and COUNT_PER_C 0, and a correct CRC.
-    Sim().Command("scratch 32004B46FFFF0C00");
-    SensorType = SensorDS18S20;
-    EXPECT_EQ(ReadSensorTemperature(0), InvalidTemp);
-}
-
-// The scratchpad a DS18B20 holds at power-up, before any Convert T: 85 degrees.
-constexpr const char* PowerOnScratchpad = "scratch 50054B467FFF0C10";
-
-struct ConvertCase {
+// What the scratchpad holds after the conversion, and what the reading makes of it.
+struct ScratchpadCase {
     const char* name;
-    std::vector<std::string> simArgs;
-    const char* command;  // an owsim command before the reading, or nullptr
-    Temp expected;
-    long scratchpadReads;
+    const char* type;
+    const char* scratch;  // owsim's raw scratchpad, CRC computed
+    Temp value;
+    ReadFailure failure;
 };
 
-void PrintTo(const ConvertCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ScratchpadCase& c, std::ostream* os) { *os << c.name; }
 
-class ConvertT : public test::BusOnOwSim, public testing::WithParamInterface<ConvertCase> {};
+class Scratchpads : public ReadingOnSim, public testing::WithParamInterface<ScratchpadCase> {};
 
-TEST_P(ConvertT, OnlyACompleteConversionMakesAReading) {
-    const ConvertCase& c = GetParam();
-    StartSim(c.simArgs);
-    if (c.command != nullptr) Sim().Command(c.command);
-    SensorType = SensorDS18B20;
-    EXPECT_EQ(ReadSensorTemperature(0), c.expected);
-    EXPECT_EQ(Counter("reads"), c.scratchpadReads);
+TEST_P(Scratchpads, OnlyAConvertedValueInRangeIsAReading) {
+    const ScratchpadCase& c = GetParam();
+    SensorReader& reader = StartReader({"--type", c.type});
+    Sim().Command(std::string("scratch ") + c.scratch);
+    const Reading reading = reader.Read(0);
+    EXPECT_EQ(reading.Failure, c.failure) << bus::ReadFailureText(reading.Failure);
+    EXPECT_EQ(reading.Value, c.value);
 }
 
-// Convert T leaves a raw scratchpad alone, so a complete conversion reads the 85 it holds;
-// with one echo of Skip ROM or Convert T missing the reading fails before the scratchpad.
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ConvertT,
+    Table, Scratchpads,
     testing::Values(
-        ConvertCase{"power-on value, conversion complete", {}, PowerOnScratchpad, 85.0L, 1},
-        ConvertCase{"power-on value, an echo of the conversion lost",
-                    {"--fault", "lostecho 6"},
-                    PowerOnScratchpad,
-                    InvalidTemp,
-                    0},
-        ConvertCase{"a genuine 85", {"--temp", "85"}, nullptr, 85.0L, 1}));
+        ScratchpadCase{"DS18B20 power-on", "ds18b20", "50054B467FFF0C10", InvalidTemp,
+                       ReadFailure::PowerOnValue},
+        ScratchpadCase{"DS18B20 real 85", "ds18b20", "50054B467FFF1010", 85.0L, ReadFailure::None},
+        ScratchpadCase{"DS18B20 84.9375", "ds18b20", "4F054B467FFF0110", 84.9375L,
+                       ReadFailure::None},
+        ScratchpadCase{"all zero", "ds18b20", "0000000000000000", InvalidTemp,
+                       ReadFailure::BusShort},
+        ScratchpadCase{"DS18B20 above 125", "ds18b20", "E0074B467FFF1010", InvalidTemp,
+                       ReadFailure::OutOfRange},
+        ScratchpadCase{"DS18B20 -1000", "ds18b20", "80C14B467FFF1010", InvalidTemp,
+                       ReadFailure::OutOfRange},
+        ScratchpadCase{"DS18S20 -3056.9", "ds18s20", "1EE84B46FFFF0A10", InvalidTemp,
+                       ReadFailure::OutOfRange},
+        ScratchpadCase{"DS18S20 power-on at the start", "ds18s20", "AA004B46FFFF0C10", InvalidTemp,
+                       ReadFailure::PowerOnValue},
+        ScratchpadCase{"DS18S20 85.0625", "ds18s20", "AA004B46FFFF0B10", 85.1L, ReadFailure::None},
+        ScratchpadCase{"DS18S20 count per degree 0", "ds18s20", "32004B46FFFF0C00", InvalidTemp,
+                       ReadFailure::ZeroCount}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+struct FaultCase {
+    const char* fault;
+    ReadFailure failure;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.fault; }
+
+class BusFaults : public ReadingOnSim, public testing::WithParamInterface<FaultCase> {};
+
+TEST_P(BusFaults, FailWithTheirKind) {
+    SensorReader& reader = StartReader();
+    Sim().Command(std::string("fault ") + GetParam().fault);
+    const long convertsBefore = Counter("convert");
+    const Reading reading = reader.Read(0);
+    EXPECT_EQ(reading.Failure, GetParam().failure) << bus::ReadFailureText(reading.Failure);
+    EXPECT_EQ(reading.Value, InvalidTemp);
+    if (GetParam().failure == ReadFailure::BusShort ||
+        GetParam().failure == ReadFailure::NoPresence)
+        EXPECT_EQ(Counter("convert"), convertsBefore) << "nothing goes out after the reset";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BusFaults,
+                         testing::Values(FaultCase{"heldlow", ReadFailure::BusShort},
+                                         FaultCase{"empty", ReadFailure::NoPresence},
+                                         FaultCase{"noecho", ReadFailure::NoEcho},
+                                         FaultCase{"crc 1", ReadFailure::Crc},
+                                         // An echo of Convert T lost: the scratchpad is not read.
+                                         FaultCase{"lostecho 6", ReadFailure::LostEcho},
+                                         FaultCase{"brownout 1", ReadFailure::PowerOnValue}));
+
+TEST_F(ReadingOnSim, TheLineGoneIsALostLine) {
+    SensorReader& reader = StartReader();
+    StopSim();
+    EXPECT_EQ(reader.Read(0).Failure, ReadFailure::LineLost);
+}
+
+// A DS18B20 whose conversions are lost to brown-outs holds its power-on 85 every time; a
+// real 85 reads. A lost conversion between good ones is one failed reading.
+TEST_F(ReadingOnSim, BrownOutsAreFailedReadingsAndAReal85Reads) {
+    SensorReader& reader = StartReader({"--temp", "85"});
+    EXPECT_EQ(reader.Read(0).Value, 85.0L);
+    Sim().Command("fault brownout 2");
+    std::vector<Temp> values;
+    for (int i = 0; i < 4; ++i) values.push_back(reader.Read(0).Value);
+    EXPECT_EQ(values, (std::vector<Temp>{85.0L, InvalidTemp, 85.0L, InvalidTemp}));
+    EXPECT_EQ(Counter("brownouts"), 2);
+}
+
+// A DS18S20 or DS1820 cannot tell its power-on 85.0 from a conversion to 85.0: that value
+// counts only when a valid reading within a degree came just before it.
+TEST_F(ReadingOnSim, DS18S20Reads85OnlyWhenItGotThereFromClose) {
+    SensorReader& reader = StartReader({"--type", "ds18s20", "--temp", "85"});
+    EXPECT_EQ(reader.Read(0).Failure, ReadFailure::PowerOnValue);  // the start
+    Sim().Command("temp 84.5");
+    EXPECT_EQ(reader.Read(0).Value, 84.5L);
+    Sim().Command("temp 85");
+    EXPECT_EQ(reader.Read(0).Value, 85.0L);
+    EXPECT_EQ(reader.Read(0).Value, 85.0L);
+
+    Sim().Command("temp 21.5");
+    EXPECT_EQ(reader.Read(0).Value, 21.5L);
+    Sim().Command("fault brownout 1");  // a jump to the power-on value
+    EXPECT_EQ(reader.Read(0).Failure, ReadFailure::PowerOnValue);
+    EXPECT_EQ(reader.Read(0).Failure, ReadFailure::PowerOnValue);  // after a failure
+    Sim().Command("fault none");
+    EXPECT_EQ(reader.Read(0).Value, 21.5L);
+}
+
+// A jump of more than a few degrees reads the same conversion again and the ROM; a small
+// change reads once.
+TEST_F(ReadingOnSim, AJumpIsReadTwiceAndTheSensorChecked) {
+    SensorReader& reader = StartReader({"--temp", "20"});
+    ASSERT_EQ(reader.Read(0).Value, 20.0L);
+    Sim().Command("temp 24");
+    long reads = Reads();
+    long romReads = Counter("romreads");
+    EXPECT_EQ(reader.Read(0).Value, 24.0L);
+    EXPECT_EQ(Reads() - reads, 1);
+    EXPECT_EQ(Counter("romreads") - romReads, 0);
+    Sim().Command("temp 40");
+    reads = Reads();
+    EXPECT_EQ(reader.Read(0).Value, 40.0L);
+    EXPECT_EQ(Reads() - reads, 2);
+    EXPECT_EQ(Counter("romreads") - romReads, 1);
+}
+
+// A DS18S20 put in place of the DS18B20 while measuring: its scratchpad decoded as a
+// DS18B20's would read 2.7 for 21.5. The jump has the ROM read: another sensor, identified
+// before its value is decoded.
+TEST_F(ReadingOnSim, AnotherSensorTypeIsIdentifiedBeforeDecoding) {
+    SensorReader& reader = StartReader({"--type", "ds18b20", "--temp", "21.5"});
+    ASSERT_EQ(reader.Read(0).Value, 21.5L);
+    Sim().Command("type ds18s20");
+    Sim().Command("temp 21.5");
+    EXPECT_EQ(reader.Read(0).Value, 21.5L);
+    EXPECT_EQ(reader.SensorType(), SensorDS18S20);
+    ASSERT_EQ(m_newSensors.size(), 1u);
+    EXPECT_EQ(m_newSensors[0].SensorType, SensorDS18S20);
+    EXPECT_EQ(m_newSensors[0].Family, 0x10);
+}
+
+// Another sensor of the same type shows no jump; the failed readings of the swap make the
+// next reading check the ROM, and the new serial is identified.
+TEST_F(ReadingOnSim, AnotherSerialAfterFailuresIsIdentified) {
+    SensorReader& reader = StartReader({"--temp", "21.5"});
+    ASSERT_EQ(reader.Read(0).Value, 21.5L);
+    Sim().Command("fault empty");
+    EXPECT_EQ(reader.Read(0).Failure, ReadFailure::NoPresence);
+    Sim().Command("fault none");
+    Sim().Command("rom 28FF641E0F0000");
+    EXPECT_EQ(reader.Read(0).Value, 21.5L);
+    ASSERT_EQ(m_newSensors.size(), 1u);
+    EXPECT_EQ(m_newSensors[0].SerialText, "00000F1E64FF");
+    EXPECT_EQ(reader.Read(0).Value, 21.5L);
+    EXPECT_EQ(m_newSensors.size(), 1u);
+}
 
 TEST_F(ReadingOnSim, WaitsForTheConversion) {
-    StartSim({"--temp", "21.5"});
-    SensorType = SensorDS18B20;
+    SensorReader& reader = StartReader({"--temp", "21.5"});
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ReadSensorTemperature(), 21.5L);
+    EXPECT_EQ(reader.Read().Value, 21.5L);
     EXPECT_GE(std::chrono::steady_clock::now() - start,
               std::chrono::milliseconds(ConversionTimeMs));
 }
@@ -117,13 +252,12 @@ TEST_F(ReadingOnSim, WaitsForTheConversion) {
 // With the sensor's own conversion time, a reading that does not wait for the conversion gets
 // the previous one's value; the described wait gets the new one.
 TEST_F(ReadingOnSim, OnlyTheConversionWaitGetsTheNewValue) {
-    StartSim({"--temp", "20"});
-    SensorType = SensorDS18B20;
-    ASSERT_EQ(ReadSensorTemperature(0), 20.0L);  // untimed: converted at once
+    SensorReader& reader = StartReader({"--temp", "20"});
+    ASSERT_EQ(reader.Read(0).Value, 20.0L);  // untimed: converted at once
     Sim().Command("timing sensor on");
     Sim().Command("temp 30");
-    EXPECT_EQ(ReadSensorTemperature(0), 20.0L);
-    EXPECT_EQ(ReadSensorTemperature(ConversionTimeMs), 30.0L);
+    EXPECT_EQ(reader.Read(0).Value, 20.0L);
+    EXPECT_EQ(reader.Read(ConversionTimeMs).Value, 30.0L);
 }
 
 }  // namespace

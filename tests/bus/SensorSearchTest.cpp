@@ -26,7 +26,7 @@ class SensorSearchOnSim : public test::BusOnOwSim {
 TEST_F(SensorSearchOnSim, FindsAndIdentifiesADS18S20AtTheFirstAttempt) {
     StartSim({"--type", "ds18s20", "--rom", "10A23B4C010800"});
     RomCode rom{};
-    ASSERT_TRUE(SearchSensor(rom, Recorder()));
+    ASSERT_EQ(SearchSensor(rom, Recorder()), ReadFailure::None);
     EXPECT_EQ(rom, (RomCode{0x10, 0xA2, 0x3B, 0x4C, 0x01, 0x08, 0x00, 0x12}));
     EXPECT_TRUE(m_pauses.empty());
     const SensorIdentity id = IdentifySensor(rom);
@@ -41,7 +41,7 @@ TEST_F(SensorSearchOnSim, FindsAndIdentifiesADS18S20AtTheFirstAttempt) {
 TEST_F(SensorSearchOnSim, EmptyBusFailsThreeTimesWithAPauseAfterEach) {
     StartSim({"--fault", "empty"});
     RomCode rom{};
-    EXPECT_FALSE(SearchSensor(rom, Recorder()));
+    EXPECT_EQ(SearchSensor(rom, Recorder()), ReadFailure::NoPresence);
     EXPECT_EQ(m_pauses, (std::vector<std::uint32_t>{500, 500, 500}));
     EXPECT_EQ(Counter("resets"), 3);
 }
@@ -49,36 +49,48 @@ TEST_F(SensorSearchOnSim, EmptyBusFailsThreeTimesWithAPauseAfterEach) {
 TEST_F(SensorSearchOnSim, FailedAttemptIsRetriedAfterOnePause) {
     StartSim({"--fault", "empty"});
     RomCode rom{};
-    ASSERT_TRUE(SearchSensor(rom, Recorder([this] { Sim().Command("fault none"); })));
+    ASSERT_EQ(SearchSensor(rom, Recorder([this] { Sim().Command("fault none"); })),
+              ReadFailure::None);
     EXPECT_EQ(m_pauses, std::vector<std::uint32_t>{500});
     EXPECT_EQ(rom[0], 0x28);
 }
 
-TEST_F(SensorSearchOnSim, CorruptedRomFailsItsCrc) {
+TEST_F(SensorSearchOnSim, LostEchoAndWrongCrcFailTheRom) {
     StartSim();
     // Every byte loses its fourth echo: the command is cut short and every byte reads 0xFF.
     Sim().Command("fault lostecho 4");
     RomCode rom{};
-    EXPECT_FALSE(ReadRom(rom));
+    EXPECT_EQ(ReadRom(rom), ReadFailure::LostEcho);
     Sim().Command("fault none");
-    EXPECT_TRUE(ReadRom(rom));
+    EXPECT_EQ(ReadRom(rom), ReadFailure::None);
+    Sim().Command("rom 28A23B4C01080000");  // the CRC byte given wrong
+    EXPECT_EQ(ReadRom(rom), ReadFailure::Crc);
 }
 
-TEST_F(SensorSearchOnSim, HeldLowBusIsAnUnknownDeviceWithAZeroSerial) {
+// A line held low echoes 0x00 to the reset and reads a ROM of eight zero bytes whose CRC
+// passes: a short, never a sensor. So is a ROM of family 0x00 that comes after a presence.
+TEST_F(SensorSearchOnSim, HeldLowBusFindsNothing) {
     StartSim({"--fault", "heldlow"});
-    RomCode rom;
-    rom.fill(0xAA);
-    ASSERT_TRUE(SearchSensor(rom, Recorder()));
+    const SearchResult result = FindSensor(Recorder());
+    EXPECT_FALSE(result.Found);
+    EXPECT_EQ(result.Failure, ReadFailure::BusShort);
+    EXPECT_STREQ(ReadFailureText(result.Failure), "bus short");
+    EXPECT_EQ(m_pauses, (std::vector<std::uint32_t>{500, 500, 500}));
+    EXPECT_EQ(Counter("slots"), 0) << "nothing is sent into a short";
+}
+
+TEST_F(SensorSearchOnSim, FamilyZeroIsNoSensor) {
+    StartSim({"--rom", "00000000000000"});
+    RomCode rom{};
+    EXPECT_EQ(ReadRom(rom), ReadFailure::NotASensor);
     EXPECT_EQ(rom, RomCode{});
-    const SensorIdentity id = IdentifySensor(rom);
-    EXPECT_EQ(id.ResultText, "Found unknown device!");
-    EXPECT_EQ(id.SerialText, "000000000000");
+    EXPECT_FALSE(FindSensor(Recorder()).Found);
 }
 
 TEST_F(SensorSearchOnSim, DeviceOfAnotherFamilyIsFoundAsUnknown) {
     StartSim({"--fault", "badfamily"});
     RomCode rom{};
-    ASSERT_TRUE(SearchSensor(rom, Recorder()));
+    ASSERT_EQ(SearchSensor(rom, Recorder()), ReadFailure::None);
     EXPECT_EQ(IdentifySensor(rom).SensorType, measure::SensorNone);
     EXPECT_NE(rom[0], 0x28);
 }

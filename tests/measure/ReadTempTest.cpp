@@ -13,11 +13,13 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
 
 #include "bus/OneWire.h"
+#include "bus/SensorSearch.h"
 #include "measure/DataFiles.h"
 #include "measure/ProgramState.h"
 #include "measure/ReadTemp.h"
@@ -116,14 +118,17 @@ class ReadTempTest : public testing::Test {
         m_sim = std::make_unique<test::OwSimProcess>(
             std::vector<std::string>{"--type", type, "--temp", temp});
         ASSERT_TRUE(measure::OpenSensorPortNamed(m_sim->SlavePath()));
+        const bus::SearchResult search = bus::FindSensor();
+        ASSERT_TRUE(search.Found);
+        StoreIdentity(search.Identity);
+        ASSERT_EQ(SensorType, typeCode);
         SensorFound = true;
-        SensorType = typeCode;
         // One conversion first: a Convert T lost to a busy machine then repeats the set value
         // instead of the power-up 85.0.
         const Temp set = std::stold(temp);
+        SensorReader reader(search.Identity);
         bool primed = false;
-        for (int i = 0; i < PrimingAttempts && !primed; ++i)
-            primed = ReadSensorTemperature(0) == set;
+        for (int i = 0; i < PrimingAttempts && !primed; ++i) primed = reader.Read(0).Value == set;
         ASSERT_TRUE(primed);
     }
 
@@ -276,12 +281,18 @@ TEST_P(ReadTempFaultTest, ReportsAfterTwoRetriesAndRecovers) {
     Stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, ReadTempFaultTest,
-                         testing::Values(FaultCase{"CrcEveryReading", "crc 1", true, true},
-                                         FaultCase{"EmptyBus", "empty", true, true},
-                                         FaultCase{"AdapterUnpluggedWhileMeasuring", "noecho",
-                                                   false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ReadTempFaultTest,
+    testing::Values(FaultCase{"CrcEveryReading", "crc 1", true, true},
+                    FaultCase{"EmptyBus", "empty", true, true},
+                    FaultCase{"AdapterUnpluggedWhileMeasuring", "noecho", false, true},
+                    FaultCase{"BusShortAtTheStart", "heldlow", true, true},
+                    FaultCase{"BusShortWhileMeasuring", "heldlow", false, true},
+                    // A sensor that resets at every Convert T keeps its
+                    // power-on 85.0, which is never shown.
+                    FaultCase{"ResetAtEveryConversion", "brownout 1", true, true},
+                    FaultCase{"BrownOutWhileMeasuring", "brownout 1", false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct GlitchCase {
     const char* name;
@@ -324,8 +335,77 @@ TEST_P(ReadTempGlitchTest, OnlyAThirdFailureInARowIsReported) {
 INSTANTIATE_TEST_SUITE_P(Glitches, ReadTempGlitchTest,
                          testing::Values(GlitchCase{"EveryThirdReading", "crc 3", false},
                                          GlitchCase{"EveryFourthReading", "crc 4", false},
+                                         GlitchCase{"BrownOutEveryThirdConversion", "brownout 3",
+                                                    false},
                                          GlitchCase{"EveryReading", "crc 1", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A DS18S20 put in place of the DS18B20 while measuring is identified before its first value
+// is decoded: every value shown is the temperature, and the program state names the new one.
+TEST_F(ReadTempTest, ASensorOfAnotherTypeIsIdentifiedWhileMeasuring) {
+    StartSim("ds18b20", "21.5", SensorDS18B20);
+    Start();
+    ASSERT_TRUE(WaitForRedraw([](const Redraw& r) { return !r.Error && r.Count >= 2; }));
+    m_sim->Command("type ds18s20");
+    m_sim->Command("temp 21.5");
+    ASSERT_TRUE(WaitUntil([] { return SensorType == SensorDS18S20; }));
+    ASSERT_TRUE(WaitForRedraws(5));
+    Stop();
+    EXPECT_EQ(SerialHigh >> 24, 0x10u);  // the new family
+    for (const Redraw& r : m_redraws)
+        if (!r.Error && r.Count > 0) EXPECT_EQ(r.Newest, 21.5L);
+    EXPECT_EQ(Samples.Load().MinTemp, 21.5L);
+}
+
+// Echo noise gets one corrupted scratchpad in 256 through the CRC; none of them may become a
+// value. Each level runs more cycles than a minute of the product's period has readings
+// (three a cycle at most), every cycle exporting, and every value shown or exported must be
+// the one the sensor holds. At 5 per 1000 most readings get through, so the run also shows
+// that the checks do not throw good readings away.
+struct NoiseCase {
+    int perMille;
+    bool someValid;
+};
+
+class ReadTempNoiseTest : public ReadTempTest, public testing::WithParamInterface<NoiseCase> {};
+
+TEST_P(ReadTempNoiseTest, NoValueTheSensorDidNotHold) {
+    constexpr int CyclesToRun = 200;
+    test::TempDir dir;
+    ExePath = dir.Path() + "/";
+    DataHome = ExePath;
+    FileType = 0;
+    Save = true;
+    PeriodSave = 0;
+    ASSERT_TRUE(OpenDataFiles());
+    StartSim("ds18b20", "22.0", SensorDS18B20);
+    m_sim->Command("fault noise " + std::to_string(GetParam().perMille));
+    std::set<std::string> exported;
+    Start();
+    ASSERT_TRUE(WaitUntil([&] {
+        exported.insert(ReadAll(dir.File("DATA/tempC.txt")));
+        return m_redraws.size() > CyclesToRun;
+    }));
+    Stop();
+    exported.insert(ReadAll(dir.File("DATA/tempC.txt")));
+    int valid = 0;
+    for (std::size_t i = 1; i < m_redraws.size(); ++i) {
+        if (m_redraws[i].Error) continue;
+        ++valid;
+        EXPECT_EQ(m_redraws[i].Newest, 22.0L);
+    }
+    // The failure is exported as its described marker, never as a temperature.
+    const std::set<std::string> allowed{ExportLine(22.0L, 'C'), ExportLine(InvalidTemp, 'C')};
+    for (const std::string& text : exported) EXPECT_TRUE(allowed.contains(text)) << text;
+    if (GetParam().someValid) EXPECT_GT(valid, CyclesToRun / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ReadTempNoiseTest,
+                         testing::Values(NoiseCase{5, true}, NoiseCase{50, false},
+                                         NoiseCase{200, false}),
+                         [](const auto& info) {
+                             return "PerMille" + std::to_string(info.param.perMille);
+                         });
 
 TEST_F(ReadTempTest, UnpluggedAdapterIsFoundAgainUnderItsPortTwice) {
     const std::uint32_t reconnectsBefore = Reconnects;

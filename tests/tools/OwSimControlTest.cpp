@@ -122,6 +122,7 @@ TEST(OwSimControl, BadCommandsAreRefusedAndChangeNothing) {
         "fault lostecho 9",
         "fault lostecho 0",
         "fault noise 1001",
+        "fault brownout 0",
         "fault empty 3",
         "fault crc 2 3",
         "scratch 0011",

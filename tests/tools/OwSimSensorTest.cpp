@@ -53,6 +53,7 @@ TEST(OwSimSensor, Ds18b20EncodesTemperaturesAsTheDataSheetTable) {
         EXPECT_EQ(pad[3], 0x46);
         EXPECT_EQ(pad[4], 0x7F);
         EXPECT_EQ(pad[5], 0xFF);
+        EXPECT_EQ(pad[6], 0x10 - (c.word & 0x0F));  // 0x0C only at power-up
         EXPECT_EQ(pad[7], 0x10);
         EXPECT_TRUE(CrcValid(pad));
     }
@@ -96,6 +97,7 @@ TEST(OwSimSensor, ScratchpadHolds85DegreesUntilTheFirstConversion) {
         PtyBusMaster bus(sim.SlavePath());
         const Pad pad = bus.ReadScratchpad();
         EXPECT_EQ(Word(pad), word);
+        EXPECT_EQ(pad[6], 0x0C);
         EXPECT_TRUE(CrcValid(pad));
         EXPECT_NE(Word(bus.ConvertAndReadScratchpad()), word);
         EXPECT_EQ(sim.Stats()["convert"], "1");
@@ -236,6 +238,30 @@ TEST(OwSimSensor, ResetRestartsAndUnknownCommandsSilenceTheSensor) {
     bus.WriteByte(0xBE);
     EXPECT_EQ(bus.ReadBytes(2), (std::vector<std::uint8_t>{0xFF, 0xFF}));
     EXPECT_TRUE(CrcValid(bus.ReadScratchpad()));
+}
+
+// A brown-out loses the conversion and the scratchpad written since power-up: the sensor
+// comes back with 85 degrees and the alarm bytes of its EEPROM.
+TEST(OwSimSensor, BrownOutFaultResetsTheSensorAtEveryNthConversion) {
+    OwSimProcess sim({"--temp", "20"});
+    PtyBusMaster bus(sim.SlavePath());
+    sim.Command("fault brownout 2");
+    bus.SkipRomCommand(kWriteScratchpad);
+    bus.WriteByte(0x11);
+    bus.WriteByte(0x22);
+    bus.WriteByte(0x7F);
+    std::vector<int> words;
+    for (int i = 0; i < 4; ++i) words.push_back(Word(bus.ConvertAndReadScratchpad()));
+    EXPECT_EQ(words, (std::vector<int>{0x0140, 0x0550, 0x0140, 0x0550}));
+    const Pad pad = bus.ReadScratchpad();
+    EXPECT_EQ(pad[2], 0x4B);
+    EXPECT_EQ(pad[6], 0x0C);
+    EXPECT_TRUE(CrcValid(pad));
+    EXPECT_EQ(sim.Stats()["brownouts"], "2");
+    sim.Command("fault brownout 1");
+    EXPECT_EQ(Word(bus.ConvertAndReadScratchpad()), 0x0550);
+    sim.Command("fault none");
+    EXPECT_EQ(Word(bus.ConvertAndReadScratchpad()), 0x0140);
 }
 
 TEST(OwSimSensor, TypeCommandIsAPowerCycle) {

@@ -38,6 +38,7 @@ void Adapter::SetFault(const Fault& fault) {
     m_fault = fault;
     m_slotOfByte = 0;
     m_sensor.SetCorruptCrcEvery(fault.kind == FaultKind::Crc ? fault.value : 0);
+    m_sensor.SetBrownOutEvery(fault.kind == FaultKind::BrownOut ? fault.value : 0);
     m_sensor.SetFamilyOverride(fault.kind == FaultKind::BadFamily
                                    ? std::optional<std::uint8_t>(kBadFamily)
                                    : std::nullopt);

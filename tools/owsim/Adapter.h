@@ -12,11 +12,11 @@
 
 namespace qm52::owsim {
 
-enum class FaultKind { None, NoEcho, EmptyBus, HeldLow, Crc, LostEcho, Noise, BadFamily };
+enum class FaultKind { None, NoEcho, EmptyBus, HeldLow, Crc, LostEcho, Noise, BadFamily, BrownOut };
 
 struct Fault {
     FaultKind kind = FaultKind::None;
-    int value = 0;  // N of crc, k of lostecho, the rate in per mille of noise
+    int value = 0;  // N of crc and brownout, k of lostecho, the rate in per mille of noise
 };
 
 class Adapter {

@@ -115,6 +115,7 @@ std::string Controller::SetFault(const std::string& argument) {
         {"heldlow", FaultKind::HeldLow, 0, 0},
         {"badfamily", FaultKind::BadFamily, 0, 0},
         {"crc", FaultKind::Crc, 1, 1000000},
+        {"brownout", FaultKind::BrownOut, 1, 1000000},
         {"lostecho", FaultKind::LostEcho, 1, kMaxLostEchoSlot},
         {"noise", FaultKind::Noise, 0, kPerMille},
     };
@@ -133,8 +134,8 @@ std::string Controller::SetFault(const std::string& argument) {
         return kOk;
     }
     return Error(
-        "fault is none, noecho, empty, heldlow, crc N, lostecho K, noise PERMILLE or "
-        "badfamily");
+        "fault is none, noecho, empty, heldlow, crc N, lostecho K, noise PERMILLE, "
+        "badfamily or brownout N");
 }
 
 std::string Controller::Scratch(const std::string& argument) {
@@ -186,10 +187,11 @@ std::string Controller::Stats() {
            << " romreads=" << counters.romReads << " searches=" << counters.searches
            << " convert=" << counters.converts << " reads=" << counters.reads
            << " writes=" << counters.writes << " copies=" << counters.copies
-           << " failedcopies=" << counters.failedCopies << " recalls=" << counters.recalls
-           << " th=" << Hex2(pad[kTh]) << " tl=" << Hex2(pad[kTl])
-           << " config=" << Hex2(pad[kConfig]) << " eeth=" << Hex2(eeprom.th)
-           << " eetl=" << Hex2(eeprom.tl) << " eeconfig=" << Hex2(eeprom.config)
+           << " failedcopies=" << counters.failedCopies << " brownouts=" << counters.brownOuts
+           << " recalls=" << counters.recalls << " th=" << Hex2(pad[kTh])
+           << " tl=" << Hex2(pad[kTl]) << " config=" << Hex2(pad[kConfig])
+           << " eeth=" << Hex2(eeprom.th) << " eetl=" << Hex2(eeprom.tl)
+           << " eeconfig=" << Hex2(eeprom.config)
            << " scratch=" << HexBytes(pad.data(), pad.size())
            << " offspeedresets=" << m_adapter.OffSpeedResets();
     return answer.str();

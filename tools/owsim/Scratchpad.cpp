@@ -60,7 +60,11 @@ Scratchpad PowerUpScratchpad(SensorType type, const Eeprom& eeprom) {
 void LatchTemperature(SensorType type, int sixteenths, Scratchpad& pad) {
     if (type == SensorType::Ds18b20) {
         const int droppedBits = kMaxResolution - Ds18b20Resolution(pad);
-        SetTemperatureWord(pad, FloorDiv(sixteenths, 1 << droppedBits) << droppedBits);
+        const int word = FloorDiv(sixteenths, 1 << droppedBits) << droppedBits;
+        SetTemperatureWord(pad, word);
+        // Undocumented, but what genuine parts do: byte 6 holds 0x10 minus the sixteenths
+        // of the conversion, where power-up left 0x0C.
+        pad[kCountRemain] = static_cast<std::uint8_t>(kCountsPerDegree - (word & 0x0F));
     } else {
         // The register holds the value to the nearest half degree (a tie goes up); TEMP_READ
         // is that register without its half-degree bit, so COUNT_REMAIN makes up the rest.

@@ -49,9 +49,9 @@ Scratchpad PowerUpScratchpad(SensorType type, const Eeprom& eeprom);
 
 // Writes the temperature registers a conversion of `sixteenths` (1/16 °C) leaves: DS18B20
 // two's complement at the resolution of its configuration byte (the dropped low bits read
-// 0); DS18S20/DS1820 in 0.5 °C units with COUNT_REMAIN and COUNT_PER_C chosen so that
-// TEMP_READ - 0.25 + (COUNT_PER_C - COUNT_REMAIN) / COUNT_PER_C gives the value exactly.
-// Recomputes the CRC.
+// 0), byte 6 = 0x10 minus the low four bits, as genuine parts leave it; DS18S20/DS1820 in 0.5 °C
+// units with COUNT_REMAIN and COUNT_PER_C chosen so that TEMP_READ - 0.25 + (COUNT_PER_C -
+// COUNT_REMAIN) / COUNT_PER_C gives the value exactly. Recomputes the CRC.
 void LatchTemperature(SensorType type, int sixteenths, Scratchpad& pad);
 
 // Sets byte 8 to the CRC of bytes 0 to 7.

@@ -46,10 +46,14 @@ void Sensor::SetTimed(bool on) {
 }
 
 void Sensor::SetType(SensorType type) {
+    m_type = type;
+    PowerUp();
+}
+
+void Sensor::PowerUp() {
     m_conversionEnd.reset();
     m_copyEnd.reset();
-    m_type = type;
-    m_pad = PowerUpScratchpad(type, m_eeprom);
+    m_pad = PowerUpScratchpad(m_type, m_eeprom);
     m_rawScratchpad = false;
     m_phase = Phase::Idle;
 }
@@ -73,6 +77,11 @@ void Sensor::SetConfig(std::uint8_t config) {
 void Sensor::SetCorruptCrcEvery(int n) {
     m_corruptCrcEvery = n;
     m_readsSinceCrcFault = 0;
+}
+
+void Sensor::SetBrownOutEvery(int n) {
+    m_brownOutEvery = n;
+    m_convertsSinceBrownOut = 0;
 }
 
 void Sensor::Reset(Clock::time_point now) {
@@ -228,6 +237,11 @@ void Sensor::FunctionCommandReceived(std::uint8_t command, Clock::time_point now
 }
 
 void Sensor::StartConversion(Clock::time_point now) {
+    if (m_brownOutEvery > 0 && ++m_convertsSinceBrownOut % m_brownOutEvery == 0) {
+        ++m_counters.brownOuts;
+        PowerUp();
+        return;
+    }
     m_convertingSixteenths = m_sixteenths;
     m_conversionEnd = now + (m_timed ? ConversionTime(m_type, m_pad) : Clock::duration::zero());
     m_phase = Phase::Converting;

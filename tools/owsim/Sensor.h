@@ -22,6 +22,7 @@ struct SensorCounters {
     long writes = 0;  // Write Scratchpad commands
     long copies = 0;
     long failedCopies = 0;  // copies cut short by bus activity during the EEPROM write
+    long brownOuts = 0;     // conversions lost to a brown-out
     long recalls = 0;
 };
 
@@ -50,6 +51,9 @@ class Sensor {
     void SetConfig(std::uint8_t config);
     // Every nth Read Scratchpad answers with a wrong CRC byte; 0 turns this off.
     void SetCorruptCrcEvery(int n);
+    // Every nth Convert T browns the sensor out instead of converting (a weak parasite
+    // supply): it comes back with its power-up scratchpad. 0 turns this off.
+    void SetBrownOutEvery(int n);
 
     // A reset pulse at `now`: the sensor answers with presence and waits for a ROM command.
     void Reset(Clock::time_point now);
@@ -81,6 +85,7 @@ class Sensor {
     void RomCommandReceived(std::uint8_t command);
     void FunctionCommandReceived(std::uint8_t command, Clock::time_point now);
     void StartConversion(Clock::time_point now);
+    void PowerUp();
     void StartCopy(Clock::time_point now);
     void BusActivity(Clock::time_point now);
     void WriteScratchpadByte(std::uint8_t byte);
@@ -98,6 +103,8 @@ class Sensor {
     bool m_rawScratchpad = false;
     int m_corruptCrcEvery = 0;
     long m_readsSinceCrcFault = 0;
+    int m_brownOutEvery = 0;
+    long m_convertsSinceBrownOut = 0;
     SensorCounters m_counters;
     bool m_timed = false;
     std::optional<Clock::time_point> m_conversionEnd;  // a timed conversion in progress

@@ -8,6 +8,7 @@
 
 #include "bus/OneWire.h"
 #include "bus/PortFailure.h"
+#include "bus/ReadFailure.h"
 #include "bus/SensorCommands.h"
 #include "bus/SensorSearch.h"
 #include "measure/ProgramState.h"
@@ -75,11 +76,11 @@ struct PortCloser {
 };
 
 // The sampling thread retries the first two failed readings of a row without a word.
-measure::Temp ReadWithRetries() {
-    measure::Temp t = measure::InvalidTemp;
-    for (int attempt = 0; attempt <= measure::SilentRetries && t >= measure::InvalidTemp; ++attempt)
-        t = measure::ReadSensorTemperature();
-    return t;
+measure::Reading ReadWithRetries(measure::SensorReader& reader) {
+    measure::Reading reading = reader.Read();
+    for (int retry = 0; retry < measure::SilentRetries && !reading.Valid(); ++retry)
+        reading = reader.Read();
+    return reading;
 }
 
 }  // namespace
@@ -105,19 +106,23 @@ int main(int argc, char** argv) {
 
     const bus::SearchResult search = bus::FindSensor();
     if (!search.Found) {
-        std::fprintf(stderr, "Sensor not found!\n");
+        std::fprintf(stderr, "Sensor not found! (%s)\n", bus::ReadFailureText(search.Failure));
         return ExitFailed;
     }
-    const bus::SensorIdentity& identity = search.Identity;
+    bus::SensorIdentity identity = search.Identity;
     measure::StoreIdentity(identity);
     measure::SensorFound = true;
     bus::EnsureTwelveBitResolution(measure::SensorType);
 
-    const measure::Temp t = ReadWithRetries();
-    if (t >= measure::InvalidTemp) {
-        std::fprintf(stderr, "Sensor rerror!\n");
+    // A sensor put in place of the one found is reported as the one read.
+    measure::SensorReader reader(
+        identity, [&identity](const bus::SensorIdentity& other) { identity = other; });
+    const measure::Reading reading = ReadWithRetries(reader);
+    if (!reading.Valid()) {
+        std::fprintf(stderr, "Sensor rerror! (%s)\n", bus::ReadFailureText(reading.Failure));
         return ExitFailed;
     }
+    const measure::Temp t = reading.Value;
     std::printf("port=%s\nfamily=0x%02X\nsensor=%s\nserial=%s\ncelsius=%.4Lf\ntext=%s\n",
                 portText.c_str(), identity.Family, bus::SensorTypeName(identity.SensorType),
                 identity.SerialText.c_str(), t, measure::FormatTemp(t).c_str());
