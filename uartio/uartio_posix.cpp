@@ -18,6 +18,7 @@
 
 #include "uartio/Backend.h"
 #include "uartio/FrontEnd.h"
+#include "uartio/LineHolders.h"
 #include "uartio/PosixBackend.h"
 #include "uartio/TermiosMapping.h"
 #include "uartio/uartio.h"
@@ -158,12 +159,15 @@ void GiveBackLowLatency(int fd, int ownFlags) {
 
 // Why a freshly opened descriptor may not be held: 0 when it may. flock() conflicts between any
 // two open descriptions, in this process too and for root; TIOCEXCL keeps other programs'
-// opens out, and a line someone else made exclusive is left alone.
+// opens out, and a line someone else made exclusive is left alone. The exclusive mode of a
+// line that nobody else has open is stale: a program was killed before its close cleared it
+// (a pseudo-terminal keeps it while its master lives), and it is cleared.
 int HoldRefusal(int fd) {
     if (!isatty(fd)) return ENOTTY;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? EBUSY : errno;
     int exclusive = 0;
-    if (ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) return EBUSY;
+    if (ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0 && LineOpenElsewhere(fd))
+        return EBUSY;
     if (ioctl(fd, TIOCEXCL) != 0) return errno;
     return 0;
 }

@@ -65,7 +65,9 @@ TEST_P(OnConverter, SearchAndReadingKeepTheirResultsWithinTheirBudgets) {
     EXPECT_LT(Clock::now() - start, ReadRomBudget + Slack);
     const bool found = c.romFailure == ReadFailure::None;
     measure::SensorReader reader(found ? IdentifySensor(rom) : SensorIdentity{});
-    if (found) ASSERT_EQ(reader.Read(0).Value, c.reading);
+    if (found) {
+        ASSERT_EQ(reader.Read(0).Value, c.reading);
+    }
 
     start = Clock::now();
     const measure::Reading reading = reader.Read(0);

@@ -141,8 +141,9 @@ TEST_P(BusFaults, FailWithTheirKind) {
     EXPECT_EQ(reading.Failure, GetParam().failure) << bus::ReadFailureText(reading.Failure);
     EXPECT_EQ(reading.Value, InvalidTemp);
     if (GetParam().failure == ReadFailure::BusShort ||
-        GetParam().failure == ReadFailure::NoPresence)
+        GetParam().failure == ReadFailure::NoPresence) {
         EXPECT_EQ(Counter("convert"), convertsBefore) << "nothing goes out after the reset";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, BusFaults,

@@ -212,13 +212,16 @@ INSTANTIATE_TEST_SUITE_P(
                    0x4C3BA27C}),
     [](const testing::TestParamInfo<FamilyCase>& info) { return std::string(info.param.name); });
 
-TEST_F(SensorSearchDialogTest, HeldLowBusReadsAsAnUnknownDeviceOfZeros) {
+// A line held low echoes 0x00 everywhere, a ROM of zeros whose CRC passes included: a short,
+// so nothing is found, as on an empty bus.
+TEST_F(SensorSearchDialogTest, HeldLowBusFindsNoSensor) {
+    measure::SensorFound = true;  // from an earlier search
     StartSim({"--fault", "heldlow"});
     const SearchRun run = RunSearch();
-    EXPECT_EQ(run.waits, std::vector<std::uint32_t>{1500});
-    EXPECT_EQ(run.sensor, "Found unknown device!");
-    EXPECT_EQ(run.serial, "Serial number: 000000000000h");
-    EXPECT_TRUE(measure::SensorFound);
+    EXPECT_EQ(run.waits, (std::vector<std::uint32_t>{500, 500, 500, 1500}));
+    EXPECT_EQ(run.sensor, "Sensor not found!");
+    EXPECT_EQ(run.serial, "");
+    EXPECT_FALSE(measure::SensorFound);
     EXPECT_EQ(measure::SensorType, SensorNone);
     EXPECT_EQ(measure::SerialHigh, 0u);
     EXPECT_EQ(measure::SerialLow, 0u);

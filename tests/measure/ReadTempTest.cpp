@@ -381,9 +381,10 @@ TEST_P(ReadTempNoiseTest, NoValueTheSensorDidNotHold) {
     StartSim("ds18b20", "22.0", SensorDS18B20);
     m_sim->Command("fault noise " + std::to_string(GetParam().perMille));
     std::set<std::string> exported;
-    Start();
+    Start(SamplingTiming{.PeriodUnitMs = 0, .ConversionMs = 0});
     ASSERT_TRUE(WaitUntil([&] {
-        exported.insert(ReadAll(dir.File("DATA/tempC.txt")));
+        // From the first cycle's redraw on, after its export.
+        if (m_redraws.size() > 1) exported.insert(ReadAll(dir.File("DATA/tempC.txt")));
         return m_redraws.size() > CyclesToRun;
     }));
     Stop();

@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -114,6 +116,42 @@ TEST_F(SerialPort, LineHeldByAnotherOwnerIsNotAccessible) {
     EXPECT_TRUE(holder.Exclusive()) << "the other owner's exclusive mode stays";
     ASSERT_EQ(ioctl(holder.Fd(), TIOCNXCL), 0);
     EXPECT_TRUE(AccessCOM(Port()));
+}
+
+// Another program that makes the line exclusive and is killed leaves the mode on the line (a
+// pseudo-terminal keeps it while its master lives). While that program runs its hold stays;
+// once nobody has the line open, the mode is stale and our open clears it.
+TEST_F(SerialPort, ExclusiveModeOfAKilledProgramIsCleared) {
+    if (geteuid() != 0) GTEST_SKIP() << "the kernel refuses an exclusive line to all but root";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = open(Port(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        const bool held = fd >= 0 && ioctl(fd, TIOCEXCL) == 0;
+        if (write(ready[1], held ? "1" : "0", 1) != 1 || !held) _exit(1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char held = 0;
+    ASSERT_EQ(read(ready[0], &held, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(held, '1');
+    EXPECT_FALSE(OpenCOM(Port())) << "a running program's hold";
+
+    kill(holder, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    {
+        const LineView line(Port());
+        EXPECT_TRUE(line.Exclusive()) << "the kill left the mode on the line";
+    }
+    ASSERT_TRUE(OpenCOM(Port()));
+    ASSERT_TRUE(CloseCOM());
+    const LineView line(Port());
+    EXPECT_FALSE(line.Exclusive());
 }
 
 TEST_F(SerialPort, RefusesWhatIsNoUsablePort) {
