@@ -352,8 +352,11 @@ TEST_F(ReadTempTest, ASensorOfAnotherTypeIsIdentifiedWhileMeasuring) {
     ASSERT_TRUE(WaitForRedraws(5));
     Stop();
     EXPECT_EQ(SerialHigh >> 24, 0x10u);  // the new family
-    for (const Redraw& r : m_redraws)
-        if (!r.Error && r.Count > 0) EXPECT_EQ(r.Newest, 21.5L);
+    for (const Redraw& r : m_redraws) {
+        if (!r.Error && r.Count > 0) {
+            EXPECT_EQ(r.Newest, 21.5L);
+        }
+    }
     EXPECT_EQ(Samples.Load().MinTemp, 21.5L);
 }
 
@@ -398,7 +401,9 @@ TEST_P(ReadTempNoiseTest, NoValueTheSensorDidNotHold) {
     // The failure is exported as its described marker, never as a temperature.
     const std::set<std::string> allowed{ExportLine(22.0L, 'C'), ExportLine(InvalidTemp, 'C')};
     for (const std::string& text : exported) EXPECT_TRUE(allowed.contains(text)) << text;
-    if (GetParam().someValid) EXPECT_GT(valid, CyclesToRun / 2);
+    if (GetParam().someValid) {
+        EXPECT_GT(valid, CyclesToRun / 2);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ReadTempNoiseTest,
