@@ -13,6 +13,7 @@
 
 #include "measure/DataFiles.h"
 #include "measure/ProgramState.h"
+#include "tests/support/FileText.h"
 #include "tests/support/ProgramStateReset.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestPaths.h"
@@ -23,23 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::vector<std::string> Entries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using test::Entries;
+using test::ReadAll;
+using test::WriteText;
 
 // The program folder is a fresh temporary folder; failures are recorded, not fatal.
 class DataFilesTest : public testing::Test {

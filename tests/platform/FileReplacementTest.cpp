@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/FileReplacement.h"
+#include "tests/support/FileText.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/Unprivileged.h"
@@ -26,23 +27,9 @@ namespace fs = std::filesystem;
 
 constexpr unsigned ChildSeconds = 10;  // a call that blocks is killed after this long
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::vector<std::string> Entries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using test::Entries;
+using test::ReadAll;
+using test::WriteText;
 
 mode_t ModeOf(const std::string& path) {
     struct stat status {};
