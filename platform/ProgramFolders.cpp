@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace qm52::platform {
 
@@ -19,6 +20,12 @@ constexpr const char* kApplicationFolder = "QM52";
 constexpr const char* kDefaultConfigHome = ".config";
 constexpr const char* kDefaultDataHome = ".local/share";
 constexpr mode_t kPrivateFolderMode = 0700;
+constexpr mode_t kSharedFolderMode = 0755;  // a portable copy's, as its folder is
+constexpr const char* kPortsFolder = "ports";
+constexpr const char* kPortsReadmeName = "README.txt";
+constexpr const char* kPortsReadme =
+    "A symbolic link comN here (com1 to com4) to a serial device makes it COMN in QM52's Port "
+    "menu, for example: ln -sfn /dev/ttyUSB0 com1\n";
 
 std::string Variable(const char* name) {
     const char* value = std::getenv(name);
@@ -40,11 +47,23 @@ std::string UserFolder(const std::string& variable, const std::string& home,
     return (base / kApplicationFolder).lexically_normal().string() + "/";
 }
 
+// Where the system's packages install programs. Root may write there, yet a program there is
+// installed, not portable: its files beside it would outlive the package.
+bool IsSystemLocation(const std::string& folder) {
+    const fs::path path = fs::path(folder).lexically_normal();
+    for (const char* system : {"/usr", "/opt", "/bin"}) {
+        const fs::path relative = path.lexically_relative(system);
+        if (!relative.empty() && *relative.begin() != "..") return true;
+    }
+    return false;
+}
+
 bool KeepsFilesBesideProgram(const std::string& programFolder) {
     if (programFolder.empty()) return false;
     std::error_code error;
     const auto settings = fs::symlink_status(fs::path(programFolder) / kSettingsFileName, error);
-    return fs::exists(settings) || access(programFolder.c_str(), W_OK) == 0;
+    if (fs::exists(settings)) return true;
+    return !IsSystemLocation(programFolder) && access(programFolder.c_str(), W_OK) == 0;
 }
 
 // Makes each missing level of folder with the mode the XDG rules ask for (user only).
@@ -84,6 +103,18 @@ ProgramFolders ChooseFolders(const FolderEnvironment& environment) {
 bool MakeUserFolders(const ProgramFolders& folders) {
     if (folders.portable) return true;
     return MakePrivateFolder(folders.settings) && MakePrivateFolder(folders.data);
+}
+
+bool MakePortsFolder(const ProgramFolders& folders) {
+    const fs::path ports = fs::path(folders.settings) / kPortsFolder;
+    if (mkdir(ports.c_str(), folders.portable ? kSharedFolderMode : kPrivateFolderMode) != 0 &&
+        errno != EEXIST)
+        return false;
+    const fs::path readme = ports / kPortsReadmeName;
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(readme, error))) return true;
+    std::ofstream(readme) << kPortsReadme;
+    return fs::is_regular_file(readme, error);
 }
 
 }  // namespace qm52::platform

@@ -26,7 +26,8 @@ struct ProgramFolders {
 // database when $HOME is unset).
 FolderEnvironment SystemFolderEnvironment();
 
-// A program folder that is writable or already holds QM.ini keeps everything beside the
+// A program folder that already holds QM.ini, or that is writable and not a system location
+// (under /usr, /opt or /bin, where root may write too), keeps everything beside the
 // program; otherwise settings go to <config home>/QM52/ and export files to
 // <data home>/QM52/. A variable that is unset or not an absolute path counts as unset, as
 // the XDG rules say; then ~/.config and ~/.local/share are used.
@@ -35,5 +36,9 @@ ProgramFolders ChooseFolders(const FolderEnvironment& environment);
 // Makes the user's QM52 folders for an installed program, each missing level for the user
 // alone; a portable copy needs nothing. False when a folder could not be made.
 bool MakeUserFolders(const ProgramFolders& folders);
+
+// Makes ports/ in the settings folder with a README.txt that says what a comN link does,
+// where either is missing. False when it could not.
+bool MakePortsFolder(const ProgramFolders& folders);
 
 }  // namespace qm52::platform

@@ -54,6 +54,7 @@ void MainWindow::FormCreate() {
     const platform::ProgramFolders folders = platform::ChooseFolders(environment);
     // A folder that cannot be made shows up as the settings or export failure it causes.
     platform::MakeUserFolders(folders);
+    platform::MakePortsFolder(folders);  // only a help for the user: failing costs nothing
     measure::SettingsFolder = folders.settings;
     measure::DataHome = folders.data;
 

@@ -24,7 +24,8 @@ void MainWindow::CreateMenu() {
     M_Reset->setShortcut(Qt::Key_F8);
     M_ActionSeparator = M_Action->addSeparator();
     M_Exit = M_Action->addAction(QStringLiteral("&Exit"));
-    M_Exit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+    // Alt+X of old, and Ctrl+Q as every other desktop program ends.
+    M_Exit->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_X), QKeySequence(Qt::CTRL | Qt::Key_Q)});
 
     M_Options = bar->addMenu(QStringLiteral("&Properties"));
     M_AlarmSound = M_Options->addAction(QStringLiteral("&Alarm sound"));

@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
     int qtArgc = argc > 0 ? 1 : 0;
     char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     QApplication app(qtArgc, qtArgv);
+    // Wayland shells and X11 docks match the window to the menu entry and its icon by this.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.qm52.QM52"));
 
     platform::SingleInstance instance(InstanceName);
     if (!instance.Claim()) return 0;  // the running instance shows its window instead

@@ -1,9 +1,16 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What `cmake --install` puts under the prefix and what `cpack -G DEB` packs: the program, the
-# probe, the serial port library, the desktop entry, the AppStream metainfo and the icon.
+# probe, their private serial port library, the desktop entry, the AppStream metainfo, the
+# icon, the manual pages and the licence.
 set(QM52_APP_ID org.qm52.QM52)
+set(QM52_MAINTAINER "QM52 developers <qm52@example.org>")
+set(QM52_RELEASE_DATE "Thu, 17 Dec 2026 12:00:00 +0000")  # of PROJECT_VERSION
+set(QM52_PACKAGE_VERSION ${PROJECT_VERSION}-1)
 
+# libuartio.so is the program's own, unversioned, so it stays out of the public library
+# folder: the program and the probe find it through their RUNPATH.
 install(TARGETS QM52 qm52-probe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS uartio LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS uartio LIBRARY DESTINATION ${QM52_PRIVATE_LIBDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/assets/${QM52_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/assets/${QM52_APP_ID}.metainfo.xml
@@ -13,23 +20,50 @@ foreach(size 16 24 32 48 64 128 256)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME ${QM52_APP_ID}.png)
 endforeach()
+
+# Manual pages and the Debian changelog compressed as Debian wants them (gzip -9n: no name or
+# time stamp, so that the same sources give the same package). Made when CMake configures,
+# since the program's targets are all run.sh builds.
+set(QM52_PACKAGING_DIR ${CMAKE_BINARY_DIR}/packaging)
+file(MAKE_DIRECTORY ${QM52_PACKAGING_DIR})
+function(qm52_gzip source target)
+    execute_process(COMMAND gzip -9nc ${source} OUTPUT_FILE ${target} COMMAND_ERROR_IS_FATAL ANY)
+    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+endfunction()
+foreach(page QM52.1 qm52-probe.1)
+    qm52_gzip(${CMAKE_SOURCE_DIR}/docs/man/${page} ${QM52_PACKAGING_DIR}/${page}.gz)
+    install(FILES ${QM52_PACKAGING_DIR}/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.Debian.in
+               ${QM52_PACKAGING_DIR}/changelog.Debian @ONLY)
+qm52_gzip(${QM52_PACKAGING_DIR}/changelog.Debian ${QM52_PACKAGING_DIR}/changelog.Debian.gz)
+
 # The documentation folder is named after the package, as Debian has it.
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/qm52)
+set(QM52_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/qm52)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/packaging/copyright
+        DESTINATION ${QM52_DOCDIR})
+install(FILES ${QM52_PACKAGING_DIR}/changelog.Debian.gz DESTINATION ${QM52_DOCDIR})
 
 # Debian package. The Qt libraries and everything else the binaries link come from
 # dpkg-shlibdeps; libuartio.so is the package's own.
 set(CPACK_PACKAGE_NAME qm52)
-set(CPACK_PACKAGE_VENDOR "QM52 team")
+set(CPACK_PACKAGE_VENDOR "QM52 developers")
 set(CPACK_PACKAGE_CONTACT "qm52@example.org")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Temperature monitor for a 1-Wire sensor on a serial port")
-set(CPACK_PACKAGE_DESCRIPTION
-    "QM52 reads one DS18B20, DS18S20 or DS1820 sensor through an echoing 1-Wire adapter on a\n"
-    "serial port or USB converter, shows the value, a thermometer and a graph, raises an\n"
-    "alarm outside a set range and exports the value to text files.")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QM52_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "temperature monitor for a 1-Wire sensor on a serial port
+QM52 reads one DS18B20, DS18S20 or DS1820 sensor through an echoing 1-Wire
+adapter on a serial port or USB converter, shows the value, a thermometer and a
+graph, raises an alarm outside a set range and exports the value to text files.
+.
+qm52-probe reads the sensor once from a script, with distinct exit codes and
+JSON output.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR})
 # Qt loads its X11 and Wayland platform plug-ins at run time, which dpkg-shlibdeps cannot
 # see; Liberation stands in for the form's fonts.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation")

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -119,16 +120,20 @@ INSTANTIATE_TEST_SUITE_P(
     Sensors, ProbeReadsSensor,
     testing::Values(
         SensorCase{{"--type", "ds18b20", "--rom", "28A23B4C010800", "--temp", "25.0625"},
-                   "family=0x28\nsensor=DS18B20\nserial=0008014C3BA2\ncelsius=25.0625\n"
+                   "family=0x28\nsensor=DS18B20\nserial=0008014C3BA2\ncelsius=25.0625\nfahrenheit="
+                   "77.1125\n"
                    "text=25.1\n"},
         SensorCase{{"--type", "ds18s20", "--rom", "10A23B4C010800", "--temp", "-0.5"},
-                   "family=0x10\nsensor=DS18S20\nserial=0008014C3BA2\ncelsius=-0.5000\n"
+                   "family=0x10\nsensor=DS18S20\nserial=0008014C3BA2\ncelsius=-0.5000\nfahrenheit="
+                   "31.1000\n"
                    "text=-0.5\n"},
         SensorCase{{"--type", "ds1820", "--rom", "10A23B4C010700", "--temp", "-10.125"},
-                   "family=0x10\nsensor=DS1820\nserial=0007014C3BA2\ncelsius=-10.1000\n"
+                   "family=0x10\nsensor=DS1820\nserial=0007014C3BA2\ncelsius=-10.1000\nfahrenheit="
+                   "13.8200\n"
                    "text=-10.1\n"},
         SensorCase{{"--type", "ds18b20", "--rom", "28FF641E0F0000", "--temp", "-10.125"},
-                   "family=0x28\nsensor=DS18B20\nserial=00000F1E64FF\ncelsius=-10.1250\n"
+                   "family=0x28\nsensor=DS18B20\nserial=00000F1E64FF\ncelsius=-10.1250\nfahrenheit="
+                   "13.7750\n"
                    "text=-10.1\n"}));
 
 TEST_F(Probe, SetsADS18B20ToTwelveBitsAsTheStartCommandDoes) {
@@ -173,17 +178,19 @@ TEST_F(Probe, TakesADevicePath) {
     const ProbeRun run = Run({sim.SlavePath()});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out.rfind("port=" + sim.SlavePath() + "\nfamily=0x28\n", 0), 0u) << run.out;
-    EXPECT_NE(run.out.find("\ncelsius=85.0000\ntext=85.0\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\ncelsius=85.0000\nfahrenheit=185.0000\ntext=85.0\n"),
+              std::string::npos)
+        << run.out;
 }
 
 TEST_F(Probe, PortThatCannotBeOpenedIsNamed) {
     const ProbeRun numbered = Run({"COM2"});
-    EXPECT_EQ(numbered.exitCode, 1);
+    EXPECT_EQ(numbered.exitCode, 69);
     EXPECT_EQ(numbered.out, "");
     const std::string reason = "The device does not exist (is the converter plugged in?).\n";
     EXPECT_EQ(numbered.err, "Port COM2 not accessible!\n" + reason);
     const ProbeRun path = Run({m_dir.File("no-such-tty")});
-    EXPECT_EQ(path.exitCode, 1);
+    EXPECT_EQ(path.exitCode, 69);
     EXPECT_EQ(path.err, "Port " + m_dir.File("no-such-tty") + " not accessible!\n" + reason);
 }
 
@@ -191,7 +198,7 @@ TEST_F(Probe, EmptyBusIsSensorNotFoundAfterThreeAttempts) {
     OwSimProcess sim({"--fault", "empty"});
     LinkPorts(m_dir.Path(), sim.SlavePath(), 1);
     const ProbeRun run = Run({"COM1"});
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 68);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "Sensor not found! (no presence pulse)\n");
     EXPECT_EQ(sim.Stats().at("resets"), "3");
@@ -202,7 +209,7 @@ TEST_F(Probe, BusShortIsNamed) {
     OwSimProcess sim({"--fault", "heldlow"});
     LinkPorts(m_dir.Path(), sim.SlavePath(), 1);
     const ProbeRun run = Run({"COM1"});
-    EXPECT_NE(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 74);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "Sensor not found! (bus short)\n");
 }
@@ -222,7 +229,7 @@ TEST_P(ProbeReadingFault, IsASensorErrorWithItsReason) {
     OwSimProcess sim(GetParam().simArgs);
     LinkPorts(m_dir.Path(), sim.SlavePath(), 1);
     const ProbeRun run = Run({"COM1"});
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 74);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, GetParam().err);
     EXPECT_EQ(sim.Stats().at("reads"), GetParam().reads);
@@ -250,14 +257,115 @@ TEST_F(Probe, FailedReadingIsRetriedSilently) {
     EXPECT_EQ(sim.Stats().at("reads"), "5");
 }
 
-TEST_F(Probe, WrongUsageIsExplained) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {"COM5"}, {"ttyS0"}, {"COM1", "COM2"}}) {
+TEST_F(Probe, WrongUsageIsExplainedWithExitCode64) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                                 {"COM5"},
+                                                 {"ttyS0"},
+                                                 {"COM1", "COM2"},
+                                                 {"--json"},
+                                                 {"--json", "--list"},
+                                                 {"--verbose", "COM1"},
+                                                 {"-x"}}) {
         const ProbeRun run = Run(args);
-        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.exitCode, 64) << args.size();
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err.rfind("usage: qm52-probe PORT", 0), 0u) << run.err;
+        EXPECT_EQ(run.err.rfind("usage: qm52-probe [--json] PORT", 0), 0u) << run.err;
     }
+}
+
+TEST_F(Probe, HelpAndVersionGoToStandardOutput) {
+    const ProbeRun help = Run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("usage: qm52-probe", 0), 0u) << help.out;
+    for (const char* code : {"\n  64 ", "\n  68 ", "\n  69 ", "\n  74 "})
+        EXPECT_NE(help.out.find(code), std::string::npos) << code;
+    EXPECT_EQ(Run({"COM1", "--help"}).exitCode, 0) << "help wins over the rest";
+
+    const ProbeRun version = Run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "qm52-probe " QM52_VERSION "\n");
+}
+
+TEST_F(Probe, JsonIsOneObjectWithBothScales) {
+    OwSimProcess sim({"--type", "ds18b20", "--rom", "28A23B4C010800", "--temp", "-10.125"});
+    LinkPorts(m_dir.Path(), sim.SlavePath(), 1);
+    const ProbeRun run = Run({"--json", "com1"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "{\"port\":\"COM1\",\"sensor\":\"DS18B20\",\"serial\":\"0008014C3BA2\","
+              "\"celsius\":-10.1250,\"fahrenheit\":13.7750}\n");
+}
+
+// Each failure: its exit code, and with --json its kind on standard output, nothing on
+// standard error.
+struct FailureCase {
+    const char* name;
+    std::vector<std::string> simArgs;  // empty: no simulator, the port leads nowhere
+    int exitCode;
+    const char* json;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class ProbeFails : public Probe, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ProbeFails, WithItsOwnExitCodeAndKind) {
+    std::unique_ptr<OwSimProcess> sim;
+    if (!GetParam().simArgs.empty()) {
+        sim = std::make_unique<OwSimProcess>(GetParam().simArgs);
+        LinkPorts(m_dir.Path(), sim->SlavePath(), 1);
+    }
+    const ProbeRun run = Run({"COM1", "--json"});
+    EXPECT_EQ(run.exitCode, GetParam().exitCode);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, std::string(GetParam().json) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ProbeFails,
+    testing::Values(
+        FailureCase{"no port",
+                    {},
+                    69,
+                    R"({"port":"COM1","error":{"kind":"port","message":"Port COM1 not )"
+                    R"(accessible!\u000AThe device does not exist (is the converter plugged )"
+                    R"(in?)."}})"},
+        FailureCase{
+    "no sensor", {"--fault", "empty"}, 68,
+        R"({"port":"COM1","error":{"kind":"no-presence","message":"Sensor not )"
+        R"(found! (no presence pulse)"}
+})"},
+        FailureCase{
+    "bus short", {"--fault", "heldlow"}, 74,
+        R"({"port":"COM1","error":{"kind":"bus-short","message":"Sensor not )"
+        R"(found! (bus short)"
+}
+})"},
+        FailureCase{
+    "crc", {"--fault", "crc 1"}, 74,
+        R"({"port":"COM1","error":{"kind":"crc","message":"Sensor rerror! (CRC )"
+        R"(error)"
+}
+})"}),
+    [](const testing::TestParamInfo<FailureCase>& info) {
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (c == ' ') c = '_';
+    return name;
+    });
+
+// A device path is the user's text: quotes and backslashes in it keep the object whole.
+TEST_F(Probe, JsonEscapesThePortName) {
+    const std::string port = m_dir.File("a\"b\\c");
+    const ProbeRun run = Run({"--json", port});
+    EXPECT_EQ(run.exitCode, 69);
+    const std::string escaped = m_dir.File(R"(a\"b\\c)");
+    EXPECT_EQ(run.out.rfind(R"({"port":")" + escaped + R"(","error":{"kind":"port",)", 0), 0u)
+        << run.out;
+    EXPECT_NE(run.out.find(R"("message":"Port )" + escaped + " not accessible!"), std::string::npos)
+        << run.out;
 }
 
 }  // namespace

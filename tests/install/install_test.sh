@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program installed into a temporary prefix: its files in place, the desktop entry and the
 # metainfo valid, and the installed program started there finds QM.ini and DATA/ in the XDG
 # folders when it may not write its own folder, and beside itself when it may.
@@ -28,8 +29,11 @@ for size in 16 24 32 48 64 128 256; do
         fail "no $size pixel icon"
 done
 desktop-file-validate "$prefix/share/applications/$app.desktop" || fail "desktop entry"
-appstreamcli validate --no-net --strict "$prefix/share/metainfo/$app.metainfo.xml" >/dev/null ||
-    fail "metainfo"
+# Strict: no warning. Pedantic: no error among the pedantic checks either; what they leave is
+# the upper case in the application's id, which the desktop file name has to match.
+metainfo=$prefix/share/metainfo/$app.metainfo.xml
+appstreamcli validate --no-net --strict "$metainfo" >/dev/null || fail "metainfo"
+appstreamcli validate --no-net --pedantic "$metainfo" >/dev/null || fail "metainfo (pedantic)"
 
 program=$prefix/$bindir/QM52
 # Runs the installed program (in place of the calling shell, so that $! is its pid) as the

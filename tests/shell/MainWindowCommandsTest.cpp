@@ -152,6 +152,8 @@ TEST_F(MainWindowTest, MenuItemsCaptionsAndShortcuts) {
         EXPECT_EQ(item.action->text(), QString::fromUtf8(item.caption));
         EXPECT_EQ(item.action->shortcut(), item.shortcut) << item.caption;
     }
+    EXPECT_EQ(w.M_Exit->shortcuts(), (QList<QKeySequence>{QKeySequence(Qt::ALT | Qt::Key_X),
+                                                          QKeySequence(Qt::CTRL | Qt::Key_Q)}));
     EXPECT_EQ(w.M_Action->actions(),
               (QList<QAction*>{w.M_StartStop, w.M_Reset, w.M_ActionSeparator, w.M_Exit}));
     EXPECT_TRUE(w.M_ActionSeparator->isSeparator());

@@ -57,6 +57,46 @@ TEST(ProgramFolders, AReadOnlyProgramFolderIsPortableOnlyWithItsOwnQmIni) {
     fs::permissions(folder.Path(), fs::perms(0755));
 }
 
+// Root may write /usr/bin and /opt, and an ordinary user a folder under /opt they own: the
+// system locations are installed copies all the same. The tests run as root on the CI.
+TEST(ProgramFolders, ASystemLocationIsNeverPortableWithoutItsOwnQmIni) {
+    for (const char* folder : {"/usr/bin", "/usr/local/bin", "/usr", "/opt", "/bin"}) {
+        if (!fs::is_directory(folder) || fs::exists(fs::path(folder) / "QM.ini")) continue;
+        const ProgramFolders chosen = ChooseFolders({folder, "", "", "/home/user"});
+        EXPECT_FALSE(chosen.portable) << folder;
+        EXPECT_EQ(chosen.settings, "/home/user/.config/QM52/") << folder;
+    }
+    const test::TempDir folder;  // writable and elsewhere: portable, for root as for anyone
+    EXPECT_TRUE(ChooseFolders({folder.Path(), "", "", "/home/user"}).portable);
+}
+
+TEST(ProgramFolders, PortsFolderIsMadeWithAReadmeThatSaysWhatALinkDoes) {
+    const test::TempDir home;
+    const ProgramFolders installed =
+        ChooseFolders({NoSuchFolder, home.File("cfg"), home.File("data"), home.Path()});
+    ASSERT_TRUE(MakeUserFolders(installed));
+    ASSERT_TRUE(MakePortsFolder(installed));
+    const fs::path ports = fs::path(installed.settings) / "ports";
+    EXPECT_EQ(fs::status(ports).permissions() & fs::perms::all, fs::perms(0700));
+    std::ifstream readme(ports / "README.txt");
+    std::string line;
+    ASSERT_TRUE(std::getline(readme, line));
+    EXPECT_NE(line.find("com1"), std::string::npos) << line;
+    EXPECT_FALSE(std::getline(readme, line)) << "one line";
+
+    const test::TempDir program;  // portable: ports/ beside the program, kept as the user left it
+    const ProgramFolders portable = ChooseFolders({program.Path(), "", "", home.Path()});
+    fs::create_directory(program.File("ports"));
+    std::ofstream(program.File("ports/README.txt")) << "mine\n";
+    EXPECT_TRUE(MakePortsFolder(portable));
+    std::ifstream kept(program.File("ports/README.txt"));
+    ASSERT_TRUE(std::getline(kept, line));
+    EXPECT_EQ(line, "mine");
+
+    std::ofstream(home.File("blocked")) << "a file where the settings folder should be";
+    EXPECT_FALSE(MakePortsFolder({false, home.File("blocked") + "/", home.Path() + "/"}));
+}
+
 TEST(ProgramFolders, AnInstalledProgramUsesTheXdgFoldersOrTheirDefaults) {
     struct Case {
         const char* configHome;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qm52-probe PORT: finds the sensor on one port and reads it once, exactly as the program
 // does, and prints what it found; for shell scripts and cron on a machine without display.
 // qm52-probe --list: the four ports as the program resolves them, for diagnosing a set-up.
@@ -5,9 +6,11 @@
 #include <cctype>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "bus/OneWire.h"
 #include "bus/PortFailure.h"
+#include "bus/PortUi.h"
 #include "bus/ReadFailure.h"
 #include "bus/SensorCommands.h"
 #include "bus/SensorSearch.h"
@@ -15,6 +18,8 @@
 #include "measure/SensorPort.h"
 #include "measure/SensorReading.h"
 #include "measure/TempFormat.h"
+#include "tools/probe/ProbeOptions.h"
+#include "tools/probe/ProbeReport.h"
 #include "uartio/LastError.h"
 #include "uartio/uartio.h"
 #ifndef _WIN32
@@ -25,9 +30,35 @@ namespace {
 
 using namespace qm52;
 
+// Exit codes a script can tell apart; 64 is the usage error of sysexits.h, and the others
+// follow its meanings (unavailable, no such host, input/output error).
 constexpr int ExitOk = 0;
-constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 64;
+constexpr int ExitNoPort = 69;
+constexpr int ExitNoSensor = 68;
+constexpr int ExitReadingFailed = 74;
 constexpr int HighestPort = 4;
+
+constexpr const char* UsageText = "usage: qm52-probe [--json] PORT | --list | --help | --version\n";
+
+constexpr const char* HelpText =
+    "Finds the sensor on PORT, reads it once as QM52 does and prints port, family, sensor,\n"
+    "serial, celsius, fahrenheit and text as key=value lines.\n"
+    "PORT is COM1 to COM4 (as the program's Port menu has them; --list shows them) or a\n"
+    "device path such as /dev/ttyUSB0.\n"
+    "\n"
+    "  --json     one JSON object: port, sensor, serial, celsius, fahrenheit; or port and\n"
+    "             error {kind, message} after a failure\n"
+    "  --list     each port, its device and whether it can be opened\n"
+    "  --help     this text\n"
+    "  --version  the version\n"
+    "\n"
+    "Exit codes:\n"
+    "  0   the sensor was read\n"
+    "  64  wrong usage\n"
+    "  68  no sensor answers on the port (no adapter echo, no presence pulse, family 00)\n"
+    "  69  the port does not exist or cannot be opened (no access, in use)\n"
+    "  74  the bus or the reading failed (bus short, CRC, lost echo, power-on value, ...)\n";
 
 // 1 to 4 for "COM1" to "COM4" in any case, 0 for anything else.
 std::uint8_t ComPortNumber(const std::string& name) {
@@ -39,11 +70,8 @@ std::uint8_t ComPortNumber(const std::string& name) {
 }
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: qm52-probe PORT | --list\n"
-                 "PORT is COM1 to COM4 (as the program's Port menu has them; --list shows\n"
-                 "them) or a device path such as /dev/ttyUSB0.\n");
-    return ExitFailed;
+    std::fputs(UsageText, stderr);
+    return ExitUsage;
 }
 
 // One line per port: its name, its device and whether it can be opened, or why not. Opens
@@ -67,6 +95,16 @@ int ListPorts() {
     return ExitOk;
 }
 
+// Keeps the port layer's message for the probe's own report instead of printing it.
+class CapturedPortUi : public bus::PortUi {
+  public:
+    void ShowPortError(const std::string& message) override { m_message = message; }
+    const std::string& Message() const { return m_message; }
+
+  private:
+    std::string m_message;
+};
+
 // Closes the port on every way out, as the program does at its close.
 struct PortCloser {
     ~PortCloser() {
@@ -83,32 +121,48 @@ measure::Reading ReadWithRetries(measure::SensorReader& reader) {
     return reading;
 }
 
-}  // namespace
+// Nothing on the line that answers is "no sensor"; a line that answers wrongly (held low,
+// bytes lost, a CRC or a value that does not check) is a failed reading.
+int ExitCodeFor(bus::ReadFailure failure) {
+    switch (failure) {
+        case bus::ReadFailure::NoEcho:
+        case bus::ReadFailure::NoPresence:
+        case bus::ReadFailure::NotASensor:
+            return ExitNoSensor;
+        default:
+            return ExitReadingFailed;
+    }
+}
 
-int main(int argc, char** argv) {
-    if (argc != 2) return Usage();
-    const std::string argument = argv[1];
-    if (argument == "--list") return ListPorts();
-    const std::uint8_t portNumber = ComPortNumber(argument);
-    std::string portText = argument;
+int Fail(const probe::ProbeFailure& failure, bool json, int exitCode) {
+    std::fputs(probe::FailureText(failure, json).c_str(), json ? stdout : stderr);
+    return exitCode;
+}
+
+int ReadPort(const probe::ProbeOptions& options) {
+    const std::uint8_t portNumber = ComPortNumber(options.port);
+    std::string portText = options.port;
+    CapturedPortUi portUi;
+    bus::SetPortUi(&portUi);
     bool opened = false;
     if (portNumber != 0) {
         portText = "COM" + std::to_string(portNumber);
         measure::Port = portNumber;
         opened = measure::OpenSensorPort(portNumber);
-    } else if (argument.find('/') != std::string::npos) {
-        opened = measure::OpenSensorPortNamed(argument);
+    } else if (options.port.find('/') != std::string::npos) {
+        opened = measure::OpenSensorPortNamed(options.port);
     } else {
         return Usage();
     }
-    if (!opened) return ExitFailed;  // the port layer has printed why
+    if (!opened) return Fail({portText, "port", portUi.Message()}, options.json, ExitNoPort);
     PortCloser closer;
 
     const bus::SearchResult search = bus::FindSensor();
-    if (!search.Found) {
-        std::fprintf(stderr, "Sensor not found! (%s)\n", bus::ReadFailureText(search.Failure));
-        return ExitFailed;
-    }
+    if (!search.Found)
+        return Fail(
+            {portText, probe::FailureKind(search.Failure),
+             std::string("Sensor not found! (") + bus::ReadFailureText(search.Failure) + ")"},
+            options.json, ExitCodeFor(search.Failure));
     bus::SensorIdentity identity = search.Identity;
     measure::StoreIdentity(identity);
     measure::SensorFound = true;
@@ -117,14 +171,41 @@ int main(int argc, char** argv) {
     // A sensor put in place of the one found is reported as the one read.
     measure::SensorReader reader(
         identity, [&identity](const bus::SensorIdentity& other) { identity = other; });
-    const measure::Reading reading = ReadWithRetries(reader);
-    if (!reading.Valid()) {
-        std::fprintf(stderr, "Sensor rerror! (%s)\n", bus::ReadFailureText(reading.Failure));
-        return ExitFailed;
-    }
-    const measure::Temp t = reading.Value;
-    std::printf("port=%s\nfamily=0x%02X\nsensor=%s\nserial=%s\ncelsius=%.4Lf\ntext=%s\n",
-                portText.c_str(), identity.Family, bus::SensorTypeName(identity.SensorType),
-                identity.SerialText.c_str(), t, measure::FormatTemp(t).c_str());
+    const measure::Reading result = ReadWithRetries(reader);
+    if (!result.Valid())
+        return Fail({portText, probe::FailureKind(result.Failure),
+                     std::string("Sensor rerror! (") + bus::ReadFailureText(result.Failure) + ")"},
+                    options.json, ExitCodeFor(result.Failure));
+    const measure::Temp t = result.Value;
+    const probe::ProbeReading reading{portText,
+                                      identity.Family,
+                                      bus::SensorTypeName(identity.SensorType),
+                                      identity.SerialText,
+                                      t,
+                                      measure::FormatTemp(t)};
+    std::fputs(probe::ReadingText(reading, options.json).c_str(), stdout);
     return ExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const probe::ProbeOptions options =
+        probe::ParseOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    switch (options.action) {
+        case probe::Action::Help:
+            std::fputs(UsageText, stdout);
+            std::fputs(HelpText, stdout);
+            return ExitOk;
+        case probe::Action::Version:
+            std::printf("qm52-probe %s\n", QM52_VERSION);
+            return ExitOk;
+        case probe::Action::List:
+            return ListPorts();
+        case probe::Action::Read:
+            return ReadPort(options);
+        case probe::Action::Usage:
+            break;
+    }
+    return Usage();
 }

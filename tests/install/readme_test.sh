@@ -1,0 +1,175 @@
+#!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The README to the letter: every command in its ```sh blocks, in order, on a clean copy of
+# the sources (the files git tracks, as they are now), as a new user would type them.
+# Commands that would change the machine run in a form that stays in the test's folder:
+# `sudo cmake --install` into a DESTDIR, `sudo apt install` as apt's simulation, `sudo adduser`
+# as a check that the group and the command exist. ./tools/test.sh is the command that runs
+# this test, so it is not run again. The window opens on an Xvfb of the test's own.
+# Usage: readme_test.sh SOURCE_DIR
+set -eu
+source=$(cd "$1" && pwd)
+patience=60  # seconds for a window or an answer; the build has its own, longer wait
+build_patience=3600
+
+git -C "$source" rev-parse --git-dir >/dev/null 2>&1 || { echo "not a git checkout"; exit 77; }
+work=$(mktemp -d)
+xvfb="" program="" sim=""
+cleanup() {
+    for pid in $program $sim $xvfb; do kill -9 "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+wait_for() {  # seconds, description, command...
+    limit=$(($1 * 10)) what=$2 waited=0
+    shift 2
+    until "$@"; do
+        [ "$waited" -lt "$limit" ] || fail "no $what"
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+}
+
+# The commands, as the README has them; a change there must be made here too.
+expected='./tools/run.sh
+./tools/test.sh
+./build/QM52 --help
+sudo cmake --install build
+(cd build && cpack -G DEB)
+sudo apt install ./build/qm52_*.deb
+ln -sfn /dev/ttyUSB0 build/ports/com1
+sudo adduser $USER dialout
+./build/qm52-probe --list
+./build/owsim --type ds18b20 --temp 21.5
+ln -sfn /dev/pts/4 build/ports/com1
+./build/qm52-probe COM1
+./build/QM52
+mkdir -p ~/.config
+printf '"'"'%s\n'"'"' '"'"'the password'"'"' > ~/.config/qm52-mqtt-password
+chmod 600 ~/.config/qm52-mqtt-password'
+commands=$(awk '/^```sh$/ {inside = 1; next} /^```$/ {inside = 0} inside' "$source/README.md")
+[ "$commands" = "$expected" ] ||
+    fail "the README's commands changed; run them here too: $(echo "$commands" | diff - "$(printf '%s\n' "$expected" >"$work/expected"; echo "$work/expected")")"
+# The configuration in the README is one Prometheus reads.
+if command -v promtool >/dev/null; then
+    awk '/^```yaml$/ {inside = 1; next} /^```$/ {inside = 0} inside' "$source/README.md" \
+        >"$work/prometheus.yml"
+    promtool check config "$work/prometheus.yml" >/dev/null || fail "prometheus.yml"
+fi
+
+# A clean copy: only what git tracks, nothing the checkout has built.
+clone=$work/clone
+mkdir "$clone"
+git -C "$source" ls-files -z | (cd "$source" && tar --null -T - -cf -) | tar -xf - -C "$clone"
+cd "$clone"
+
+mkdir -m 700 "$work/runtime" "$work/home"
+export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home"
+# The compiler cache of the calling build, when it has one, spares the clean copy the work.
+if command -v ccache >/dev/null && [ -n "${CCACHE_DIR:-}" ]; then
+    export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
+    export CCACHE_BASEDIR="$work"
+fi
+exec 4>"$work/displayfd"
+Xvfb -displayfd 4 -nolisten tcp -screen 0 1024x768x24 >/dev/null 2>&1 &
+xvfb=$!
+exec 4>&-
+wait_for "$patience" "Xvfb" test -s "$work/displayfd"
+export DISPLAY=":$(head -1 "$work/displayfd")"
+unset QT_QPA_PLATFORM
+
+window_of() {  # pid: the program's visible main window
+    xdotool search --onlyvisible --pid "$1" --name 'QM52' 2>/dev/null | head -1
+}
+# Waits for the program's window and checks its desktop file name.
+window_appears() {  # pid, seconds
+    waited=0
+    until [ -n "$(window_of "$1")" ]; do
+        kill -0 "$1" 2>/dev/null || fail "ended without a window"
+        [ "$waited" -lt "$2" ] || fail "no window"
+        sleep 1
+        waited=$((waited + 1))
+    done
+    window=$(window_of "$1")
+    xprop -id "$window" | grep -q '"org.qm52.QM52"' ||
+        fail "no desktop file name on the window: $(xprop -id "$window")"
+}
+end_with_ctrl_q() {  # pid
+    window=$(window_of "$1")
+    xdotool windowfocus --sync "$window" key ctrl+q
+    wait_for "$patience" "end after Ctrl+Q" sh -c "! kill -0 $1 2>/dev/null"
+    wait "$1" || fail "exit status $?"
+}
+
+# ./tools/run.sh: the quick start builds what it runs, and the window appears.
+./tools/run.sh >"$work/run.log" 2>&1 &
+program=$!
+window_appears "$program" "$build_patience" || { cat "$work/run.log" >&2; exit 1; }
+[ -f build/ports/README.txt ] || fail "no build/ports/README.txt"
+[ ! -e build/test_bus_probe ] || fail "run.sh built the tests"
+end_with_ctrl_q "$program"
+program=""
+
+# ./tools/test.sh runs this test.
+
+help=$(./build/QM52 --help) || fail "QM52 --help"
+echo "$help" | grep -qF "$clone/build/ports/" || fail "QM52 --help: $help"
+
+sudo() { "$@"; }  # the tests run as root; `apt install` is simulated below
+export DESTDIR="$work/installed"
+sudo cmake --install build >/dev/null
+unset DESTDIR
+"$work/installed/usr/local/bin/qm52-probe" --version | grep -q '^qm52-probe ' ||
+    fail "the installed probe"
+(cd build && cpack -G DEB) >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; fail "cpack"; }
+set -- ./build/qm52_*.deb
+[ -f "$1" ] || fail "no package"
+apt-get install --simulate "$@" >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt"; }
+
+ln -sfn /dev/ttyUSB0 build/ports/com1
+getent group dialout >/dev/null && command -v adduser >/dev/null || fail "no dialout or adduser"
+./build/qm52-probe --list | grep -q '^COM1	/dev/ttyUSB0	' || fail "qm52-probe --list"
+
+# owsim, fed from a pipe as from a terminal; its first line is the terminal to link.
+mkfifo "$work/owsim.in"
+./build/owsim --type ds18b20 --temp 21.5 <"$work/owsim.in" >"$work/owsim.out" &
+sim=$!
+exec 3>"$work/owsim.in"
+wait_for "$patience" "terminal from owsim" test -s "$work/owsim.out"
+pts=$(head -1 "$work/owsim.out")
+case $pts in /dev/pts/*) ;; *) fail "owsim printed $pts" ;; esac
+ln -sfn "$pts" build/ports/com1
+./build/qm52-probe COM1 | grep -qx 'celsius=21.5000' || fail "qm52-probe COM1"
+./build/QM52 &
+program=$!
+window_appears "$program" "$patience"
+xdotool windowfocus --sync "$(window_of "$program")" key F9  # Start
+owsim_says() {  # command: owsim's answer
+    echo "$1" >&3
+    lines=$(wc -l <"$work/owsim.out")
+    wait_for "$patience" "answer to $1" sh -c "[ \$(wc -l <'$work/owsim.out') -gt $lines ]"
+    tail -1 "$work/owsim.out"
+}
+reads() { owsim_says stats | sed -n 's/.* reads=\([0-9]*\).*/\1/p'; }
+# Measuring reads the sensor once a second; the start-up's checks read it once at most.
+first=$(reads) waited=0
+until [ "$(reads)" -ge $((first + 3)) ]; do
+    [ "$waited" -lt "$patience" ] || fail "no measurement after Start"
+    sleep 1
+    waited=$((waited + 1))
+done
+for command in "temp -3.25" "fault empty" "fault none"; do
+    [ "$(owsim_says "$command")" = ok ] || fail "owsim: $command"
+done
+end_with_ctrl_q "$program"
+program=""
+exec 3>&-  # Ctrl+D
+wait_for "$patience" "owsim's end" sh -c "! kill -0 $sim 2>/dev/null"
+sim=""
+
+mkdir -p ~/.config
+printf '%s\n' 'the password' > ~/.config/qm52-mqtt-password
+chmod 600 ~/.config/qm52-mqtt-password
+[ "$(stat -c %a ~/.config/qm52-mqtt-password)" = 600 ] || fail "password file mode"
+echo "readme test passed"

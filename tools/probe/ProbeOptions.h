@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the probe's command line asks for.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qm52::probe {
+
+enum class Action { Usage, Help, Version, List, Read };
+
+struct ProbeOptions {
+    Action action = Action::Usage;
+    bool json = false;
+    std::string port;  // for Read: "COM1" to "COM4" or a device path
+};
+
+// --help and --version win over anything else; otherwise exactly one of --list or PORT,
+// with --json allowed beside PORT. Anything else is a usage error.
+ProbeOptions ParseOptions(const std::vector<std::string>& arguments);
+
+}  // namespace qm52::probe
