@@ -1,29 +1,77 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is needed, then builds and runs every test three times: a plain build, a
-# ThreadSanitizer build and an AddressSanitizer/UBSan build; then the fuzz targets.
+# ThreadSanitizer build and an AddressSanitizer/UBSan build; the Windows build under Wine;
+# then the fuzz targets. Each configuration is built once. Most tests wait on pseudo-terminals,
+# Xvfb and timers rather than compute, so the next configurations build at the lowest priority
+# while a suite runs, and the suite keeps the processors when it needs them.
 set -eu
 cd "$(dirname "$0")/.."
 ./tools/install-deps.sh
 jobs=$(nproc)
+logs=$(mktemp -d)
+builder=""
+# A run that stops early ends the background builds too, down to the last compiler.
+kill_tree() {  # pid: the parent first, so that it starts nothing new
+    children=$(ps -o pid= --ppid "$1" 2>/dev/null || true)
+    kill "$1" 2>/dev/null || true
+    for child in $children; do kill_tree "$child"; done
+}
+trap '[ -z "$builder" ] || kill_tree "$builder"; rm -rf "$logs"' EXIT
 
+configure_and_build() {  # folder, extra cmake arguments...
+    cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake --build "$1" -j"$jobs"
+}
 # Tests that drive the simulator or the real program through a pseudo-terminal and Xvfb
 # depend on timing; on a loaded machine a failed one gets two more tries.
-run_suite() {  # folder, extra cmake arguments...
-    dir=$1; shift
-    echo "== $dir"
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$dir" -j"$jobs"
-    (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 300 --repeat until-pass:3)
+run_tests() {  # folder
+    echo "== tests in $1"
+    (cd "$1" && ctest --output-on-failure -j"$jobs" --timeout 300 --repeat until-pass:3)
+}
+windows_available() {
+    command -v wine >/dev/null && command -v x86_64-w64-mingw32-g++-posix >/dev/null
+}
+# The background builds leave their log and a mark when done; a suite waits for the mark of
+# the build it needs.
+background_build() {  # folder, command...
+    dir=$1
+    shift
+    if "$@" >"$logs/$dir.log" 2>&1; then touch "$logs/$dir.done"; else touch "$logs/$dir.failed"; fi
+}
+wait_for_build() {  # folder
+    echo "== $1"
+    until [ -e "$logs/$1.done" ] || [ -e "$logs/$1.failed" ]; do sleep 5; done
+    cat "$logs/$1.log"
+    [ -e "$logs/$1.done" ] || { echo "== the build of $1 failed"; exit 1; }
+}
+# One after the other, in the order the suites need them, from a subshell that first lowers
+# its own priority, so that everything it starts inherits it.
+background_builds() {
+    renice -n 19 -p "$(sh -c 'echo $PPID')" >/dev/null
+    background_build build-tsan configure_and_build build-tsan -DQM52_SANITIZE=thread \
+        -DQM52_BENCH=OFF
+    background_build build-asan configure_and_build build-asan -DQM52_SANITIZE=address \
+        -DQM52_BENCH=OFF
+    if windows_available; then
+        background_build build-windows ./tools/build-windows.sh build-windows
+    fi
 }
 
-run_suite build
+echo "== build"
+configure_and_build build
+(background_builds) &
+builder=$!
+run_tests build
+wait_for_build build-tsan
+run_tests build-tsan
+wait_for_build build-asan
+run_tests build-asan
 # The Windows build of uartio, the core and the probe, run under Wine against owsim.
-if command -v wine >/dev/null && command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
-    echo "== build-windows"
-    ./tools/build-windows.sh build-windows
+if windows_available; then
+    wait_for_build build-windows
     ./tools/windows/wine-tests.sh build-windows build
 fi
-run_suite build-tsan -DQM52_SANITIZE=thread -DQM52_BENCH=OFF
-run_suite build-asan -DQM52_SANITIZE=address -DQM52_BENCH=OFF
+builder=""
 if [ -x tools/fuzz.sh ]; then ./tools/fuzz.sh; fi
 echo "== all tests passed"
