@@ -23,6 +23,9 @@ exec 4>&-
 while [ ! -s "$work/displayfd" ]; do sleep 0.1; done
 export DISPLAY=":$(head -1 "$work/displayfd")"
 cd "$work/clone"
+# COM1 to COM4 lead nowhere: the program must not open a serial line of this machine.
+mkdir -p build/ports
+for n in 1 2 3 4; do ln -s "$work/no-such-port-$n" "build/ports/com$n"; done
 start=$(date +%s)
 ./tools/run.sh >"$work/run.log" 2>&1 &
 program=$!

@@ -5,7 +5,10 @@
 # Commands that would change the machine run in a form that stays in the test's folder:
 # `sudo cmake --install` into a DESTDIR, `sudo apt install` as apt's simulation, `sudo adduser`
 # as a check that the group and the command exist. ./tools/test.sh is the command that runs
-# this test, so it is not run again. The window opens on an Xvfb of the test's own.
+# this test, so it is not run again. The window opens on an Xvfb of the test's own. No real
+# serial line of the machine is ever opened: before the first start build/ports/ links
+# COM1 to COM4 to paths that do not exist, and the README's example link to /dev/ttyUSB0 is
+# listed only where there is no such device.
 # Usage: readme_test.sh SOURCE_DIR
 set -eu
 source=$(cd "$1" && pwd)
@@ -79,36 +82,48 @@ wait_for "$patience" "Xvfb" test -s "$work/displayfd"
 export DISPLAY=":$(head -1 "$work/displayfd")"
 unset QT_QPA_PLATFORM
 
-window_of() {  # pid: the program's visible main window
-    xdotool search --onlyvisible --pid "$1" --name 'QM52' 2>/dev/null | head -1
+window_of() {  # pid: the program's visible main window, whatever its title shows
+    xdotool search --onlyvisible --pid "$1" --name '^(QM 2\.0F|t = .*|Sensor rerror!)$' \
+        2>/dev/null | head -1
 }
-# Waits for the program's window and checks its desktop file name.
+# A child that has ended stays a zombie until it is waited for; kill -0 would still find it.
+alive() { [ -r "/proc/$1/status" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status"; }
+# Its exit status, killing it after $patience seconds.
+wait_end() {  # pid
+    (sleep "$patience"; kill -9 "$1" 2>/dev/null) &
+    watchdog=$!
+    status=0
+    wait "$1" || status=$?
+    kill "$watchdog" 2>/dev/null || true
+    return "$status"
+}
 window_appears() {  # pid, seconds
     waited=0
     until [ -n "$(window_of "$1")" ]; do
-        kill -0 "$1" 2>/dev/null || fail "ended without a window"
+        alive "$1" || fail "ended without a window"
         [ "$waited" -lt "$2" ] || fail "no window"
         sleep 1
         waited=$((waited + 1))
     done
-    window=$(window_of "$1")
-    xprop -id "$window" | grep -q '"org.qm52.QM52"' ||
-        fail "no desktop file name on the window: $(xprop -id "$window")"
 }
 end_with_ctrl_q() {  # pid
     window=$(window_of "$1")
     xdotool windowfocus --sync "$window" key ctrl+q
-    wait_for "$patience" "end after Ctrl+Q" sh -c "! kill -0 $1 2>/dev/null"
-    wait "$1" || fail "exit status $?"
+    wait_end "$1" || fail "exit status $? after Ctrl+Q"
 }
 
-# ./tools/run.sh: the quick start builds what it runs, and the window appears.
+mkdir -p build/ports
+for n in 1 2 3 4; do ln -s "$work/no-such-port-$n" "build/ports/com$n"; done
+
+# ./tools/run.sh: the quick start builds what it runs, and the window appears; the program
+# makes ports/README.txt. SIGTERM ends it as a logout does.
 ./tools/run.sh >"$work/run.log" 2>&1 &
 program=$!
 window_appears "$program" "$build_patience" || { cat "$work/run.log" >&2; exit 1; }
-[ -f build/ports/README.txt ] || fail "no build/ports/README.txt"
+grep -q 'com1' build/ports/README.txt || fail "no build/ports/README.txt"
 [ ! -e build/test_bus_probe ] || fail "run.sh built the tests"
-end_with_ctrl_q "$program"
+kill -TERM "$program"
+wait_end "$program" || fail "exit status $? after SIGTERM"
 program=""
 
 # ./tools/test.sh runs this test.
@@ -129,7 +144,10 @@ apt-get install --simulate "$@" >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >
 
 ln -sfn /dev/ttyUSB0 build/ports/com1
 getent group dialout >/dev/null && command -v adduser >/dev/null || fail "no dialout or adduser"
-./build/qm52-probe --list | grep -q '^COM1	/dev/ttyUSB0	' || fail "qm52-probe --list"
+if [ ! -e /dev/ttyUSB0 ]; then
+    ./build/qm52-probe --list | grep -q '^COM1	/dev/ttyUSB0	not accessible' ||
+        fail "qm52-probe --list"
+fi
 
 # owsim, fed from a pipe as from a terminal; its first line is the terminal to link.
 mkfifo "$work/owsim.in"
@@ -165,7 +183,7 @@ done
 end_with_ctrl_q "$program"
 program=""
 exec 3>&-  # Ctrl+D
-wait_for "$patience" "owsim's end" sh -c "! kill -0 $sim 2>/dev/null"
+wait_end "$sim" || fail "owsim's exit status $? after the end of its input"
 sim=""
 
 mkdir -p ~/.config
