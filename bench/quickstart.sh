@@ -29,7 +29,8 @@ for n in 1 2 3 4; do ln -s "$work/no-such-port-$n" "build/ports/com$n"; done
 start=$(date +%s)
 ./tools/run.sh >"$work/run.log" 2>&1 &
 program=$!
-until xdotool search --onlyvisible --pid "$program" --name QM52 >/dev/null 2>&1; do
+until xdotool search --onlyvisible --pid "$program" --name '^(QM 2\.0F|t = .*)$' \
+    >/dev/null 2>&1; do
     kill -0 "$program" 2>/dev/null || { cat "$work/run.log" >&2; exit 1; }
     sleep 1
 done
