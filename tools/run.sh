@@ -7,7 +7,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 ./tools/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM52_HARDENING=ON >/dev/null
 cmake --build build -j"$(nproc)" --target QM52 uartio owsim qm52-probe
 # COM1 to COM4 are the USB converters that are plugged in, then the on-board lines with a UART
 # that do not carry the console (which is never opened); a link build/ports/comN overrides

@@ -20,8 +20,10 @@ kill_tree() {  # pid: the parent first, so that it starts nothing new
 trap '[ -z "$builder" ] || kill_tree "$builder"; rm -rf "$logs"' EXIT
 
 configure_and_build() {  # folder, extra cmake arguments...
-    cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$1" -j"$jobs"
+    dir=$1
+    shift
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake --build "$dir" -j"$jobs"
 }
 # Tests that drive the simulator or the real program through a pseudo-terminal and Xvfb
 # depend on timing; on a loaded machine a failed one gets two more tries.
@@ -59,7 +61,7 @@ background_builds() {
 }
 
 echo "== build"
-configure_and_build build
+configure_and_build build -DQM52_HARDENING=ON  # as tools/run.sh builds it, for the package
 (background_builds) &
 builder=$!
 run_tests build
