@@ -332,28 +332,26 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"port":"COM1","error":{"kind":"port","message":"Port COM1 not )"
                     R"(accessible!\u000AThe device does not exist (is the converter plugged )"
                     R"(in?)."}})"},
-        FailureCase{
-    "no sensor", {"--fault", "empty"}, 68,
-        R"({"port":"COM1","error":{"kind":"no-presence","message":"Sensor not )"
-        R"(found! (no presence pulse)"}
-})"},
-        FailureCase{
-    "bus short", {"--fault", "heldlow"}, 74,
-        R"({"port":"COM1","error":{"kind":"bus-short","message":"Sensor not )"
-        R"(found! (bus short)"
-}
-})"},
-        FailureCase{
-    "crc", {"--fault", "crc 1"}, 74,
-        R"({"port":"COM1","error":{"kind":"crc","message":"Sensor rerror! (CRC )"
-        R"(error)"
-}
-})"}),
+        FailureCase{"no sensor",
+                    {"--fault", "empty"},
+                    68,
+                    R"j({"port":"COM1","error":{"kind":"no-presence","message":"Sensor not )j"
+                    R"j(found! (no presence pulse)"}})j"},
+        FailureCase{"bus short",
+                    {"--fault", "heldlow"},
+                    74,
+                    R"j({"port":"COM1","error":{"kind":"bus-short","message":"Sensor not )j"
+                    R"j(found! (bus short)"}})j"},
+        FailureCase{"crc",
+                    {"--fault", "crc 1"},
+                    74,
+                    R"j({"port":"COM1","error":{"kind":"crc","message":"Sensor rerror! )j"
+                    R"j((CRC error)"}})j"}),
     [](const testing::TestParamInfo<FailureCase>& info) {
-    std::string name = info.param.name;
-    for (char& c : name)
-        if (c == ' ') c = '_';
-    return name;
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (c == ' ') c = '_';
+        return name;
     });
 
 // A device path is the user's text: quotes and backslashes in it keep the object whole.
