@@ -7,11 +7,21 @@
 
 namespace qm52::display {
 
+QImage LogicalImage(int width, int height, QImage::Format format, qreal ratio) {
+    QImage image(static_cast<int>(std::ceil(width * ratio)),
+                 static_cast<int>(std::ceil(height * ratio)), format);
+    image.setDevicePixelRatio(ratio);
+    // At a fractional ratio the drawing may leave a sliver of the last device pixels.
+    if (ratio != 1.0) image.fill(Qt::transparent);
+    return image;
+}
+
 Canvas::Canvas(QImage& image)
     : m_bits(image.bits()),  // before the painter, which then shares the same pixels
       m_stride(image.bytesPerLine()),
       m_width(image.width()),
       m_height(image.height()),
+      m_native(image.devicePixelRatio() == 1.0),
       m_painter(&image) {
     m_painter.setRenderHint(QPainter::Antialiasing, false);
     m_painter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -34,7 +44,9 @@ void Canvas::Plot(int x, int y) {
 }
 
 void Canvas::Line(QPoint from, QPoint to) {
-    if (m_penWidth <= 1) {
+    if (!m_native) {
+        ScaledLine(from, to);
+    } else if (m_penWidth <= 1) {
         ThinLine(from, to);
     } else {
         WideLine(from, to);
@@ -85,6 +97,28 @@ void Canvas::WideLine(QPoint from, QPoint to) {
     }
 }
 
+void Canvas::ScaledLine(QPoint from, QPoint to) {
+    if (from == to && m_penWidth <= 1) return;  // a one-pixel line leaves out its end point
+    const QPointF centre(0.5, 0.5);
+    const bool straight = from.x() == to.x() || from.y() == to.y();
+    if (straight && m_penWidth <= 1) {
+        // The pixels from `from` up to `to`, end excluded, as one filled run.
+        const int left = std::min(from.x(), to.x() + 1);
+        const int top = std::min(from.y(), to.y() + 1);
+        const int right = std::max(from.x(), to.x() - 1);
+        const int bottom = std::max(from.y(), to.y() - 1);
+        const QRect cut(QPoint(left, top), QPoint(right, bottom));
+        m_painter.fillRect(cut, m_penColour);
+        return;
+    }
+    // Straight lines stay sharp-edged; slanted ones are smoothed at the finer resolution.
+    m_painter.setRenderHint(QPainter::Antialiasing, !straight);
+    m_painter.setPen(QPen(m_penColour, m_penWidth, Qt::SolidLine,
+                          m_penWidth <= 1 ? Qt::FlatCap : Qt::RoundCap, Qt::RoundJoin));
+    m_painter.drawLine(QPointF(from) + centre, QPointF(to) + centre);
+    m_painter.setRenderHint(QPainter::Antialiasing, false);
+}
+
 void Canvas::Polyline(std::initializer_list<QPoint> points) {
     // A wide polyline's round joins are the round ends of its segments.
     const QPoint* previous = nullptr;
@@ -113,7 +147,14 @@ void Canvas::Ellipse(int left, int top, int right, int bottom) {
     // Qt's outline covers width + 1 pixels; the old canvas stops before right and bottom.
     m_painter.setPen(QPen(m_penColour, 1));
     m_painter.setBrush(m_brush);
-    m_painter.drawEllipse(left, top, right - left - 1, bottom - top - 1);
+    if (m_native) {
+        m_painter.drawEllipse(left, top, right - left - 1, bottom - top - 1);
+        return;
+    }
+    // The same pixels' area: the outline's centre half a pixel inside [left, right).
+    m_painter.setRenderHint(QPainter::Antialiasing, true);
+    m_painter.drawEllipse(QRectF(left + 0.5, top + 0.5, right - left - 1, bottom - top - 1));
+    m_painter.setRenderHint(QPainter::Antialiasing, false);
 }
 
 void Canvas::TextOut(int x, int y, const QString& text) {

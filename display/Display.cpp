@@ -36,7 +36,8 @@ DisplaySnapshot TakeSnapshot(bool controlT, bool autoScale) {
             ErrorColor};
 }
 
-DisplayFrame RenderDisplay(const DisplaySnapshot& s, Alarm& alarm, const SystemColours& system) {
+DisplayFrame RenderDisplay(const DisplaySnapshot& s, Alarm& alarm, const SystemColours& system,
+                           qreal ratio) {
     DisplayFrame frame;
     const measure::Temp t = s.Samples.History[0].Reading;
 
@@ -47,8 +48,8 @@ DisplayFrame RenderDisplay(const DisplaySnapshot& s, Alarm& alarm, const SystemC
             SetPanelText(QStringLiteral("Sensor error!"));
             alarm.StopAlarm();
             // Thermometer and graph are not drawn: their areas stay empty.
-            frame.Thermometer = BlankThermometer();
-            frame.Graph = BlankGraph(system);
+            frame.Thermometer = BlankThermometer(ratio);
+            frame.Graph = BlankGraph(system, ratio);
             return frame;
         }
         alarm.CheckAlarm(t, s.Alarm);
@@ -60,8 +61,8 @@ DisplayFrame RenderDisplay(const DisplaySnapshot& s, Alarm& alarm, const SystemC
         frame.Summary = SummaryTexts{Temperature(minTemp, FieldSuffix),
                                      Temperature((maxTemp + minTemp) / 2, FieldSuffix),
                                      Temperature(maxTemp, FieldSuffix)};
-        frame.Thermometer =
-            ComposeThermometer(t, ColumnColor(t, s.Alarm.ControlT, s.Alarm.LoL, s.Alarm.HiL));
+        frame.Thermometer = ComposeThermometer(
+            t, ColumnColor(t, s.Alarm.ControlT, s.Alarm.LoL, s.Alarm.HiL), ratio);
     } else {
         switch (s.ProcessState) {
             case measure::ProcessStarting:
@@ -78,12 +79,12 @@ DisplayFrame RenderDisplay(const DisplaySnapshot& s, Alarm& alarm, const SystemC
             default:  // running before the first sample, or finished: the panel stays
                 break;
         }
-        frame.Thermometer = ComposeIdleThermometer();
+        frame.Thermometer = ComposeIdleThermometer(ratio);
         frame.Summary = SummaryTexts{NoValueField, NoValueField, NoValueField};
     }
 
     const GraphScale scale = ChooseScale(s.Samples, s.AutoScale, s.LoT, s.HiT);
-    frame.Graph = ComposeGraph(s.Samples, scale, s.Alarm.ControlT, s.Curves, system);
+    frame.Graph = ComposeGraph(s.Samples, scale, s.Alarm.ControlT, s.Curves, system, ratio);
     return frame;
 }
 

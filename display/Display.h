@@ -46,7 +46,9 @@ struct DisplayFrame {
 
 inline const QString StoppedTitle = QStringLiteral("QM 2.0F");
 
+// The pictures are composed at the given device pixel ratio (the window's); the value panel
+// at its sink's.
 DisplayFrame RenderDisplay(const DisplaySnapshot& snapshot, Alarm& alarm,
-                           const SystemColours& system);
+                           const SystemColours& system, qreal ratio = 1.0);
 
 }  // namespace qm52::display

@@ -49,17 +49,19 @@ constexpr int BorderLeft = 39, BorderTop = 5, BorderRight = 601, BorderBottom = 
 
 // The strip left of the plot: background, scale labels and their ticks. It changes only with
 // the scale, and its text is the costliest part of the graph, so the last one is kept.
-QImage ScaleStrip(const GraphScale& scale, const SystemColours& system) {
+QImage ScaleStrip(const GraphScale& scale, const SystemColours& system, qreal ratio) {
     struct Key {
         Temp Bottom, Top;
         QRgb Face, Text;
+        qreal Ratio;
         bool operator==(const Key&) const = default;
     };
     static std::optional<std::pair<Key, QImage>> last;
-    const Key key{scale.Bottom, scale.Top, system.ButtonFace.rgba(), system.WindowText.rgba()};
+    const Key key{scale.Bottom, scale.Top, system.ButtonFace.rgba(), system.WindowText.rgba(),
+                  ratio};
     if (last && last->first == key) return last->second;
 
-    QImage image(ScaleStripWidth, GraphHeight, QImage::Format_RGB32);
+    QImage image = LogicalImage(ScaleStripWidth, GraphHeight, QImage::Format_RGB32, ratio);
     {
         Canvas canvas(image);
         canvas.SetPen(system.ButtonFace, 1);
@@ -111,15 +113,15 @@ int TempToGraphY(Temp t, const GraphScale& scale) {
     return static_cast<int>(std::clamp<std::int64_t>(row, ClampTop, ClampBottom));
 }
 
-QImage BlankGraph(const SystemColours& system) {
-    QImage image(GraphWidth, GraphHeight, QImage::Format_RGB32);
+QImage BlankGraph(const SystemColours& system, qreal ratio) {
+    QImage image = LogicalImage(GraphWidth, GraphHeight, QImage::Format_RGB32, ratio);
     image.fill(system.ButtonFace);
     return image;
 }
 
 QImage ComposeGraph(const measure::SampleHistory& samples, const GraphScale& scale, bool controlT,
-                    const CurveColors& colors, const SystemColours& system) {
-    QImage image(GraphWidth, GraphHeight, QImage::Format_RGB32);
+                    const CurveColors& colors, const SystemColours& system, qreal ratio) {
+    QImage image = LogicalImage(GraphWidth, GraphHeight, QImage::Format_RGB32, ratio);
     Canvas canvas(image);
     const int w = GraphWidth;
     const int h = GraphHeight;
@@ -131,7 +133,7 @@ QImage ComposeGraph(const measure::SampleHistory& samples, const GraphScale& sca
     canvas.Rectangle(ScaleStripWidth, 0, w, PlotTop);
     canvas.Rectangle(ScaleStripWidth, PlotBottomEdge, w, h);
     canvas.Rectangle(ScaleStripWidth, PlotTop, PlotLeft, PlotBottomEdge);
-    canvas.Image(0, 0, ScaleStrip(scale, system));
+    canvas.Image(0, 0, ScaleStrip(scale, system, ratio));
     canvas.SetPen(ToQColor(PlotColor), 1);
     canvas.SetBrush(ToQColor(PlotColor));
     canvas.Rectangle(PlotLeft, PlotTop, w, PlotBottomEdge);

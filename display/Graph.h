@@ -32,11 +32,12 @@ struct CurveColors {
     measure::Colour HPTColor;
 };
 
-// The level curves are drawn only with control on.
+// The level curves are drawn only with control on. Sizes are logical pixels; the picture has
+// ratio times as many device pixels.
 QImage ComposeGraph(const measure::SampleHistory& samples, const GraphScale& scale, bool controlT,
-                    const CurveColors& colors, const SystemColours& system);
+                    const CurveColors& colors, const SystemColours& system, qreal ratio = 1.0);
 
 // The graph area when nothing is drawn: the window's background.
-QImage BlankGraph(const SystemColours& system);
+QImage BlankGraph(const SystemColours& system, qreal ratio = 1.0);
 
 }  // namespace qm52::display

@@ -1,10 +1,12 @@
 // A widget that shows a composed picture and announces its paint events (the main window
 // waits for its client area's first one). It asks for a repaint only when its picture
 // changed, so an unchanged display causes no paint; a paint draws the picture it holds and
-// runs nothing else.
+// runs nothing else. For assistive technology a box is a picture, or, once it is given an
+// accessible value (the text the picture shows), a text whose value changes are reported.
 #pragma once
 
 #include <QImage>
+#include <QString>
 #include <QWidget>
 
 namespace qm52::display {
@@ -17,6 +19,13 @@ class PaintBox : public QWidget {
     void SetImage(const QImage& image);
     const QImage& Image() const { return m_image; }
 
+    // The text the picture shows; a change is reported as the accessible value's change.
+    void SetAccessibleValue(const QString& value);
+    const QString& AccessibleValue() const { return m_accessibleValue; }
+    // Something the user must hear now (an alarm, a failure): it becomes the description
+    // and is reported as an alert.
+    void Announce(const QString& text);
+
   signals:
     // Emitted at the start of every paint event, before the picture is drawn.
     void Paint();
@@ -26,6 +35,7 @@ class PaintBox : public QWidget {
 
   private:
     QImage m_image;
+    QString m_accessibleValue;
 };
 
 }  // namespace qm52::display

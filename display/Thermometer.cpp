@@ -1,6 +1,7 @@
 #include "display/Thermometer.h"
 
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "display/Canvas.h"
@@ -57,38 +58,42 @@ measure::Colour ColumnColor(measure::Temp t, bool controlT, measure::Temp lol, m
     return color;
 }
 
-QImage BlankThermometer() {
-    QImage image(ThermWidth, ThermHeight, QImage::Format_ARGB32_Premultiplied);
+QImage BlankThermometer(qreal ratio) {
+    QImage image =
+        LogicalImage(ThermWidth, ThermHeight, QImage::Format_ARGB32_Premultiplied, ratio);
     image.fill(Qt::transparent);
     return image;
 }
 
-QImage ComposeIdleThermometer() {
-    static const QImage idle = [] {
-        QImage image = BlankThermometer();
+QImage ComposeIdleThermometer(qreal ratio) {
+    // Made once per ratio; a window seldom sees more than one or two.
+    static std::optional<std::pair<qreal, QImage>> last;
+    if (last && last->first == ratio) return last->second;
+    QImage image = BlankThermometer(ratio);
+    {
         Canvas canvas(image);
         DrawTube(canvas);
         DrawBulb(canvas, ShadowColor, ShadowShift);
         DrawBulb(canvas, TubeColor, 0);
-        return image;
-    }();
-    return idle;
+    }  // the painter ends here, before the picture is shared
+    last.emplace(ratio, image);
+    return image;
 }
 
-QImage ComposeThermometer(measure::Temp t, measure::Colour color) {
+QImage ComposeThermometer(measure::Temp t, measure::Colour color, qreal ratio) {
     // The picture depends only on the column's top row and colour, which seldom change from
     // one cycle to the next: the last one is given back, and the view sees at once that it
     // is unchanged.
-    const std::pair<int, measure::Colour> key{ColumnTop(t), color};
+    const std::tuple<int, measure::Colour, qreal> key{ColumnTop(t), color, ratio};
     static std::optional<std::pair<decltype(key), QImage>> last;
     if (last && last->first == key) return last->second;
-    QImage image = BlankThermometer();
+    QImage image = BlankThermometer(ratio);
     {
         Canvas canvas(image);
         DrawTube(canvas);
         DrawBulb(canvas, color, 0);
         canvas.SetPen(ToQColor(color), WidePen);
-        canvas.Line({TubeX, ColumnBottom}, {TubeX, key.first});
+        canvas.Line({TubeX, ColumnBottom}, {TubeX, std::get<0>(key)});
     }  // the painter ends here, before the picture is shared
     last.emplace(key, image);
     return image;

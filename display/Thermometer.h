@@ -23,10 +23,11 @@ int ColumnTop(measure::Temp t);
 // Lime; with control on, blue below the low level and red above the high one (red wins).
 measure::Colour ColumnColor(measure::Temp t, bool controlT, measure::Temp lol, measure::Temp hil);
 
-// Transparent wherever the scale picture shows through.
-QImage ComposeIdleThermometer();
-QImage ComposeThermometer(measure::Temp t, measure::Colour color);
+// Transparent wherever the scale picture shows through. Sizes are logical pixels; a picture
+// has ratio times as many device pixels.
+QImage ComposeIdleThermometer(qreal ratio = 1.0);
+QImage ComposeThermometer(measure::Temp t, measure::Colour color, qreal ratio = 1.0);
 // Nothing drawn: only the scale picture shows.
-QImage BlankThermometer();
+QImage BlankThermometer(qreal ratio = 1.0);
 
 }  // namespace qm52::display

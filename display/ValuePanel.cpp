@@ -10,9 +10,13 @@
 namespace qm52::display {
 
 namespace {
-PanelSink& Sink() {
-    static PanelSink sink;
-    return sink;
+struct PanelView {
+    PanelSink Sink;
+    qreal Ratio = 1.0;
+};
+PanelView& View() {
+    static PanelView view;
+    return view;
 }
 }  // namespace
 
@@ -36,15 +40,16 @@ void SetPanelText(const QString& text) {
 }
 
 void DrawValuePanel() {
-    if (Sink()) Sink()(ComposeValuePanel(ValuePanel));
+    const PanelView& view = View();
+    if (view.Sink) view.Sink(ComposeValuePanel(ValuePanel, view.Ratio));
 }
 
-QImage ComposeValuePanel(const TTemp& panel) {
+QImage ComposeValuePanel(const TTemp& panel, qreal ratio) {
     // Each cycle sets the text again, mostly unchanged: the same panel gives back the picture
     // made last time, which also lets the view see at once that nothing changed.
-    static std::optional<std::pair<TTemp, QImage>> last;
-    if (last && last->first == panel) return last->second;
-    QImage image(PanelWidth, PanelHeight, QImage::Format_RGB32);
+    static std::optional<std::pair<std::pair<TTemp, qreal>, QImage>> last;
+    if (last && last->first.first == panel && last->first.second == ratio) return last->second;
+    QImage image = LogicalImage(PanelWidth, PanelHeight, QImage::Format_RGB32, ratio);
     {
         Canvas canvas(image);
         const QColor back = ToQColor(panel.BackColor);
@@ -57,10 +62,16 @@ QImage ComposeValuePanel(const TTemp& panel) {
         canvas.TextOut(PanelWidth / 2 - textWidth / 2, PanelHeight / 2 - textHeight / 2,
                        panel.Text);
     }  // the painter ends here, before the picture is shared
-    last.emplace(panel, image);
+    last.emplace(std::pair(panel, ratio), image);
     return image;
 }
 
-void SetValuePanelSink(PanelSink sink) { Sink() = std::move(sink); }
+void SetValuePanelSink(PanelSink sink, qreal ratio) { View() = {std::move(sink), ratio}; }
+
+void SetValuePanelRatio(qreal ratio) {
+    if (View().Ratio == ratio) return;
+    View().Ratio = ratio;
+    DrawValuePanel();
+}
 
 }  // namespace qm52::display

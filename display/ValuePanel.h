@@ -33,16 +33,20 @@ void SetPanelFontSize(std::int32_t points);
 // Always redraws, also when the text is unchanged.
 void SetPanelText(const QString& text);
 
-// Composes the panel from ValuePanel and hands it to the sink; without a sink (no window
-// yet) it draws nothing.
+// Composes the panel from ValuePanel at the sink's device pixel ratio and hands it to the
+// sink; without a sink (no window yet) it draws nothing.
 void DrawValuePanel();
 
 // The 277 x 141 picture of a panel record: the background, and the text in bold Arial,
-// centred with each half truncated (a text wider than the panel is cut at both sides).
-QImage ComposeValuePanel(const TTemp& panel);
+// centred with each half truncated (a text wider than the panel is cut at both sides). The
+// size is in logical pixels; the picture has ratio times as many device pixels.
+QImage ComposeValuePanel(const TTemp& panel, qreal ratio = 1.0);
 
-// Where DrawValuePanel shows the panel; an empty function detaches it.
+// Where DrawValuePanel shows the panel, and the device pixel ratio of the screen it is on;
+// an empty function detaches it.
 using PanelSink = std::function<void(const QImage&)>;
-void SetValuePanelSink(PanelSink sink);
+void SetValuePanelSink(PanelSink sink, qreal ratio = 1.0);
+// The sink's window moved to a screen of another ratio: the panel is drawn again for it.
+void SetValuePanelRatio(qreal ratio);
 
 }  // namespace qm52::display

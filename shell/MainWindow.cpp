@@ -17,6 +17,8 @@
 #include "display/QtAlarmSound.h"
 #include "display/Resources.h"
 #include "display/ValuePanel.h"
+#include "notify/Notifier.h"
+#include "notify/TrayIcon.h"
 #include "widgets/Panel.h"
 
 namespace qm52::shell {
@@ -34,6 +36,7 @@ MainWindow::MainWindow(std::unique_ptr<display::AlarmSound> sound, QWidget* pare
     setFont(display::DefaultFont());
 
     CreateControls();
+    DescribeControls();
     CreateMenu();
     ConnectLimitEdits();
     connect(ControlT, &QCheckBox::toggled, this, &MainWindow::ControlTClick);
@@ -57,7 +60,12 @@ MainWindow::MainWindow(std::unique_ptr<display::AlarmSound> sound, QWidget* pare
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    display::SetValuePanelSink([this](const QImage& image) { m_panelView->SetImage(image); });
+    display::SetValuePanelSink(
+        [this](const QImage& image) {
+            m_panelView->SetImage(image);
+            m_panelView->SetAccessibleValue(display::ValuePanel.Text);
+        },
+        devicePixelRatioF());
     display::SetApplicationWindow(this);
 }
 
@@ -69,9 +77,14 @@ MainWindow::~MainWindow() {
 
 void MainWindow::UpdateDisplay() {
     ++m_displayRuns;
+    // Composed at the ratio of the screen the window is on now, which it may have changed.
+    const qreal ratio = devicePixelRatioF();
+    display::SetValuePanelRatio(ratio);
     const display::DisplaySnapshot snapshot =
         display::TakeSnapshot(ControlT->isChecked(), AutoScale->isChecked());
-    ShowFrame(display::RenderDisplay(snapshot, *m_alarm, display::SystemColoursOf(palette())));
+    ShowFrame(
+        display::RenderDisplay(snapshot, *m_alarm, display::SystemColoursOf(palette()), ratio));
+    FollowDisplay(snapshot);
 }
 
 void MainWindow::PaintExposed() { UpdateDisplay(); }

@@ -15,6 +15,7 @@
 #include "measure/Guarded.h"
 #include "measure/ProgramState.h"
 #include "measure/SamplingCycle.h"
+#include "notify/Notices.h"
 #include "shell/LimitEdit.h"
 #include "shell/Settings.h"
 #include "widgets/UpDown.h"
@@ -34,7 +35,13 @@ namespace qm52::display {
 class Alarm;
 class PaintBox;
 struct DisplayFrame;
+struct DisplaySnapshot;
 }  // namespace qm52::display
+
+namespace qm52::notify {
+class Notifier;
+class TrayIcon;
+}  // namespace qm52::notify
 
 namespace qm52::widgets {
 class Panel;
@@ -132,6 +139,15 @@ class MainWindow : public QMainWindow {
     // ScaleLowLabel and LevelLowLabel in LPTColor, ScaleHighLabel and LevelHighLabel in HPTColor.
     void ColourLevelLabels();
 
+    // The desktop (MainWindowDesktop.cpp): "&Desktop notifications" and "Tray &icon" turn them on
+    // and off; a click on the tray icon shows or hides the window.
+    void M_NotifyClick();
+    void M_TrayClick();
+    void ToggleWindow();
+    // Where notices go; the default posts them on the session bus. Tests plug in their own.
+    void SetNotifier(std::unique_ptr<notify::Notifier> notifier);
+    notify::TrayIcon* Tray() const { return m_tray.get(); }
+
     display::Alarm& AlarmSignal() { return *m_alarm; }
     feeds::FeedService& Feeds() { return *m_feeds; }
     display::PaintBox* ClientArea() const { return m_clientArea; }
@@ -178,6 +194,8 @@ class MainWindow : public QMainWindow {
     QAction* M_Colours = nullptr;
     QAction* M_Saving = nullptr;
     QAction* M_Feeds = nullptr;
+    QAction* M_Notify = nullptr;
+    QAction* M_Tray = nullptr;
     QMenu* M_Port = nullptr;
     QAction* M_COM1 = nullptr;
     QAction* M_COM2 = nullptr;
@@ -201,8 +219,9 @@ class MainWindow : public QMainWindow {
   private:
     static constexpr std::uint8_t PortCount = 4;  // COM1 to COM4
 
-    void CreateControls();  // MainWindowLayout.cpp: every control at its place
-    void CreateMenu();      // MainWindowMenu.cpp
+    void CreateControls();    // MainWindowLayout.cpp: every control at its place
+    void DescribeControls();  // MainWindowAccessible.cpp: names and descriptions
+    void CreateMenu();        // MainWindowMenu.cpp
     // MainWindowDialogs.cpp: the dialogs' menu items and, on Windows, the system menu's entry.
     void ConnectDialogCommands();
     void ConnectLimitEdits();
@@ -228,6 +247,11 @@ class MainWindow : public QMainWindow {
     void ReturnToIdle(bool portClosed);
     WindowSettings CurrentWindowSettings() const;
     void ShowFrame(const display::DisplayFrame& frame);
+    // After each display update: notices of an alarm's start, a failure or a recovery (to
+    // the notifier when notifications are on, and always to assistive technology), and the
+    // tray's status.
+    void FollowDisplay(const display::DisplaySnapshot& snapshot);
+    void ApplyDesktopSettings();  // the menu's marks and the tray, from notify::Desktop
     // Brings the window back from the task bar; nothing when it is not minimised.
     void RestoreApplication();
 
@@ -238,6 +262,9 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<display::Alarm> m_alarm;  // uses m_sound and Timer
     dialogs::PortErrorBox m_portUi;
     std::unique_ptr<feeds::FeedService> m_feeds;  // uses m_alarm
+    notify::NoticeRules m_notices;
+    std::unique_ptr<notify::Notifier> m_notifier;  // made with the first notice
+    std::unique_ptr<notify::TrayIcon> m_tray;      // while "Tray icon" is on
 
     SensorSearch m_sensorSearch;
     measure::SamplingTiming m_samplingTiming;

@@ -19,6 +19,7 @@
 #include "measure/DataFiles.h"
 #include "measure/ReadTemp.h"
 #include "measure/TempFormat.h"
+#include "notify/TrayIcon.h"
 #include "platform/GuiCall.h"
 #include "platform/ProgramFolders.h"
 #include "shell/MainWindow.h"
@@ -73,6 +74,7 @@ void MainWindow::FormCreate() {
 
     M_AlarmSound->setChecked(measure::SignalUse);
     M_AutoRun->setChecked(measure::AutoRun);
+    ApplyDesktopSettings();
 
     ControlTClick();
     AutoScaleClick();
@@ -245,6 +247,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     if (FormClose()) {
         event->accept();
+        // A window hidden through the tray is no last window whose close ends the program.
+        if (m_tray && m_tray->IsVisible()) {
+            m_tray->SetVisible(false);
+            QCoreApplication::quit();
+        }
     } else {
         event->ignore();
     }

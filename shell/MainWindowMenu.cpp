@@ -5,6 +5,7 @@
 #include <array>
 
 #include "measure/ProgramState.h"
+#include "notify/DesktopSettings.h"
 #include "shell/MainWindow.h"
 #include "uartio/PortNames.h"
 
@@ -35,6 +36,12 @@ void MainWindow::CreateMenu() {
     M_Colours->setShortcut(Qt::Key_F4);
     M_Saving = M_Options->addAction(QStringLiteral("&Temp. saving..."));
     M_Feeds = M_Options->addAction(QStringLiteral("&Feeds..."));
+    M_Notify = M_Options->addAction(QStringLiteral("&Desktop notifications"));
+    M_Notify->setCheckable(true);
+    M_Notify->setChecked(notify::Desktop.Notifications);
+    M_Tray = M_Options->addAction(QStringLiteral("Tray &icon"));
+    M_Tray->setCheckable(true);
+    M_Tray->setChecked(notify::Desktop.TrayIcon);
     M_Port = M_Options->addMenu(QStringLiteral("&Port"));
     for (QAction** entry : {&M_COM1, &M_COM2, &M_COM3, &M_COM4}) {
         const auto port = static_cast<std::uint8_t>(M_Port->actions().size() + 1);
@@ -56,6 +63,8 @@ void MainWindow::CreateMenu() {
     connect(ExitButton, &QPushButton::clicked, this, &MainWindow::M_ExitClick);
     connect(M_AlarmSound, &QAction::triggered, this, &MainWindow::M_AlarmSoundClick);
     connect(M_AutoRun, &QAction::triggered, this, &MainWindow::M_AutoRunClick);
+    connect(M_Notify, &QAction::triggered, this, &MainWindow::M_NotifyClick);
+    connect(M_Tray, &QAction::triggered, this, &MainWindow::M_TrayClick);
     ConnectDialogCommands();
 }
 

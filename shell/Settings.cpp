@@ -1,6 +1,7 @@
 #include "shell/Settings.h"
 
 #include "platform/FileReplacement.h"
+#include "shell/DesktopSettingsIni.h"
 #include "shell/FeedSettingsIni.h"
 #include "shell/IniNumbers.h"
 #include "shell/SettingsError.h"
@@ -92,6 +93,7 @@ WindowSettings LoadSettingsFrom(const IniFile& file, char decimalSeparator) {
 
     ValidateSettings();
     LoadFeedSettings(file);
+    LoadDesktopSettings(file);
     return window;
 }
 
@@ -131,6 +133,7 @@ void StoreSettings(IniFile& file, const WindowSettings& window, char decimalSepa
     file.WriteBool(Data, "FileType", FileType != 0);
     file.WriteString(Data, "FileSave", FileSave);
     StoreFeedSettings(file);
+    StoreDesktopSettings(file);
 }
 
 void SaveSettings(const WindowSettings& window) {

@@ -9,8 +9,8 @@ import pathlib
 import re
 import sys
 
-FOLDERS = ["platform", "uartio", "bus", "measure", "feeds", "shell", "assets", "display",
-           "widgets", "dialogs"]
+FOLDERS = ["platform", "uartio", "bus", "measure", "feeds", "notify", "shell", "assets",
+           "display", "widgets", "dialogs"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z]+)/', re.M)
 
 

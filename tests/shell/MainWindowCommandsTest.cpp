@@ -141,6 +141,8 @@ TEST_F(MainWindowTest, MenuItemsCaptionsAndShortcuts) {
         {w.M_Colours, "&Sensor...", QKeySequence(Qt::Key_F4)},
         {w.M_Saving, "&Temp. saving...", QKeySequence()},
         {w.M_Feeds, "&Feeds...", QKeySequence()},
+        {w.M_Notify, "&Desktop notifications", QKeySequence()},
+        {w.M_Tray, "Tray &icon", QKeySequence()},
         {w.M_Port->menuAction(), "&Port", QKeySequence()},
         {w.M_AutoRun, "&Autostart ", QKeySequence()},
         {w.M_About, "&About...", QKeySequence()},
@@ -157,9 +159,10 @@ TEST_F(MainWindowTest, MenuItemsCaptionsAndShortcuts) {
     EXPECT_EQ(w.M_Action->actions(),
               (QList<QAction*>{w.M_StartStop, w.M_Reset, w.M_ActionSeparator, w.M_Exit}));
     EXPECT_TRUE(w.M_ActionSeparator->isSeparator());
-    EXPECT_EQ(w.M_Options->actions(),
-              (QList<QAction*>{w.M_AlarmSound, w.M_Colours, w.M_Saving, w.M_Feeds,
-                               w.M_Port->menuAction(), w.M_OptionsSeparator, w.M_AutoRun}));
+    EXPECT_EQ(
+        w.M_Options->actions(),
+        (QList<QAction*>{w.M_AlarmSound, w.M_Colours, w.M_Saving, w.M_Feeds, w.M_Notify, w.M_Tray,
+                         w.M_Port->menuAction(), w.M_OptionsSeparator, w.M_AutoRun}));
     EXPECT_TRUE(w.M_OptionsSeparator->isSeparator());
     EXPECT_EQ(w.M_Port->actions(), (QList<QAction*>{w.M_COM1, w.M_COM2, w.M_COM3, w.M_COM4}));
 }

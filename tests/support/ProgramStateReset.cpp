@@ -2,6 +2,7 @@
 
 #include "feeds/FeedSettings.h"
 #include "measure/ProgramState.h"
+#include "notify/DesktopSettings.h"
 
 namespace qm52::test {
 
@@ -44,6 +45,7 @@ void ResetProgramState() {
     SavePause = PauseNone;
 
     feeds::Feeds = feeds::FeedSettings{};
+    notify::Desktop = notify::DesktopSettings{};
 }
 
 }  // namespace qm52::test

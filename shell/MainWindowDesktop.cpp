@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window and the desktop: notices of alarms and sensor failures, their
+// announcement to assistive technology, and the tray icon with its status.
+#include <QCoreApplication>
+#include <QTime>
+
+#include "display/Alarm.h"
+#include "display/Display.h"
+#include "display/PaintBox.h"
+#include "notify/DesktopSettings.h"
+#include "notify/TrayIcon.h"
+#include "notify/TrayStatus.h"
+#include "shell/MainWindow.h"
+#ifndef Q_OS_WIN
+#include "notify/DBusNotifier.h"
+#endif
+
+namespace qm52::shell {
+
+namespace {
+
+notify::ClockTime Now() {
+    const QTime now = QTime::currentTime();
+    return {now.hour(), now.minute(), now.second()};
+}
+
+std::unique_ptr<notify::Notifier> DesktopNotifier() {
+#ifndef Q_OS_WIN
+    return std::make_unique<notify::DBusNotifier>();
+#else
+    return nullptr;  // the tray's balloon takes this place on Windows
+#endif
+}
+
+}  // namespace
+
+void MainWindow::M_NotifyClick() {
+    notify::Desktop.Notifications = !notify::Desktop.Notifications;
+    ApplyDesktopSettings();
+}
+
+void MainWindow::M_TrayClick() {
+    notify::Desktop.TrayIcon = !notify::Desktop.TrayIcon;
+    ApplyDesktopSettings();
+}
+
+void MainWindow::ApplyDesktopSettings() {
+    M_Notify->setChecked(notify::Desktop.Notifications);
+    M_Tray->setChecked(notify::Desktop.TrayIcon);
+    if (notify::Desktop.TrayIcon && !m_tray) {
+        m_tray = std::make_unique<notify::TrayIcon>([this] { ToggleWindow(); });
+        UpdateDisplay();  // the icon starts with the status of now
+    }
+    if (m_tray) m_tray->SetVisible(notify::Desktop.TrayIcon);
+}
+
+void MainWindow::ToggleWindow() {
+    if (isVisible() && !isMinimized()) {
+        hide();
+        return;
+    }
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::SetNotifier(std::unique_ptr<notify::Notifier> notifier) {
+    m_notifier = std::move(notifier);
+}
+
+void MainWindow::FollowDisplay(const display::DisplaySnapshot& snapshot) {
+    const bool running = snapshot.ProcessState == measure::ProcessStarting ||
+                         snapshot.ProcessState == measure::ProcessRunning;
+    const notify::DisplayState state{
+        running,
+        snapshot.ProcessState == measure::ProcessRunning && snapshot.Samples.SampleCount > 0,
+        snapshot.SensorError,
+        m_alarm->IsOn(),
+        snapshot.Samples.History[0].Reading,
+        snapshot.Alarm.LoL,
+        snapshot.Alarm.HiL};
+    for (const notify::Notice& notice : m_notices.Observe(state, Now())) {
+        m_panelView->Announce(QString::fromStdString(notice.Summary + ". " + notice.Body));
+        if (!notify::Desktop.Notifications) continue;
+        if (!m_notifier) m_notifier = DesktopNotifier();
+        if (m_notifier) m_notifier->Post(notice);
+    }
+    if (m_tray) m_tray->Show(notify::TrayStatusOf(state));
+}
+
+}  // namespace qm52::shell

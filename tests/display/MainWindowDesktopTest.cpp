@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window and the desktop: notices of an alarm, a failure and a recovery go to the
+// notifier (unless turned off) and to assistive technology; the Properties items; the tray
+// icon's status and click; the accessible names and descriptions, the value panel's value
+// and its announcements, read through Qt's accessibility interfaces. (The offscreen platform
+// has no accessibility backend, so Qt delivers no accessibility events there.)
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <vector>
+
+#include "display/PaintBox.h"
+#include "notify/DesktopSettings.h"
+#include "notify/Notifier.h"
+#include "notify/TrayIcon.h"
+#include "shell/MainWindow.h"
+#include "tests/display/DisplayFixture.h"
+#include "widgets/Panel.h"
+#include "widgets/UpDown.h"
+
+namespace qm52::test {
+namespace {
+
+using shell::MainWindow;
+
+class RecordingNotifier : public notify::Notifier {
+  public:
+    explicit RecordingNotifier(std::vector<notify::Notice>& posted) : m_posted(posted) {}
+    void Post(const notify::Notice& notice) override { m_posted.push_back(notice); }
+
+  private:
+    std::vector<notify::Notice>& m_posted;
+};
+
+class MainWindowDesktopTest : public DisplayStateTest {
+  protected:
+    void SetUp() override {
+        DisplayStateTest::SetUp();
+        m_window = std::make_unique<MainWindow>(std::make_unique<CountingSound>());
+        m_window->SetNotifier(std::make_unique<RecordingNotifier>(m_posted));
+        measure::SignalUse = true;
+        measure::LoL = 10.0L;
+        measure::HiL = 30.0L;
+        m_window->ControlT->setChecked(true);
+    }
+    void TearDown() override {
+        m_window.reset();
+        DisplayStateTest::TearDown();
+    }
+    void Reading(measure::Temp t, bool failed = false) {
+        measure::Samples = HistoryOf({t});
+        measure::SensorError = failed;
+        measure::ProcessState = measure::ProcessRunning;
+        m_window->UpdateDisplay();
+    }
+    // What a screen reader hears as the panel's latest announcement.
+    QString Announced() const {
+        return QAccessible::queryAccessibleInterface(m_window->PanelView())
+            ->text(QAccessible::Description);
+    }
+    std::vector<std::string> PostedSummaries() const {
+        std::vector<std::string> out;
+        for (const notify::Notice& n : m_posted) out.push_back(n.Summary);
+        return out;
+    }
+
+    std::vector<notify::Notice> m_posted;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+TEST_F(MainWindowDesktopTest, NoticesArePostedAndAnnouncedOnceEach) {
+    MainWindow& w = *m_window;
+    QWidget* panel = w.PanelView();
+    Reading(20.0L);
+    Reading(31.0L);
+    Reading(31.5L);  // the same alarm
+    EXPECT_EQ(PostedSummaries(), (std::vector<std::string>{"Temperature alarm: 31.0 °C"}));
+    EXPECT_TRUE(Announced().startsWith(
+        QString::fromUtf8("Temperature alarm: 31.0 °C. The temperature is above")))
+        << Announced().toStdString();
+    (void)panel;
+
+    Reading(31.5L, true);
+    Reading(20.0L);
+    EXPECT_EQ(PostedSummaries(),
+              (std::vector<std::string>{"Temperature alarm: 31.0 °C", "Sensor error",
+                                        "Sensor recovered: 20.0 °C"}));
+    EXPECT_TRUE(Announced().startsWith(
+        QString::fromUtf8("Sensor recovered: 20.0 °C. Valid readings again since ")));
+}
+
+TEST_F(MainWindowDesktopTest, TurnedOffNoticesAreStillAnnouncedButNotPosted) {
+    MainWindow& w = *m_window;
+    EXPECT_TRUE(w.M_Notify->isChecked());
+    EXPECT_EQ(w.M_Options->actions().indexOf(w.M_Notify),
+              w.M_Options->actions().indexOf(w.M_Feeds) + 1);
+    EXPECT_EQ(w.M_Options->actions().indexOf(w.M_Tray),
+              w.M_Options->actions().indexOf(w.M_Feeds) + 2);
+    w.M_Notify->trigger();
+    EXPECT_FALSE(notify::Desktop.Notifications);
+    EXPECT_FALSE(w.M_Notify->isChecked());
+    Reading(20.0L);
+    Reading(40.0L);
+    EXPECT_TRUE(m_posted.empty());
+    EXPECT_TRUE(Announced().startsWith(QString::fromUtf8("Temperature alarm: 40.0 °C")));
+    w.M_Notify->trigger();
+    EXPECT_TRUE(notify::Desktop.Notifications);
+    Reading(40.0L, true);
+    EXPECT_EQ(PostedSummaries(), (std::vector<std::string>{"Sensor error"}));
+}
+
+TEST_F(MainWindowDesktopTest, TheTrayCarriesTheStatusAndAClickShowsOrHidesTheWindow) {
+    MainWindow& w = *m_window;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(w.Tray(), nullptr);
+    w.M_Tray->trigger();
+    ASSERT_NE(w.Tray(), nullptr);
+    EXPECT_TRUE(notify::Desktop.TrayIcon);
+    EXPECT_TRUE(w.M_Tray->isChecked());
+    EXPECT_EQ(w.Tray()->Icon().toolTip(), "QM52: stopped");
+
+    Reading(22.5L);
+    EXPECT_EQ(w.Tray()->Icon().toolTip(), QString::fromUtf8("QM52: 22.5 °C, measuring"));
+    Reading(35.0L);
+    EXPECT_EQ(w.Tray()->Status().State, notify::TrayState::Alarm);
+    Reading(35.0L, true);
+    EXPECT_EQ(w.Tray()->Status().State, notify::TrayState::Error);
+
+    emit w.Tray()->Icon().activated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(w.isVisible());
+    emit w.Tray()->Icon().activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(w.isVisible());
+
+    w.M_Tray->trigger();
+    EXPECT_FALSE(notify::Desktop.TrayIcon);
+    EXPECT_FALSE(w.Tray()->IsVisible());
+}
+
+TEST_F(MainWindowDesktopTest, ControlsCarryNamesAndThePanelItsValue) {
+    MainWindow& w = *m_window;
+    struct Case {
+        QWidget* widget;
+        const char* name;
+    };
+    const Case cases[] = {
+        {w.PanelView(), "Temperature"},
+        {w.MinimumField, "Minimum"},
+        {w.AverageField, "Average"},
+        {w.MaximumField, "Maximum"},
+        {w.ScaleHighEdit, "Scale top"},
+        {w.ScaleLowEdit, "Scale bottom"},
+        {w.LevelHighEdit, "High alarm level"},
+        {w.LevelLowEdit, "Low alarm level"},
+        {w.LevelHighSpin->UpButton(), "High alarm level up"},
+        {w.StartButton, "Start or stop"},
+        {w.ExitButton, "Exit"},
+        {w.ThermometerView, "Thermometer"},
+        {w.GraphView(), "Graph"},
+    };
+    for (const Case& c : cases) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(c.widget);
+        ASSERT_NE(a, nullptr) << c.name;
+        EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(c.name));
+        EXPECT_FALSE(a->text(QAccessible::Description).isEmpty()) << c.name;
+    }
+
+    QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(w.PanelView());
+    w.UpdateDisplay();
+    EXPECT_EQ(panel->text(QAccessible::Value), QString::fromUtf8("- - - °C"));
+    EXPECT_EQ(panel->role(), QAccessible::StaticText);
+    Reading(22.5L);
+    EXPECT_EQ(panel->text(QAccessible::Value), QString::fromUtf8("22.5 °C"));
+    Reading(22.6L, true);
+    EXPECT_EQ(panel->text(QAccessible::Value), QString::fromUtf8("Sensor error!"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(w.GraphView())->role(), QAccessible::Graphic);
+}
+
+}  // namespace
+}  // namespace qm52::test
