@@ -40,7 +40,7 @@ TEST_F(DesktopSettingsIniTest, ValuesAreReadAndASectionThatIsThereIsKept) {
     const Case cases[] = {
         {"[desktop]\nnotifications=0\n",
          {false, false},
-         "[desktop]\nNotifications=0\nTrayIcon=0\n"},
+         "[desktop]\nnotifications=0\nTrayIcon=0\n"},  // a key keeps its spelling
         {"[DESKTOP]\nTrayIcon=1\n; mine\n",
          {true, true},
          "[DESKTOP]\nTrayIcon=1\nNotifications=1\n; mine\n"},
