@@ -73,7 +73,9 @@ TEST_F(WindowScaleTest, PicturesFollowTheWindowsRatioInTheSameLogicalPlaces) {
             shown.convertToFormat(QImage::Format_RGB32),
             display::ComposeValuePanel(display::ValuePanel).convertToFormat(QImage::Format_RGB32));
     }
-    if (ratio == 2.0) EXPECT_GT(MixedBlocks(shown), 100);
+    if (ratio == 2.0) {
+        EXPECT_GT(MixedBlocks(shown), 100);
+    }
 }
 
 }  // namespace
