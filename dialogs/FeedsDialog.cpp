@@ -46,6 +46,11 @@ FeedsDialog::FeedsDialog(QWidget* owner, feeds::FeedService& service)
     setFont(display::DefaultFont());
     setFixedWidth(DialogWidth);
 
+    ProblemNote = new QLabel(m_service.Problems().join(QLatin1Char('\n')), this);
+    ProblemNote->setWordWrap(true);
+    ProblemNote->setStyleSheet(QStringLiteral("color: #b00000"));
+    ProblemNote->setVisible(!m_service.Problems().isEmpty());
+
     GroupPrometheus = new QGroupBox(QStringLiteral("Prometheus endpoint"), this);
     MetricsEnabled = new QCheckBox(QStringLiteral("Serve /metrics"), GroupPrometheus);
     MetricsAddress = new QLineEdit(GroupPrometheus);
@@ -88,6 +93,7 @@ FeedsDialog::FeedsDialog(QWidget* owner, feeds::FeedService& service)
     buttons->addWidget(OkButton);
     buttons->addWidget(CancelButton);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ProblemNote);
     layout->addWidget(GroupPrometheus);
     layout->addWidget(GroupMqtt);
     layout->addLayout(buttons);

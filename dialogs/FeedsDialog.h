@@ -1,6 +1,7 @@
 // The feeds dialog "Feeds": the Prometheus endpoint and MQTT publishing, on or off, with
-// their addresses, ports, user, password file and topic prefix. OK checks every field,
-// stores the settings and restarts the feeds.
+// their addresses, ports, user, password file and topic prefix. It opens with what keeps a
+// feed off (an unusable value of QM.ini, a port taken, a password file refused); OK checks
+// every field, stores the settings and restarts the feeds.
 #pragma once
 
 #include <QDialog>
@@ -24,6 +25,7 @@ class FeedsDialog : public QDialog {
   public:
     FeedsDialog(QWidget* owner, feeds::FeedService& service);
 
+    QLabel* ProblemNote;  // hidden while every feed that is on runs
     QGroupBox* GroupPrometheus;
     QCheckBox* MetricsEnabled;
     QLineEdit* MetricsAddress;

@@ -1,52 +1,73 @@
 #include "feeds/FeedService.h"
 
 #include <QtGlobal>
+#include <chrono>
 
-#include "bus/SensorIdentity.h"
+#include "feeds/FeedRules.h"
 #include "feeds/MetricsServer.h"
 #include "feeds/MetricsText.h"
 #include "feeds/MqttPublisher.h"
 #include "feeds/PasswordFile.h"
-#include "measure/ProgramState.h"
 #include "measure/SamplingCycle.h"
 
 namespace qm52::feeds {
 
 namespace {
 
+// Home Assistant's expire_after: a few cycles without a new value mean the program is gone.
+constexpr std::uint32_t ExpireAfterCycles = 5;
+constexpr std::uint32_t MsPerSecond = 1000;
+
 void Log(const QString& problem) { qWarning("QM52 feeds: %s", qPrintable(problem)); }
 
-bool Measuring() {
-    const std::uint8_t state = measure::ProcessState.load();
-    return state == measure::ProcessStarting || state == measure::ProcessRunning;
+int ExpireAfterSeconds() {
+    return static_cast<int>(ExpireAfterCycles * measure::CyclePeriodMs(measure::CycleUnitMs) /
+                            MsPerSecond);
+}
+
+double SecondsSince1970() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+QStringList Rejections(bool mqtt, const QString& consequence) {
+    QStringList problems;
+    for (const std::string& message : RejectionMessages(Feeds, mqtt))
+        problems += QString::fromStdString(message) + QLatin1Char(' ') + consequence;
+    return problems;
 }
 
 }  // namespace
 
-FeedService::FeedService(std::function<bool()> alarmOn) : m_alarmOn(std::move(alarmOn)) {}
+FeedService::FeedService() = default;
 
 FeedService::~FeedService() = default;
 
-std::optional<FeedService::Identity> FeedService::CurrentIdentity() {
-    if (!measure::SensorFound.load()) return std::nullopt;
-    return Identity{bus::SensorTypeName(measure::SensorType.load()),
-                    SerialText(measure::SerialHigh, measure::SerialLow)};
-}
-
 QStringList FeedService::Apply() {
-    QStringList problems = ApplyMetrics();
-    problems += ApplyMqtt();
-    for (const QString& problem : problems) Log(problem);
-    return problems;
+    m_problems = ApplyMetrics();
+    m_problems += ApplyMqtt();
+    for (const QString& problem : m_problems) Log(problem);
+    return m_problems;
 }
 
 QStringList FeedService::ApplyMetrics() {
     const PrometheusSettings& wanted = Feeds.Prometheus;
-    if (wanted == m_applied.Prometheus && (m_metrics != nullptr) == wanted.Enabled) return {};
+    if (!wanted.Enabled) {
+        m_metrics.reset();
+        m_applied.Prometheus = wanted;
+        return {};
+    }
+    const QStringList rejected =
+        Rejections(false, QStringLiteral("The Prometheus endpoint stays off."));
+    if (!rejected.isEmpty()) {
+        m_metrics.reset();
+        return rejected;
+    }
+    if (wanted == m_applied.Prometheus && m_metrics) return {};
     m_applied.Prometheus = wanted;
     m_metrics.reset();  // frees the port before a new listen on it
-    if (!wanted.Enabled) return {};
-    auto server = std::make_unique<MetricsServer>([this] { return MetricsText(Snapshot()); });
+    auto server = std::make_unique<MetricsServer>();
+    server->SetText(MetricsText(m_snapshot));
     QString error;
     if (!server->Listen(QString::fromStdString(wanted.Address), wanted.Port, error))
         return {QStringLiteral("Prometheus endpoint: %1").arg(error)};
@@ -56,12 +77,15 @@ QStringList FeedService::ApplyMetrics() {
 
 QStringList FeedService::ApplyMqtt() {
     const MqttSettings& wanted = Feeds.Mqtt;
-    if (wanted == m_applied.Mqtt && m_mqttReady == wanted.Enabled) return {};
+    const QStringList rejected =
+        wanted.Enabled ? Rejections(true, QStringLiteral("MQTT stays off.")) : QStringList();
+    const bool usable = wanted.Enabled && rejected.isEmpty();
+    if (wanted == m_applied.Mqtt && m_mqttReady == usable) return rejected;
     m_applied.Mqtt = wanted;
     m_publisher.reset();
     m_password.reset();
     m_mqttReady = false;
-    if (!wanted.Enabled) return {};
+    if (!usable) return rejected;
     if (!wanted.PasswordFile.empty()) {
         if (wanted.User.empty())
             return {QStringLiteral("MQTT: a password file needs a user name; MQTT stays off.")};
@@ -77,62 +101,39 @@ QStringList FeedService::ApplyMqtt() {
 }
 
 void FeedService::StartPublisher() {
-    m_publisher.reset();
+    m_publisher.reset();  // the old sensor's connection says "offline" as it ends
     m_reportedMqttError.clear();
-    if (!m_mqttReady || !m_identity) return;
+    const std::optional<SensorName>& sensor = m_snapshot.Sensor;
+    if (!m_mqttReady || !sensor) return;
+    const std::string& prefix = m_applied.Mqtt.Prefix;
+    std::optional<SensorTopics> retired;
+    if (m_published && m_published->Serial != sensor->Serial)
+        retired.emplace(prefix, m_published->Serial, m_published->Type, ExpireAfterSeconds());
     m_publisher = std::make_unique<MqttPublisher>(
-        m_applied.Mqtt, SensorTopics(m_applied.Mqtt.Prefix, m_identity->Serial, m_identity->Type),
-        m_password);
+        m_applied.Mqtt, SensorTopics(prefix, sensor->Serial, sensor->Type, ExpireAfterSeconds()),
+        m_password, std::move(retired));
+    m_published = sensor;
+    m_publisher->Publish(m_snapshot);
 }
 
-void FeedService::FollowIdentity() {
-    const std::optional<Identity> identity = CurrentIdentity();
-    if (identity == m_identity) return;
-    m_identity = identity;
-    m_temperature.reset();  // it was another sensor's
-    StartPublisher();
-}
-
-void FeedService::Refresh() {
-    FollowIdentity();
-    const std::uint64_t readings = measure::ReadingCount.load();
-    const bool newCycle = readings != m_seenReadings;
-    m_seenReadings = readings;
-    if (newCycle && m_identity && !measure::SensorError.load()) {
-        const measure::Temp t = measure::Samples.Modify([](measure::SampleHistory& s) {
-            return s.SampleCount > 0 ? s.History[0].Reading : measure::InvalidTemp;
-        });
-        if (!measure::IsFailedReading(t)) {
-            m_temperature = static_cast<double>(t);
-            if (m_publisher) m_publisher->PublishTemperature(*m_temperature);
-        }
+void FeedService::Refresh(const ReadingState& state) {
+    const std::optional<SensorName> before = m_snapshot.Sensor;
+    m_snapshot = m_truth.Update(state, SecondsSince1970());
+    if (m_metrics) m_metrics->SetText(MetricsText(m_snapshot));
+    if (m_snapshot.Sensor != before) {
+        StartPublisher();  // a new sensor gets its own topics, none gets no publisher
+        return;
     }
     if (!m_publisher) return;
-    m_publisher->PublishStates(measure::SensorError.load(), m_alarmOn());
-    const std::string error = m_publisher->LastError();
-    if (error != m_reportedMqttError) {
-        m_reportedMqttError = error;
-        if (!error.empty()) Log(QStringLiteral("MQTT: %1").arg(QString::fromStdString(error)));
-    }
+    m_publisher->Publish(m_snapshot);
+    ReportMqttError();
 }
 
-FeedSnapshot FeedService::Snapshot() const {
-    FeedSnapshot s;
-    const std::optional<Identity> identity = CurrentIdentity();
-    if (identity) {
-        s.SensorType = identity->Type;
-        s.Serial = identity->Serial;
-        if (identity == m_identity) s.Temperature = m_temperature;
-    }
-    s.SensorError = measure::SensorError.load();
-    s.Alarm = m_alarmOn();
-    s.Measuring = Measuring();
-    s.LowLevel = static_cast<double>(measure::LoL.Load());
-    s.HighLevel = static_cast<double>(measure::HiL.Load());
-    s.Readings = measure::ReadingCount.load();
-    s.FailedReadings = measure::FailedReadingCount.load();
-    s.Reconnects = measure::Reconnects.load();
-    return s;
+void FeedService::ReportMqttError() {
+    const std::string error = m_publisher->LastError();
+    if (error == m_reportedMqttError) return;
+    m_reportedMqttError = error;
+    if (!error.empty()) Log(QStringLiteral("MQTT: %1").arg(QString::fromStdString(error)));
 }
 
 quint16 FeedService::MetricsPort() const { return m_metrics ? m_metrics->Port() : 0; }

@@ -64,15 +64,4 @@ bool IsValidPasswordFile(std::string_view path) {
            });
 }
 
-void RepairTexts(FeedSettings& settings) {
-    const FeedSettings defaults;
-    if (!IsValidBindAddress(settings.Prometheus.Address))
-        settings.Prometheus.Address = defaults.Prometheus.Address;
-    MqttSettings& mqtt = settings.Mqtt;
-    if (!IsValidHost(mqtt.Host)) mqtt.Host = defaults.Mqtt.Host;
-    if (!IsValidUser(mqtt.User)) mqtt.User = defaults.Mqtt.User;
-    if (!IsValidPasswordFile(mqtt.PasswordFile)) mqtt.PasswordFile = defaults.Mqtt.PasswordFile;
-    if (!IsValidTopicPrefix(mqtt.Prefix)) mqtt.Prefix = defaults.Mqtt.Prefix;
-}
-
 }  // namespace qm52::feeds

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qm52::feeds {
 
@@ -37,9 +38,31 @@ struct MqttSettings {
     bool operator==(const MqttSettings&) const = default;
 };
 
+// The fields of the two feeds, in the dialog's order.
+enum class FeedField {
+    MetricsAddress,
+    MetricsPort,
+    MqttHost,
+    MqttPort,
+    MqttUser,
+    PasswordFile,
+    Prefix
+};
+
+// A value read from QM.ini that cannot be used, kept as it was written. Its feed stays off
+// until the feeds dialog sets a usable value: falling back to a default could send the
+// broker's user name and password to whoever listens on that default.
+struct RejectedValue {
+    FeedField Field;
+    std::string Text;
+
+    bool operator==(const RejectedValue&) const = default;
+};
+
 struct FeedSettings {
     PrometheusSettings Prometheus;
     MqttSettings Mqtt;
+    std::vector<RejectedValue> Rejected;  // their settings above hold the defaults
 
     bool operator==(const FeedSettings&) const = default;
 };
@@ -68,9 +91,5 @@ bool IsValidTopicPrefix(std::string_view prefix);
 
 // An absolute path without control characters, or empty for no password.
 bool IsValidPasswordFile(std::string_view path);
-
-// Repairs what was read from the file: an unusable address, host, user, password file or
-// prefix falls back to its default (ports are checked with ValidPort as they are read).
-void RepairTexts(FeedSettings& settings);
 
 }  // namespace qm52::feeds

@@ -1,5 +1,5 @@
-// What the feeds tell other systems, taken from the program state in one go on the GUI
-// thread, so that the text and message builders need neither Qt nor the state itself.
+// What the feeds tell other systems, made from one state of the program in one go, so that
+// the text and message builders need neither Qt nor the program state itself.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +8,21 @@
 
 namespace qm52::feeds {
 
+// The sensor a reading belongs to.
+struct SensorName {
+    std::string Type;    // "DS18B20", ...
+    std::string Serial;  // the ROM code as sixteen hex digits
+    bool operator==(const SensorName&) const = default;
+};
+
 struct FeedSnapshot {
-    std::string SensorType;  // "DS18B20", ... ; empty while no sensor was found
-    std::string Serial;      // the ROM code as sixteen hex digits; empty without a sensor
-    std::optional<double> Temperature;  // the last valid reading of this sensor, in °C
+    std::optional<SensorName> Sensor;  // none in the demonstration and before a search
+    // The temperature, present only while a valid reading of that sensor is current: while
+    // measuring, without a sensor error. In °C.
+    std::optional<double> Temperature;
+    // When the last valid reading of that sensor was taken, in seconds since 1970; kept after
+    // a stop or an error, so that a reader can tell how old the last value is.
+    std::optional<double> LastReadingTime;
     bool SensorError = false;
     bool Alarm = false;
     bool Measuring = false;
@@ -20,6 +31,9 @@ struct FeedSnapshot {
     std::uint64_t Readings = 0;
     std::uint64_t FailedReadings = 0;
     std::uint64_t Reconnects = 0;  // serial lines reopened after a loss
+    std::uint64_t ExportErrors = 0;
+
+    bool operator==(const FeedSnapshot&) const = default;
 };
 
 // SerialHigh then SerialLow as sixteen upper-case hex digits, as the colors dialog shows it.

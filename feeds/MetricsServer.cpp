@@ -1,22 +1,149 @@
 #include "feeds/MetricsServer.h"
 
-#include <QHostAddress>
-#include <QHttpServerResponse>
-#include <QTcpServer>
+#include <sys/resource.h>
 
-#include "feeds/MetricsText.h"
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <algorithm>
+#include <functional>
+
+#include "feeds/HttpExchange.h"
 
 namespace qm52::feeds {
 
-MetricsServer::MetricsServer(std::function<std::string()> text) {
-    m_http.route("/metrics", QHttpServerRequest::Method::Get, [text = std::move(text)] {
-        QHttpServerResponse response(MetricsContentType, QByteArray::fromStdString(text()));
-        return response;
-    });
-    // Every other path and method finds no route, which Qt answers with 404.
+namespace {
+
+constexpr rlim_t FewestConnections = 8;
+constexpr rlim_t MostConnections = 256;
+constexpr rlim_t DescriptorShare = 4;  // a quarter of the limit at most
+constexpr int ListenBacklog = 256;     // a burst of connects waits here instead of retrying
+
+// One client: requests are read and answered in turn until the client or a limit ends it.
+class Connection {
+  public:
+    Connection(QTcpSocket* socket, const EndpointLimits& limits,
+               std::function<std::shared_ptr<const std::string>()> text)
+        : m_socket(socket), m_limits(limits), m_text(std::move(text)) {
+        m_socket->setReadBufferSize(static_cast<qint64>(MaxRequestHeadBytes));
+        m_deadline.setSingleShot(true);
+        QObject::connect(&m_deadline, &QTimer::timeout, m_socket, &QTcpSocket::abort);
+        m_deadline.start(m_limits.RequestTimeout);
+    }
+
+    // Reads what has come and answers every complete request, until the client has more
+    // answers waiting than it should.
+    void Serve() {
+        while (!m_closing &&
+               static_cast<std::size_t>(m_socket->bytesToWrite()) <= m_limits.MaxPendingOutput) {
+            const qint64 room = static_cast<qint64>(MaxRequestHeadBytes + 1 - m_received.size());
+            if (room > 0 && m_socket->bytesAvailable() > 0)
+                m_received += m_socket->read(room).toStdString();
+            const HeadParse parse = ParseRequestHead(m_received);
+            if (parse.Status == HeadStatus::Incomplete) return;
+            if (parse.Status == HeadStatus::Invalid) return Send(RefusalAnswer(400));
+            if (parse.Status == HeadStatus::TooLarge) return Send(RefusalAnswer(431));
+            m_received.erase(0, parse.Consumed);
+            Send(AnswerRequest(parse.Head, *m_text()));
+            m_deadline.start(m_limits.RequestTimeout);  // the next request has its own time
+        }
+    }
+
+  private:
+    void Send(const HttpAnswer& answer) {
+        m_socket->write(answer.Text.data(), static_cast<qint64>(answer.Text.size()));
+        if (!answer.Close) return;
+        m_closing = true;
+        m_socket->disconnectFromHost();  // after the answer has gone; the deadline still holds
+    }
+
+    QTcpSocket* m_socket;
+    EndpointLimits m_limits;
+    std::function<std::shared_ptr<const std::string>()> m_text;
+    QTimer m_deadline;  // no parent: it ends with this object, which ends with the socket
+    std::string m_received;
+    bool m_closing = false;
+};
+
+}  // namespace
+
+EndpointLimits DefaultEndpointLimits() {
+    rlimit limit{};
+    rlim_t descriptors = MostConnections * DescriptorShare;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        descriptors = limit.rlim_cur;
+    EndpointLimits limits;
+    limits.MaxConnections = static_cast<int>(
+        std::clamp(descriptors / DescriptorShare, FewestConnections, MostConnections));
+    return limits;
 }
 
-MetricsServer::~MetricsServer() = default;
+// The listening socket and its connections, on the server's thread.
+class MetricsServer::Listener {
+  public:
+    Listener(const EndpointLimits& limits, std::shared_ptr<SharedText> text)
+        : m_limits(limits), m_text(std::move(text)) {
+        m_server.setListenBacklogSize(ListenBacklog);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] { Accept(); });
+    }
+
+    bool Listen(const QHostAddress& host, quint16 port) { return m_server.listen(host, port); }
+    QTcpServer& Server() { return m_server; }
+
+  private:
+    void Accept() {
+        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            if (m_open >= m_limits.MaxConnections) {
+                Refuse(socket);
+                continue;
+            }
+            ++m_open;
+            QObject::connect(socket, &QObject::destroyed, &m_server, [this] { --m_open; });
+            auto connection = std::make_shared<Connection>(socket, m_limits,
+                                                           [text = m_text] { return text->Get(); });
+            const auto serve = [connection] { connection->Serve(); };
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, serve);
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, serve);
+            // The connection lives as long as its socket's two signal handlers.
+        }
+    }
+
+    // Over the cap: a short 503 so that a scraper reports why, then the end.
+    void Refuse(QTcpSocket* socket) {
+        const std::string answer = RefusalAnswer(503).Text;
+        socket->write(answer.data(), static_cast<qint64>(answer.size()));
+        socket->disconnectFromHost();
+        QTimer::singleShot(m_limits.RequestTimeout, socket, &QTcpSocket::abort);
+    }
+
+    EndpointLimits m_limits;
+    std::shared_ptr<SharedText> m_text;
+    QTcpServer m_server;
+    int m_open = 0;
+};
+
+std::shared_ptr<const std::string> MetricsServer::SharedText::Get() const {
+    std::lock_guard lock(Mutex);
+    return Text;
+}
+
+MetricsServer::MetricsServer(EndpointLimits limits) : m_limits(limits) {
+    m_thread.setObjectName(QStringLiteral("metrics endpoint"));
+    m_thread.start();
+    m_context = new QObject;
+    m_context->moveToThread(&m_thread);
+}
+
+MetricsServer::~MetricsServer() {
+    // The listener's sockets and timers belong to the thread: they end there.
+    QMetaObject::invokeMethod(
+        m_context, [this] { m_listener.reset(); }, Qt::BlockingQueuedConnection);
+    m_context->deleteLater();  // runs as the thread ends
+    m_thread.quit();
+    m_thread.wait();
+}
 
 bool MetricsServer::Listen(const QString& address, quint16 port, QString& error) {
     const QHostAddress host(address);
@@ -24,23 +151,29 @@ bool MetricsServer::Listen(const QString& address, quint16 port, QString& error)
         error = QStringLiteral("%1 is no IP address.").arg(address);
         return false;
     }
-    auto listener = std::make_unique<QTcpServer>();
-    if (!listener->listen(host, port)) {
-        error = QStringLiteral("Cannot listen on %1 port %2: %3")
-                    .arg(address)
-                    .arg(port)
-                    .arg(listener->errorString());
-        return false;
-    }
-    m_listener = listener.release();
-    m_http.bind(m_listener);  // QAbstractHttpServer takes the listener as its child
-    return true;
+    QMetaObject::invokeMethod(
+        m_context,
+        [&] {
+            m_listener.reset();
+            auto listener = std::make_unique<Listener>(m_limits, m_text);
+            if (!listener->Listen(host, port)) {
+                error = QStringLiteral("Cannot listen on %1 port %2: %3")
+                            .arg(address)
+                            .arg(port)
+                            .arg(listener->Server().errorString());
+                return;
+            }
+            m_port = listener->Server().serverPort();
+            m_listener = std::move(listener);
+        },
+        Qt::BlockingQueuedConnection);
+    return m_listener != nullptr;
 }
 
-quint16 MetricsServer::Port() const { return m_listener ? m_listener->serverPort() : 0; }
-
-QString MetricsServer::Address() const {
-    return m_listener ? m_listener->serverAddress().toString() : QString();
+void MetricsServer::SetText(std::string text) {
+    auto shared = std::make_shared<const std::string>(std::move(text));
+    std::lock_guard lock(m_text->Mutex);
+    m_text->Text = std::move(shared);
 }
 
 }  // namespace qm52::feeds

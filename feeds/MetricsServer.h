@@ -1,33 +1,65 @@
-// The HTTP endpoint that Prometheus scrapes: GET /metrics and nothing else (404), on the
-// address and port of the settings, served from the GUI thread's event loop.
+// The HTTP endpoint that Prometheus scrapes: GET and HEAD of /metrics on the address and port
+// of the settings, served on a thread of its own from the last text it was given, so that
+// no client, however slow or numerous, holds up the window or the sampling cycle.
 #pragma once
 
-#include <QHttpServer>
 #include <QString>
-#include <functional>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 
-class QTcpServer;
+class QObject;
 
 namespace qm52::feeds {
 
+struct EndpointLimits {
+    // Connections served at once; more are answered 503 and closed. Well below the
+    // process's descriptor limit, so that a flood of clients never starves the export files.
+    int MaxConnections = 0;
+    // A request head must be complete this long after the connection opened or the last
+    // answer went out; an idle or half-sent connection is closed then.
+    std::chrono::milliseconds RequestTimeout{5000};
+    // Answers not yet taken by a client: beyond this, its further requests wait.
+    std::size_t MaxPendingOutput = 64 * 1024;
+};
+
+// The limits for this process: the connection cap from its descriptor limit.
+EndpointLimits DefaultEndpointLimits();
+
 class MetricsServer {
   public:
-    // text makes the body of each answer; it runs on the GUI thread.
-    explicit MetricsServer(std::function<std::string()> text);
+    explicit MetricsServer(EndpointLimits limits = DefaultEndpointLimits());
+    // Closes every connection and ends the thread.
     ~MetricsServer();
     MetricsServer(const MetricsServer&) = delete;
     MetricsServer& operator=(const MetricsServer&) = delete;
 
     // Listens on address:port; false with the reason in error when that is not possible.
     bool Listen(const QString& address, quint16 port, QString& error);
-    quint16 Port() const;
-    QString Address() const;
+    quint16 Port() const { return m_port.load(); }
+
+    // The body of the answers from now on; any thread.
+    void SetText(std::string text);
+
+    class Listener;
 
   private:
-    QHttpServer m_http;
-    QTcpServer* m_listener = nullptr;  // owned by m_http once bound
+    struct SharedText {
+        mutable std::mutex Mutex;
+        std::shared_ptr<const std::string> Text = std::make_shared<const std::string>();
+        std::shared_ptr<const std::string> Get() const;
+    };
+
+    EndpointLimits m_limits;
+    std::shared_ptr<SharedText> m_text = std::make_shared<SharedText>();
+    std::atomic<quint16> m_port{0};
+    QThread m_thread;
+    QObject* m_context = nullptr;  // lives on m_thread; the listener's work runs there
+    std::unique_ptr<Listener> m_listener;
 };
 
 }  // namespace qm52::feeds

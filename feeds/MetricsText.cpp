@@ -1,5 +1,7 @@
 #include "feeds/MetricsText.h"
 
+#include "platform/ProgramVersion.h"
+
 namespace qm52::feeds {
 
 namespace {
@@ -43,12 +45,18 @@ std::string EscapeLabelValue(const std::string& value) {
 
 std::string MetricsText(const FeedSnapshot& s) {
     std::string out;
-    if (s.Temperature) {
-        const std::string labels = "{sensor=\"" + EscapeLabelValue(s.SensorType) + "\",serial=\"" +
-                                   EscapeLabelValue(s.Serial) + "\"}";
+    if (s.Temperature && s.Sensor) {
+        const std::string labels = "{sensor=\"" + EscapeLabelValue(s.Sensor->Type) +
+                                   "\",serial=\"" + EscapeLabelValue(s.Sensor->Serial) + "\"}";
         AppendMetric(out, "qm52_temperature_celsius", "gauge",
-                     "Last valid temperature read from the sensor.", labels,
-                     NumberText(*s.Temperature));
+                     "Current temperature of the sensor; absent while there is no valid reading "
+                     "(stopped, sensor error, demonstration).",
+                     labels, NumberText(*s.Temperature));
+    }
+    if (s.LastReadingTime) {
+        AppendMetric(out, "qm52_last_reading_timestamp_seconds", "gauge",
+                     "When the last valid reading was taken, in seconds since 1970.", "",
+                     NumberText(*s.LastReadingTime));
     }
     AppendMetric(out, "qm52_sensor_error", "gauge",
                  "1 while the latest reading failed and was reported as a sensor error.", "",
@@ -70,6 +78,11 @@ std::string MetricsText(const FeedSnapshot& s) {
     AppendMetric(out, "qm52_reconnects_total", "counter",
                  "Serial lines reopened after the adapter was lost.", "",
                  std::to_string(s.Reconnects));
+    AppendMetric(out, "qm52_export_errors_total", "counter",
+                 "Exports that could not write the temperature files.", "",
+                 std::to_string(s.ExportErrors));
+    AppendMetric(out, "qm52_build_info", "gauge", "The program's version.",
+                 "{version=\"" + EscapeLabelValue(platform::ProgramVersion) + "\"}", "1");
     return out;
 }
 

@@ -10,7 +10,8 @@ namespace qm52::feeds {
 inline constexpr char MetricsContentType[] = "text/plain; version=0.0.4; charset=utf-8";
 
 // Every metric with its HELP and TYPE lines. The temperature carries the sensor type and
-// serial as labels and is left out while there is no valid reading of a sensor.
+// serial as labels and is left out while no valid reading is current; the time of the last
+// valid reading is left out until there is one.
 std::string MetricsText(const FeedSnapshot& snapshot);
 
 // A label value with backslash, double quote and line feed escaped.

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "feeds/FeedSettings.h"
+#include "platform/ProgramVersion.h"
 
 namespace qm52::feeds {
 
@@ -16,15 +17,22 @@ bool IsHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-// The members every discovery message shares: availability and the device they belong to.
-std::string CommonMembers(const std::string& availabilityTopic, const std::string& serial,
-                          const std::string& sensorType) {
+constexpr char SensorMaker[] = "Maxim Integrated";
+
+// The device the entities belong to and the program that announced them, closing the JSON.
+std::string DeviceMembers(const std::string& serial, const std::string& sensorType) {
+    const std::string version = JsonString(platform::ProgramVersion);
+    return ",\"device\":{\"identifiers\":[" + JsonString("qm52_" + serial) +
+           "],\"name\":" + JsonString("QM52 " + sensorType + " " + serial) +
+           ",\"manufacturer\":" + JsonString(SensorMaker) + ",\"model\":" + JsonString(sensorType) +
+           ",\"sw_version\":" + version + ",\"serial_number\":" + JsonString(serial) +
+           "},\"origin\":{\"name\":\"QM52\",\"sw_version\":" + version + "}}";
+}
+
+std::string AvailabilityMembers(const std::string& availabilityTopic) {
     return ",\"availability_topic\":" + JsonString(availabilityTopic) +
            ",\"payload_available\":" + JsonString(OnlinePayload) +
-           ",\"payload_not_available\":" + JsonString(OfflinePayload) +
-           ",\"device\":{\"identifiers\":[" + JsonString("qm52_" + serial) +
-           "],\"name\":" + JsonString("QM52 " + sensorType + " " + serial) +
-           ",\"model\":" + JsonString(sensorType) + "}}";
+           ",\"payload_not_available\":" + JsonString(OfflinePayload);
 }
 
 }  // namespace
@@ -52,8 +60,11 @@ std::string JsonString(const std::string& text) {
 }
 
 SensorTopics::SensorTopics(const std::string& prefix, const std::string& serial,
-                           const std::string& sensorType)
-    : m_base(prefix + "/" + serial), m_serial(serial), m_sensorType(sensorType) {
+                           const std::string& sensorType, int expireAfterSeconds)
+    : m_base(prefix + "/" + serial),
+      m_serial(serial),
+      m_sensorType(sensorType),
+      m_expireAfterSeconds(expireAfterSeconds) {
     if (!IsValidTopicPrefix(prefix)) throw std::invalid_argument("unusable topic prefix");
     if (!IsValidSerial(serial)) throw std::invalid_argument("unusable serial number");
 }
@@ -63,26 +74,38 @@ std::vector<MqttMessage> SensorTopics::Discovery() const {
         return std::string(DiscoveryPrefix) + "/" + component + "/qm52_" + m_serial + "/" + object +
                "/config";
     };
-    const std::string common = CommonMembers(Availability(), m_serial, m_sensorType);
+    const std::string device = DeviceMembers(m_serial, m_sensorType);
+    const std::string available = AvailabilityMembers(Availability());
+    const std::string expireAfter = ",\"expire_after\":" + std::to_string(m_expireAfterSeconds);
+    const std::string onOff = ",\"payload_on\":\"ON\",\"payload_off\":\"OFF\"";
     const std::string id = "qm52_" + m_serial;
+    // The temperature and the alarm mean something only while a reading is current; the error
+    // must stay visible exactly when there is none, so it has no availability and expires
+    // instead when the program stops sending it.
     return {
         {topic("sensor", "temperature"),
          "{\"name\":\"Temperature\",\"unique_id\":" + JsonString(id + "_temperature") +
              ",\"state_topic\":" + JsonString(Temperature()) +
              ",\"device_class\":\"temperature\",\"state_class\":\"measurement\","
              "\"unit_of_measurement\":\"°C\",\"suggested_display_precision\":1" +
-             common},
+             expireAfter + available + device},
         {topic("binary_sensor", "error"),
          "{\"name\":\"Sensor error\",\"unique_id\":" + JsonString(id + "_error") +
              ",\"state_topic\":" + JsonString(Error()) +
-             ",\"device_class\":\"problem\",\"payload_on\":\"ON\",\"payload_off\":\"OFF\"" +
-             common},
+             ",\"device_class\":\"problem\",\"entity_category\":\"diagnostic\"" + onOff +
+             expireAfter + device},
         {topic("binary_sensor", "alarm"),
          "{\"name\":\"Temperature alarm\",\"unique_id\":" + JsonString(id + "_alarm") +
              ",\"state_topic\":" + JsonString(Alarm()) +
-             ",\"icon\":\"mdi:thermometer-alert\",\"payload_on\":\"ON\",\"payload_off\":\"OFF\"" +
-             common},
+             ",\"device_class\":\"problem\",\"icon\":\"mdi:thermometer-alert\"" + onOff +
+             available + device},
     };
+}
+
+std::vector<MqttMessage> SensorTopics::ClearedDiscovery() const {
+    std::vector<MqttMessage> cleared = Discovery();
+    for (MqttMessage& message : cleared) message.Payload.clear();
+    return cleared;
 }
 
 }  // namespace qm52::feeds

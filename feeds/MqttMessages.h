@@ -22,8 +22,9 @@ struct MqttMessage {
 class SensorTopics {
   public:
     // Throws std::invalid_argument for a prefix or serial that could change the topic's shape.
+    // expireAfterSeconds: how long Home Assistant keeps a temperature without a newer one.
     SensorTopics(const std::string& prefix, const std::string& serial,
-                 const std::string& sensorType);
+                 const std::string& sensorType, int expireAfterSeconds);
 
     std::string Temperature() const { return m_base + "/temperature"; }
     std::string Error() const { return m_base + "/error"; }
@@ -33,6 +34,8 @@ class SensorTopics {
     // The three discovery messages (temperature sensor, error and alarm binary sensors),
     // published retained under Home Assistant's default discovery prefix.
     std::vector<MqttMessage> Discovery() const;
+    // The same topics with empty payloads: published retained, they remove the entities.
+    std::vector<MqttMessage> ClearedDiscovery() const;
 
     const std::string& Serial() const { return m_serial; }
 
@@ -40,6 +43,7 @@ class SensorTopics {
     std::string m_base;
     std::string m_serial;
     std::string m_sensorType;
+    int m_expireAfterSeconds;
 };
 
 // Serials are made of hex digits only.

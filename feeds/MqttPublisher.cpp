@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include "feeds/FeedSnapshot.h"
-
 namespace qm52::feeds {
 
 namespace {
@@ -15,8 +13,9 @@ const char* OnOff(bool value) { return value ? OnPayload : OffPayload; }
 }  // namespace
 
 MqttPublisher::MqttPublisher(const MqttSettings& settings, SensorTopics topics,
-                             std::optional<std::string> password)
-    : m_topics(std::move(topics)) {
+                             std::optional<std::string> password,
+                             std::optional<SensorTopics> retired)
+    : m_topics(std::move(topics)), m_retired(std::move(retired)) {
     MqttConnection connection;
     connection.Host = settings.Host;
     connection.Port = settings.Port;
@@ -31,42 +30,49 @@ MqttPublisher::MqttPublisher(const MqttSettings& settings, SensorTopics topics,
                                             [this](MqttClient& client) { OnConnected(client); });
 }
 
-void MqttPublisher::PublishTemperature(double celsius) {
-    const std::string text = NumberText(celsius);
-    {
-        std::lock_guard lock(m_mutex);
-        m_latest.Temperature = text;
-    }
-    m_client->Publish(m_topics.Temperature(), text, true);
+void MqttPublisher::Publish(const FeedSnapshot& s) {
+    const bool online = s.Temperature.has_value();
+    // Under the lock, so that a connection made meanwhile cannot send an older state after
+    // this one.
+    std::lock_guard lock(m_mutex);
+    const Latest before = m_latest;
+    m_latest.Online = online;
+    m_latest.Temperature = online ? std::optional(NumberText(*s.Temperature)) : std::nullopt;
+    m_latest.ReadingTime = online ? s.LastReadingTime : std::nullopt;
+    m_latest.SensorError = s.SensorError;
+    m_latest.Alarm = s.Alarm;
+    m_latest.Readings = s.Readings;
+    // Offline before anything else, online only after the value it vouches for.
+    if (before.Online && !online) PublishAvailability(*m_client, false);
+    if (m_latest.Temperature && m_latest.ReadingTime != before.ReadingTime)
+        m_client->Publish(m_topics.Temperature(), *m_latest.Temperature, true);
+    if (!before.Online && online) PublishAvailability(*m_client, true);
+    // The error entity has no availability (it must show exactly when there is no reading),
+    // so it is renewed every cycle and expires when the program stops sending it.
+    if (before.SensorError != s.SensorError || before.Readings != s.Readings)
+        m_client->Publish(m_topics.Error(), OnOff(s.SensorError), true);
+    if (before.Alarm != s.Alarm) m_client->Publish(m_topics.Alarm(), OnOff(s.Alarm), true);
 }
 
-void MqttPublisher::PublishStates(bool sensorError, bool alarm) {
-    bool errorChanged = false;
-    bool alarmChanged = false;
-    {
-        std::lock_guard lock(m_mutex);
-        errorChanged = m_latest.SensorError != sensorError;
-        alarmChanged = m_latest.Alarm != alarm;
-        m_latest.SensorError = sensorError;
-        m_latest.Alarm = alarm;
-    }
-    if (errorChanged) m_client->Publish(m_topics.Error(), OnOff(sensorError), true);
-    if (alarmChanged) m_client->Publish(m_topics.Alarm(), OnOff(alarm), true);
+void MqttPublisher::PublishAvailability(MqttClient& client, bool online) {
+    client.Publish(m_topics.Availability(), online ? OnlinePayload : OfflinePayload, true,
+                   AvailabilityQos);
 }
 
 void MqttPublisher::OnConnected(MqttClient& client) {
-    client.Publish(m_topics.Availability(), OnlinePayload, true, AvailabilityQos);
+    if (m_retired) {
+        for (const MqttMessage& message : m_retired->ClearedDiscovery())
+            client.Publish(message.Topic, message.Payload, true);
+    }
     for (const MqttMessage& message : m_topics.Discovery())
         client.Publish(message.Topic, message.Payload, true);
-    Latest latest;
-    {
-        std::lock_guard lock(m_mutex);
-        latest = m_latest;
-    }
-    // What was dropped while the connection was gone goes out now.
-    if (latest.Temperature) client.Publish(m_topics.Temperature(), *latest.Temperature, true);
-    if (latest.SensorError) client.Publish(m_topics.Error(), OnOff(*latest.SensorError), true);
-    if (latest.Alarm) client.Publish(m_topics.Alarm(), OnOff(*latest.Alarm), true);
+    // What was dropped while the connection was gone goes out now, the value before the
+    // availability that vouches for it.
+    std::lock_guard lock(m_mutex);
+    if (m_latest.Temperature) client.Publish(m_topics.Temperature(), *m_latest.Temperature, true);
+    if (m_latest.SensorError) client.Publish(m_topics.Error(), OnOff(*m_latest.SensorError), true);
+    if (m_latest.Alarm) client.Publish(m_topics.Alarm(), OnOff(*m_latest.Alarm), true);
+    PublishAvailability(client, m_latest.Online);
 }
 
 }  // namespace qm52::feeds

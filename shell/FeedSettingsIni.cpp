@@ -1,8 +1,10 @@
 #include "shell/FeedSettingsIni.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
+#include "feeds/FeedRules.h"
 #include "feeds/FeedSettings.h"
 
 namespace qm52::shell {
@@ -23,48 +25,61 @@ bool HasAnyKey(const IniFile& file, std::string_view section,
     return false;
 }
 
-std::uint16_t ReadPort(const IniFile& file, std::string_view section, std::uint16_t fallback) {
-    return feeds::ValidPort(file.ReadInteger(section, "Port", fallback)).value_or(fallback);
+// A key whose value was rejected at the load keeps the file's text until the dialog sets one.
+bool Rejected(feeds::FeedField field) {
+    const auto& rejected = feeds::Feeds.Rejected;
+    return std::any_of(rejected.begin(), rejected.end(),
+                       [field](const feeds::RejectedValue& r) { return r.Field == field; });
+}
+
+void WriteString(IniFile& file, std::string_view section, std::string_view key,
+                 feeds::FeedField field, const std::string& value) {
+    if (!Rejected(field)) file.WriteString(section, key, value);
+}
+
+void WritePort(IniFile& file, std::string_view section, feeds::FeedField field,
+               std::uint16_t port) {
+    if (!Rejected(field)) file.WriteInteger(section, "Port", port);
 }
 
 }  // namespace
 
 void LoadFeedSettings(const IniFile& file) {
-    const feeds::FeedSettings defaults;
-    feeds::FeedSettings settings;
-    feeds::PrometheusSettings& prometheus = settings.Prometheus;
-    prometheus.Enabled = file.ReadBool(Prometheus, "Enabled", defaults.Prometheus.Enabled);
-    prometheus.Address = file.ReadString(Prometheus, "Address", defaults.Prometheus.Address);
-    prometheus.Port = ReadPort(file, Prometheus, defaults.Prometheus.Port);
-
-    feeds::MqttSettings& mqtt = settings.Mqtt;
-    mqtt.Enabled = file.ReadBool(Mqtt, "Enabled", defaults.Mqtt.Enabled);
-    mqtt.Host = file.ReadString(Mqtt, "Host", defaults.Mqtt.Host);
-    mqtt.Port = ReadPort(file, Mqtt, defaults.Mqtt.Port);
-    mqtt.User = file.ReadString(Mqtt, "User", defaults.Mqtt.User);
-    mqtt.PasswordFile = file.ReadString(Mqtt, "PasswordFile", defaults.Mqtt.PasswordFile);
-    mqtt.Prefix = file.ReadString(Mqtt, "Prefix", defaults.Mqtt.Prefix);
-
-    feeds::RepairTexts(settings);
-    feeds::Feeds = settings;
+    const feeds::FeedForm defaults = feeds::FormOf(feeds::FeedSettings{});
+    const auto text = [&file](std::string_view section, std::string_view key,
+                              const std::string& fallback) {
+        return file.ReadString(section, key, fallback);
+    };
+    feeds::FeedForm texts;
+    texts.MetricsEnabled = file.ReadBool(Prometheus, "Enabled", defaults.MetricsEnabled);
+    texts.MetricsAddress = text(Prometheus, "Address", defaults.MetricsAddress);
+    texts.MetricsPort = text(Prometheus, "Port", defaults.MetricsPort);
+    texts.MqttEnabled = file.ReadBool(Mqtt, "Enabled", defaults.MqttEnabled);
+    texts.MqttHost = text(Mqtt, "Host", defaults.MqttHost);
+    texts.MqttPort = text(Mqtt, "Port", defaults.MqttPort);
+    texts.MqttUser = text(Mqtt, "User", defaults.MqttUser);
+    texts.PasswordFile = text(Mqtt, "PasswordFile", defaults.PasswordFile);
+    texts.Prefix = text(Mqtt, "Prefix", defaults.Prefix);
+    feeds::Feeds = feeds::SettingsFromFile(texts);
 }
 
 void StoreFeedSettings(IniFile& file) {
+    using feeds::FeedField;
     const feeds::FeedSettings defaults;
     const feeds::PrometheusSettings& prometheus = feeds::Feeds.Prometheus;
     if (prometheus != defaults.Prometheus || HasAnyKey(file, Prometheus, PrometheusKeys)) {
         file.WriteBool(Prometheus, "Enabled", prometheus.Enabled);
-        file.WriteString(Prometheus, "Address", prometheus.Address);
-        file.WriteInteger(Prometheus, "Port", prometheus.Port);
+        WriteString(file, Prometheus, "Address", FeedField::MetricsAddress, prometheus.Address);
+        WritePort(file, Prometheus, FeedField::MetricsPort, prometheus.Port);
     }
     const feeds::MqttSettings& mqtt = feeds::Feeds.Mqtt;
     if (mqtt != defaults.Mqtt || HasAnyKey(file, Mqtt, MqttKeys)) {
         file.WriteBool(Mqtt, "Enabled", mqtt.Enabled);
-        file.WriteString(Mqtt, "Host", mqtt.Host);
-        file.WriteInteger(Mqtt, "Port", mqtt.Port);
-        file.WriteString(Mqtt, "User", mqtt.User);
-        file.WriteString(Mqtt, "PasswordFile", mqtt.PasswordFile);
-        file.WriteString(Mqtt, "Prefix", mqtt.Prefix);
+        WriteString(file, Mqtt, "Host", FeedField::MqttHost, mqtt.Host);
+        WritePort(file, Mqtt, FeedField::MqttPort, mqtt.Port);
+        WriteString(file, Mqtt, "User", FeedField::MqttUser, mqtt.User);
+        WriteString(file, Mqtt, "PasswordFile", FeedField::PasswordFile, mqtt.PasswordFile);
+        WriteString(file, Mqtt, "Prefix", FeedField::Prefix, mqtt.Prefix);
     }
 }
 

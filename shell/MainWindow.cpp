@@ -19,6 +19,7 @@
 #include "display/ValuePanel.h"
 #include "notify/Notifier.h"
 #include "notify/TrayIcon.h"
+#include "shell/FeedState.h"
 #include "widgets/Panel.h"
 
 namespace qm52::shell {
@@ -52,7 +53,7 @@ MainWindow::MainWindow(std::unique_ptr<display::AlarmSound> sound, QWidget* pare
     Timer->setInterval(display::BlinkIntervalMs);
     connect(Timer, &QTimer::timeout, this, &MainWindow::TimerTimer);
     m_alarm = std::make_unique<display::Alarm>(*Timer, *m_sound, [this] { RestoreApplication(); });
-    m_feeds = std::make_unique<feeds::FeedService>([this] { return m_alarm->IsOn(); });
+    m_feeds = std::make_unique<feeds::FeedService>();
 
     // The window keeps the size of its client area plus whatever menu bar sits above it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -85,6 +86,8 @@ void MainWindow::UpdateDisplay() {
     ShowFrame(
         display::RenderDisplay(snapshot, *m_alarm, display::SystemColoursOf(palette()), ratio));
     FollowDisplay(snapshot);
+    // The feeds tell what the window shows, from the same snapshot.
+    m_feeds->Refresh(FeedStateOf(snapshot, m_alarm->IsOn()));
 }
 
 void MainWindow::PaintExposed() { UpdateDisplay(); }

@@ -261,7 +261,7 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<display::AlarmSound> m_sound;
     std::unique_ptr<display::Alarm> m_alarm;  // uses m_sound and Timer
     dialogs::PortErrorBox m_portUi;
-    std::unique_ptr<feeds::FeedService> m_feeds;  // uses m_alarm
+    std::unique_ptr<feeds::FeedService> m_feeds;
     notify::NoticeRules m_notices;
     std::unique_ptr<notify::Notifier> m_notifier;  // made with the first notice
     std::unique_ptr<notify::TrayIcon> m_tray;      // while "Tray icon" is on

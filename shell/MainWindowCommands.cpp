@@ -124,12 +124,7 @@ void MainWindow::Start() {
     M_Port->setEnabled(false);
     measure::SaveCounter = measure::PeriodSave.load();
     measure::ReadTemp::Start(
-        this,
-        [this] {
-            UpdateDisplay();
-            m_feeds->Refresh();
-        },
-        m_samplingTiming);
+        this, [this] { UpdateDisplay(); }, m_samplingTiming);
     SetStartStopCaption(StopCaption);
     // The thread's first act is a redraw on this thread, so it cannot reach the bus before
     // this handler has returned.
@@ -147,8 +142,7 @@ void MainWindow::Stop() {
     // last cycle.
     M_Port->setEnabled(true);
     M_Reset->setEnabled(true);
-    UpdateDisplay();
-    m_feeds->Refresh();  // the alarm is off now
+    UpdateDisplay();  // the feeds follow: no current reading, the alarm off
     if (m_closePending) {
         m_closePending = false;
         QTimer::singleShot(0, this, &QWidget::close);

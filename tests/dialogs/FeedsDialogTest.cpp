@@ -1,10 +1,12 @@
 // The feeds dialog: it shows the settings, drops what a port edit cannot take, names an
-// unusable field and keeps the dialog open, refuses a password file others may read, and on
-// OK stores the settings and starts what they turn on.
+// unusable field and keeps the dialog open, opens with an unusable value of QM.ini shown as
+// written and why MQTT is off, refuses a password file others may read, and on OK stores the
+// settings and starts what they turn on.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
@@ -12,6 +14,7 @@
 #include <fstream>
 
 #include "dialogs/FeedsDialog.h"
+#include "feeds/FeedRules.h"
 #include "feeds/FeedService.h"
 #include "tests/support/ProgramStateReset.h"
 #include "tests/support/TestPaths.h"
@@ -42,7 +45,7 @@ class FeedsDialogTest : public testing::Test {
         QTest::keyClicks(edit, text);
     }
 
-    feeds::FeedService m_service{[] { return false; }};
+    feeds::FeedService m_service;
     QStringList m_errors;
 };
 
@@ -74,6 +77,37 @@ TEST_F(FeedsDialogTest, AnUnusableFieldIsNamedAndNothingIsStored) {
     EXPECT_TRUE(m_errors.first().contains("prefix")) << m_errors.first().toStdString();
     EXPECT_FALSE(feeds::Feeds.Mqtt.Enabled);
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
+}
+
+TEST_F(FeedsDialogTest, AnUnusableValueOfTheFileIsShownWithWhyMqttIsOff) {
+    feeds::FeedForm file = feeds::FormOf(feeds::FeedSettings{});
+    file.MqttEnabled = true;
+    file.MqttHost = "broker lan";
+    feeds::Feeds = feeds::SettingsFromFile(file);
+    ASSERT_EQ(m_service.Apply().size(), 1);
+
+    auto dialog = Dialog();
+    dialog->show();
+    EXPECT_TRUE(dialog->ProblemNote->isVisible());
+    EXPECT_TRUE(dialog->ProblemNote->text().contains("Host=broker lan"))
+        << dialog->ProblemNote->text().toStdString();
+    EXPECT_TRUE(dialog->ProblemNote->text().contains("MQTT stays off"));
+    EXPECT_EQ(dialog->MqttHost->text(), "broker lan") << "as written, not a default";
+
+    QTest::mouseClick(dialog->OkButton, Qt::LeftButton);
+    ASSERT_EQ(m_errors.size(), 1);
+    EXPECT_TRUE(m_errors.first().contains("broker")) << m_errors.first().toStdString();
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+
+    m_errors.clear();
+    Retype(dialog->MqttHost, "127.0.0.1");
+    Retype(dialog->MqttPort, QString::number(FreePort()));
+    QTest::mouseClick(dialog->OkButton, Qt::LeftButton);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+    EXPECT_TRUE(feeds::Feeds.Rejected.empty());
+    EXPECT_TRUE(m_service.Problems().isEmpty());
+    const auto again = Dialog();
+    EXPECT_FALSE(again->ProblemNote->isVisibleTo(again.get())) << "nothing keeps a feed off now";
 }
 
 TEST_F(FeedsDialogTest, APasswordFileOthersMayReadIsRefusedInTheDialog) {

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QUrl>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -123,6 +124,87 @@ HttpAnswer HttpRequest(const std::string& host, std::uint16_t port, const std::s
     return answer;
 }
 
+TcpClient::TcpClient(std::uint16_t port) {
+    sockaddr_in address{};
+    m_fd = LoopbackSocket(port, address);
+    m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+}
+
+TcpClient::~TcpClient() { ::close(m_fd); }
+
+bool TcpClient::Send(const std::string& data) {
+    return ::send(m_fd, data.data(), data.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(data.size());
+}
+
+bool TcpClient::SendFor(const std::string& data, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    std::size_t sent = 0;
+    while (sent < data.size()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        pollfd p{m_fd, POLLOUT, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) != 1) break;
+        const ssize_t n =
+            ::send(m_fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno != EAGAIN) break;
+        if (n > 0) sent += static_cast<std::size_t>(n);
+    }
+    return sent == data.size();
+}
+
+std::string TcpClient::Receive(std::chrono::milliseconds timeout) {
+    std::string received;
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    char buffer[4096];
+    while (!m_closed) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        pollfd p{m_fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) != 1) break;
+        const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            m_closed = true;
+            break;
+        }
+        received.append(buffer, static_cast<std::size_t>(n));
+    }
+    return received;
+}
+
+bool TcpClient::ClosedWithin(std::chrono::milliseconds timeout) {
+    Receive(timeout);
+    return m_closed;
+}
+
+SilentListener::SilentListener(std::uint16_t port) : m_port(port) {
+    sockaddr_in address{};
+    m_fd = LoopbackSocket(port, address);
+    const int reuse = 1;
+    ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_fd, SOMAXCONN) != 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+SilentListener::~SilentListener() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+int SilentListener::Connections() {
+    for (;;) {
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, 0) != 1) break;
+        const int client = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) break;
+        ::close(client);
+        ++m_connections;
+    }
+    return m_connections;
+}
+
 Broker::Broker(const std::string& folder, std::uint16_t port)
     : m_config(folder + "/mosquitto.conf"), m_port(port) {
     std::ofstream(m_config) << "listener " << port << " 127.0.0.1\nallow_anonymous true\n"
@@ -218,6 +300,11 @@ std::optional<ReceivedMessage> MqttRecorder::WaitFor(const std::string& suffix,
         },
         timeout);
     return found;
+}
+
+std::vector<ReceivedMessage> MqttRecorder::Messages() const {
+    std::lock_guard lock(m_mutex);
+    return m_messages;
 }
 
 void MqttRecorder::Clear() {

@@ -32,6 +32,49 @@ struct HttpAnswer {
 HttpAnswer HttpRequest(const std::string& address, std::uint16_t port, const std::string& method,
                        const std::string& target);
 
+// A raw TCP connection to 127.0.0.1:port, for clients that misbehave on purpose.
+class TcpClient {
+  public:
+    explicit TcpClient(std::uint16_t port);
+    ~TcpClient();
+    TcpClient(const TcpClient&) = delete;
+    TcpClient& operator=(const TcpClient&) = delete;
+    bool Connected() const { return m_connected; }
+    // False when the server has closed its end for writing (or reset it).
+    bool Send(const std::string& data);
+    // Sends as much of data as the server takes within timeout, reading nothing; true when
+    // all of it went.
+    bool SendFor(const std::string& data, std::chrono::milliseconds timeout);
+    // What arrives within timeout; stops early once the server has closed.
+    std::string Receive(std::chrono::milliseconds timeout);
+    // Receives until the server closes; true when that happened within timeout.
+    bool ClosedWithin(std::chrono::milliseconds timeout);
+    bool Closed() const { return m_closed; }
+
+  private:
+    int m_fd = -1;
+    bool m_connected = false;
+    bool m_closed = false;
+};
+
+// A listening socket on 127.0.0.1:port that answers nothing and counts who connected.
+class SilentListener {
+  public:
+    explicit SilentListener(std::uint16_t port);
+    ~SilentListener();
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+    bool Listening() const { return m_fd >= 0; }
+    std::uint16_t Port() const { return m_port; }
+    // Takes every connection made so far and returns how many there have been.
+    int Connections();
+
+  private:
+    std::uint16_t m_port;
+    int m_fd = -1;
+    int m_connections = 0;
+};
+
 // mosquitto listening on 127.0.0.1:port with anonymous access and no persistence.
 class Broker {
   public:
@@ -83,6 +126,7 @@ class MqttRecorder {
     std::optional<ReceivedMessage> WaitFor(const std::string& suffix, const std::string& payload,
                                            std::chrono::milliseconds timeout) const;
     void Clear();
+    std::vector<ReceivedMessage> Messages() const;
 
   private:
     static void OnConnect(mosquitto* client, void* self, int result);

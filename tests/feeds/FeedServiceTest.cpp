@@ -1,12 +1,13 @@
 // The service in the program: the endpoint is off by default, listens on loopback unless an
-// address is set, serves GET /metrics and nothing else, and reports a port it cannot have.
+// address is set, serves the state it was last given (GET and HEAD of /metrics, nothing
+// else) from its own thread, and reports a port it cannot have; an unusable value of QM.ini
+// keeps its feed off with a message instead of a default.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <future>
+#include <thread>
 
+#include "feeds/FeedRules.h"
 #include "feeds/FeedService.h"
-#include "measure/ProgramState.h"
 #include "tests/feeds/FeedServers.h"
 #include "tests/support/ProgramStateReset.h"
 
@@ -15,22 +16,24 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs the request on another thread while this one serves it.
-test::HttpAnswer Request(const std::string& method, const std::string& target, quint16 port,
-                         const std::string& address = "127.0.0.1") {
-    auto answer = std::async(std::launch::async,
-                             [&] { return test::HttpRequest(address, port, method, target); });
-    while (answer.wait_for(5ms) != std::future_status::ready)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return answer.get();
+test::HttpAnswer Request(const std::string& method, const std::string& target, quint16 port) {
+    return test::HttpRequest("127.0.0.1", port, method, target);
+}
+
+ReadingState Measuring(double latest, std::uint64_t readings) {
+    ReadingState s;
+    s.Sensor = SensorName{"DS18B20", "28000000A1B2C3D4"};
+    s.Measuring = true;
+    s.Latest = latest;
+    s.Readings = readings;
+    return s;
 }
 
 class FeedServiceTest : public testing::Test {
   protected:
     void SetUp() override { test::ResetProgramState(); }
     void TearDown() override { test::ResetProgramState(); }
-    bool m_alarm = false;
-    FeedService m_service{[this] { return m_alarm; }};
+    FeedService m_service;
 };
 
 TEST_F(FeedServiceTest, TheEndpointIsOffByDefault) {
@@ -38,45 +41,61 @@ TEST_F(FeedServiceTest, TheEndpointIsOffByDefault) {
     EXPECT_EQ(m_service.MetricsPort(), 0);
 }
 
-TEST_F(FeedServiceTest, ServesMetricsOnLoopbackAndNothingElse) {
+TEST_F(FeedServiceTest, ServesTheStateItWasGivenOnLoopbackAndNothingElse) {
     Feeds.Prometheus.Enabled = true;
     Feeds.Prometheus.Port = test::FreePort();
     ASSERT_TRUE(m_service.Apply().isEmpty());
-    ASSERT_EQ(m_service.MetricsPort(), Feeds.Prometheus.Port);
+    const quint16 port = Feeds.Prometheus.Port;
+    ASSERT_EQ(m_service.MetricsPort(), port);
 
-    measure::ReadingCount = 41;
-    measure::FailedReadingCount = 2;
-    measure::Reconnects = 1;
-    m_alarm = true;
-    const test::HttpAnswer metrics = Request("GET", "/metrics", Feeds.Prometheus.Port);
+    ReadingState state = Measuring(21.5, 41);
+    state.FailedReadings = 2;
+    state.Reconnects = 1;
+    state.ExportErrors = 3;
+    state.Alarm = true;
+    m_service.Refresh(state);
+    // The endpoint answers from its own thread: this one serves no events meanwhile.
+    const test::HttpAnswer metrics = Request("GET", "/metrics", port);
     EXPECT_EQ(metrics.Status, 200);
-    EXPECT_NE(metrics.Body.find("\nqm52_readings_total 41\n"), std::string::npos) << metrics.Body;
-    EXPECT_NE(metrics.Body.find("\nqm52_reading_failures_total 2\n"), std::string::npos);
-    EXPECT_NE(metrics.Body.find("\nqm52_reconnects_total 1\n"), std::string::npos);
-    EXPECT_NE(metrics.Body.find("\nqm52_alarm 1\n"), std::string::npos);
+    for (const char* line :
+         {"\nqm52_readings_total 41\n", "\nqm52_reading_failures_total 2\n",
+          "\nqm52_reconnects_total 1\n", "\nqm52_export_errors_total 3\n", "\nqm52_alarm 1\n",
+          "\nqm52_temperature_celsius{sensor=\"DS18B20\",serial=\"28000000A1B2C3D4\"} 21.5\n"})
+        EXPECT_NE(metrics.Body.find(line), std::string::npos) << line << metrics.Body;
 
-    EXPECT_EQ(Request("GET", "/", Feeds.Prometheus.Port).Status, 404);
-    EXPECT_EQ(Request("GET", "/metrics/../etc", Feeds.Prometheus.Port).Status, 404);
-    EXPECT_EQ(Request("POST", "/metrics", Feeds.Prometheus.Port).Status, 404);
-    EXPECT_EQ(Request("GET", "/metricsx", Feeds.Prometheus.Port).Status, 404);
+    // Stopped: the same history, but no current reading.
+    state.Measuring = false;
+    m_service.Refresh(state);
+    const test::HttpAnswer stopped = Request("GET", "/metrics", port);
+    EXPECT_EQ(stopped.Body.find("qm52_temperature_celsius"), std::string::npos) << stopped.Body;
+    EXPECT_NE(stopped.Body.find("\nqm52_last_reading_timestamp_seconds "), std::string::npos);
+
+    const test::HttpAnswer head = Request("HEAD", "/metrics", port);
+    EXPECT_EQ(head.Status, 200);
+    EXPECT_TRUE(head.Body.empty());
+    EXPECT_EQ(Request("GET", "/", port).Status, 404);
+    EXPECT_EQ(Request("GET", "/metricsx", port).Status, 404);
+    EXPECT_EQ(Request("POST", "/metrics", port).Status, 405);
+    EXPECT_EQ(Request("PUT", "/", port).Status, 405);
 
     // Turned off, the port is closed again.
     Feeds.Prometheus.Enabled = false;
     m_service.Apply();
     EXPECT_EQ(m_service.MetricsPort(), 0);
-    EXPECT_FALSE(test::Accepts(Feeds.Prometheus.Port));
+    EXPECT_FALSE(test::Accepts(port));
 }
 
 TEST_F(FeedServiceTest, APortThatIsTakenIsReportedAndLeavesTheEndpointOff) {
     Feeds.Prometheus.Enabled = true;
     Feeds.Prometheus.Port = test::FreePort();
-    FeedService other([] { return false; });
+    FeedService other;
     ASSERT_TRUE(other.Apply().isEmpty());
 
     const QStringList problems = m_service.Apply();
     ASSERT_EQ(problems.size(), 1);
     EXPECT_TRUE(problems.first().contains(QString::number(Feeds.Prometheus.Port)));
     EXPECT_EQ(m_service.MetricsPort(), 0);
+    EXPECT_EQ(m_service.Problems(), problems);
 }
 
 TEST_F(FeedServiceTest, AnMqttPasswordFileThatOthersMayReadKeepsMqttOff) {
@@ -86,6 +105,40 @@ TEST_F(FeedServiceTest, AnMqttPasswordFileThatOthersMayReadKeepsMqttOff) {
     const QStringList problems = m_service.Apply();
     ASSERT_EQ(problems.size(), 1);
     EXPECT_TRUE(problems.first().contains("MQTT stays off")) << problems.first().toStdString();
+}
+
+// An unusable broker, port or prefix in the file: no connection is tried anywhere, least of
+// all to a default on this machine, where anyone could listen for the user's password. The
+// listener stands where a fallback of the host or the prefix would connect.
+TEST_F(FeedServiceTest, AnUnusableBrokerPortOrPrefixKeepsMqttOffAndConnectsNowhere) {
+    test::SilentListener listener(test::FreePort());
+    ASSERT_TRUE(listener.Listening());
+    struct Case {
+        const char* what;
+        const char* host;
+        const char* port;  // the listener's when empty
+        const char* prefix;
+    };
+    const Case cases[] = {
+        {"a host with a blank", "broker lan", "", "qm52"},
+        {"a port out of range", "127.0.0.1", "70000", "qm52"},
+        {"a prefix with a wildcard", "127.0.0.1", "", "qm52/#"},
+    };
+    for (const Case& c : cases) {
+        FeedForm file = FormOf(FeedSettings{});
+        file.MqttEnabled = true;
+        file.MqttHost = c.host;
+        file.MqttPort = *c.port ? c.port : std::to_string(listener.Port());
+        file.Prefix = c.prefix;
+        Feeds = SettingsFromFile(file);
+        FeedService service;
+        const QStringList problems = service.Apply();
+        ASSERT_EQ(problems.size(), 1) << c.what;
+        EXPECT_TRUE(problems.first().contains("MQTT stays off")) << c.what;
+        service.Refresh(Measuring(21.5, 1));
+        std::this_thread::sleep_for(300ms);
+    }
+    EXPECT_EQ(listener.Connections(), 0);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The feeds' settings: the rules for each field, the dialog's form, and the two sections of
-// QM.ini read, repaired and written beside the other keys.
+// QM.ini read, kept when unusable and written beside the other keys.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -156,19 +156,47 @@ TEST_F(FeedSettingsIniTest, KeysAreReadAndWrittenInTheirOwnSectionsKeepingOtherL
               "Prefix=home/cellar\nPort=1883\n");
 }
 
-TEST_F(FeedSettingsIniTest, UnusableValuesFallBackToTheirDefaults) {
-    const std::string saved = LoadAndStore(
+// An unusable value never falls back to a default without a word: the broker's user and
+// password would go to whoever listens on localhost. It is kept as written, in memory and in
+// the file, its feed stays off, and the messages name it.
+TEST_F(FeedSettingsIniTest, UnusableValuesAreKeptAndReportedInsteadOfReplaced) {
+    const std::string text =
         "[PROMETHEUS]\nEnabled=1\nAddress=0.0.0.0 ; all\nPort=99999\n"
-        "[MQTT]\nHost=bad host\nPort=0\nUser=a b\nPasswordFile=pw\nPrefix=qm52/#\n");
+        "[MQTT]\nEnabled=1\nHost=broker lan\nPort=0\nUser=a b\nPasswordFile=pw\nPrefix=qm52/#\n";
+    const std::string saved = LoadAndStore(text);
+    EXPECT_EQ(saved, text) << "the file keeps what its user wrote";
     EXPECT_TRUE(Feeds.Prometheus.Enabled);
-    EXPECT_EQ(Feeds.Prometheus.Address, "127.0.0.1");
-    EXPECT_EQ(Feeds.Prometheus.Port, DefaultMetricsPort);
-    EXPECT_EQ(Feeds.Mqtt, MqttSettings{});
-    EXPECT_NE(saved.find("Address=127.0.0.1\nPort=9652\n"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("Prefix=qm52\n"), std::string::npos) << saved;
+    EXPECT_TRUE(Feeds.Mqtt.Enabled);
+    const std::vector<RejectedValue> rejected = {
+        {FeedField::MetricsAddress, "0.0.0.0 ; all"},
+        {FeedField::MetricsPort, "99999"},
+        {FeedField::MqttHost, "broker lan"},
+        {FeedField::MqttPort, "0"},
+        {FeedField::MqttUser, "a b"},
+        {FeedField::PasswordFile, "pw"},
+        {FeedField::Prefix, "qm52/#"},
+    };
+    EXPECT_EQ(Feeds.Rejected, rejected);
 
-    // A second round changes nothing: what was written is usable.
-    EXPECT_EQ(LoadAndStore(saved), saved);
+    const std::vector<std::string> mqtt = RejectionMessages(Feeds, true);
+    ASSERT_EQ(mqtt.size(), 5u);
+    EXPECT_EQ(mqtt[0].rfind("QM.ini [MQTT] Host=broker lan cannot be used. ", 0), 0u) << mqtt[0];
+    const std::vector<std::string> prometheus = RejectionMessages(Feeds, false);
+    ASSERT_EQ(prometheus.size(), 2u);
+    EXPECT_EQ(prometheus[1].rfind("QM.ini [PROMETHEUS] Port=99999 cannot be used. ", 0), 0u)
+        << prometheus[1];
+
+    // The dialog opens with the texts as written, and takes none of them.
+    const FeedForm form = FormOf(Feeds);
+    EXPECT_EQ(form.MqttHost, "broker lan");
+    EXPECT_EQ(form.MetricsPort, "99999");
+    EXPECT_TRUE(std::holds_alternative<FeedFormError>(SettingsOf(form)));
+
+    // A usable value of the same file is taken, and the rest stays rejected.
+    LoadAndStore("[MQTT]\nEnabled=1\nHost=broker.lan\nPort=18830\nPrefix=\n");
+    EXPECT_EQ(Feeds.Mqtt.Host, "broker.lan");
+    EXPECT_EQ(Feeds.Mqtt.Port, 18830);
+    EXPECT_EQ(Feeds.Rejected, (std::vector<RejectedValue>{{FeedField::Prefix, ""}}));
 }
 
 TEST_F(FeedSettingsIniTest, ChangedSettingsAddTheirSection) {

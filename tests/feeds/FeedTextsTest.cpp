@@ -1,5 +1,5 @@
 // What the feeds send: the Prometheus text, the MQTT topics and the Home Assistant
-// discovery messages, which must parse as JSON and name the right topics.
+// discovery messages, which must parse as JSON and name the right topics and device.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -9,21 +9,23 @@
 
 #include "feeds/MetricsText.h"
 #include "feeds/MqttMessages.h"
+#include "platform/ProgramVersion.h"
 
 namespace qm52::feeds {
 namespace {
 
 FeedSnapshot Measuring() {
     FeedSnapshot s;
-    s.SensorType = "DS18B20";
-    s.Serial = "28000000A1B2C3D4";
+    s.Sensor = SensorName{"DS18B20", "28000000A1B2C3D4"};
     s.Temperature = 23.0625;
+    s.LastReadingTime = 1797552000.25;
     s.Measuring = true;
     s.LowLevel = -10.5;
     s.HighLevel = 30;
     s.Readings = 12;
     s.FailedReadings = 3;
     s.Reconnects = 1;
+    s.ExportErrors = 4;
     return s;
 }
 
@@ -40,21 +42,34 @@ TEST(MetricsTextTest, EveryMetricHasItsHelpTypeAndValue) {
         "# TYPE qm52_readings_total counter\nqm52_readings_total 12\n",
         "# TYPE qm52_reading_failures_total counter\nqm52_reading_failures_total 3\n",
         "# TYPE qm52_reconnects_total counter\nqm52_reconnects_total 1\n",
+        "# TYPE qm52_export_errors_total counter\nqm52_export_errors_total 4\n",
+        "# TYPE qm52_last_reading_timestamp_seconds gauge\n"
+        "qm52_last_reading_timestamp_seconds 1797552000.25\n",
     };
     for (const char* part : expected) EXPECT_NE(text.find(part), std::string::npos) << part;
     EXPECT_EQ(text.back(), '\n');
     EXPECT_EQ(text.find("# HELP qm52_temperature_celsius "), 0u);
+    EXPECT_NE(text.find(std::string("\nqm52_build_info{version=\"") + platform::ProgramVersion +
+                        "\"} 1\n"),
+              std::string::npos)
+        << text;
 }
 
-TEST(MetricsTextTest, NoTemperatureWithoutAValidReadingAndStatesAsOnes) {
+TEST(MetricsTextTest, NoTemperatureWithoutACurrentReadingAndStatesAsOnes) {
     FeedSnapshot s = Measuring();
     s.Temperature.reset();
     s.SensorError = true;
     s.Alarm = true;
     const std::string text = MetricsText(s);
     EXPECT_EQ(text.find("qm52_temperature_celsius"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nqm52_last_reading_timestamp_seconds 1797552000.25\n"), std::string::npos)
+        << "the age of the last value stays readable";
     EXPECT_NE(text.find("\nqm52_sensor_error 1\n"), std::string::npos);
     EXPECT_NE(text.find("\nqm52_alarm 1\n"), std::string::npos);
+
+    s.LastReadingTime.reset();
+    EXPECT_EQ(MetricsText(s).find("qm52_last_reading_timestamp_seconds"), std::string::npos)
+        << "no time before the first reading";
 }
 
 TEST(MetricsTextTest, LabelValuesAreEscaped) {
@@ -64,55 +79,86 @@ TEST(MetricsTextTest, LabelValuesAreEscaped) {
 }
 
 TEST(MqttMessagesTest, TopicsLieUnderThePrefixAndTheSerial) {
-    const SensorTopics topics("home/cellar", "28000000A1B2C3D4", "DS18B20");
+    const SensorTopics topics("home/cellar", "28000000A1B2C3D4", "DS18B20", 5);
     EXPECT_EQ(topics.Temperature(), "home/cellar/28000000A1B2C3D4/temperature");
     EXPECT_EQ(topics.Error(), "home/cellar/28000000A1B2C3D4/error");
     EXPECT_EQ(topics.Alarm(), "home/cellar/28000000A1B2C3D4/alarm");
     EXPECT_EQ(topics.Availability(), "home/cellar/28000000A1B2C3D4/availability");
 
     // Nothing that could widen or reshape a topic gets through.
-    EXPECT_THROW(SensorTopics("qm52/#", "28", "DS18B20"), std::invalid_argument);
-    EXPECT_THROW(SensorTopics("qm52", "28/+", "DS18B20"), std::invalid_argument);
-    EXPECT_THROW(SensorTopics("qm52", "", "DS18B20"), std::invalid_argument);
+    EXPECT_THROW(SensorTopics("qm52/#", "28", "DS18B20", 5), std::invalid_argument);
+    EXPECT_THROW(SensorTopics("qm52", "28/+", "DS18B20", 5), std::invalid_argument);
+    EXPECT_THROW(SensorTopics("qm52", "", "DS18B20", 5), std::invalid_argument);
+}
+
+QJsonObject Json(const std::string& payload) {
+    QJsonParseError error{};
+    const QJsonDocument json = QJsonDocument::fromJson(QByteArray::fromStdString(payload), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << payload;
+    return json.object();
 }
 
 TEST(MqttMessagesTest, DiscoveryMessagesAreJsonForTheSensorAndItsTwoStates) {
-    const SensorTopics topics("qm52", "28000000A1B2C3D4", "DS18B20");
+    const SensorTopics topics("qm52", "28000000A1B2C3D4", "DS18B20", 5);
     const std::vector<MqttMessage> messages = topics.Discovery();
     ASSERT_EQ(messages.size(), 3u);
     struct Expected {
         const char* topic;
         const char* state;
         const char* deviceClass;
+        bool available;   // follows the availability topic
+        bool expires;     // carries expire_after
+        bool diagnostic;  // entity_category
     };
     const Expected expected[] = {
         {"homeassistant/sensor/qm52_28000000A1B2C3D4/temperature/config",
-         "qm52/28000000A1B2C3D4/temperature", "temperature"},
+         "qm52/28000000A1B2C3D4/temperature", "temperature", true, true, false},
+        // The error must show exactly while there is no reading, so no availability for it.
         {"homeassistant/binary_sensor/qm52_28000000A1B2C3D4/error/config",
-         "qm52/28000000A1B2C3D4/error", "problem"},
+         "qm52/28000000A1B2C3D4/error", "problem", false, true, true},
         {"homeassistant/binary_sensor/qm52_28000000A1B2C3D4/alarm/config",
-         "qm52/28000000A1B2C3D4/alarm", nullptr},
+         "qm52/28000000A1B2C3D4/alarm", "problem", true, false, false},
     };
     for (std::size_t i = 0; i < messages.size(); ++i) {
-        EXPECT_EQ(messages[i].Topic, expected[i].topic);
-        QJsonParseError error{};
-        const QJsonDocument json =
-            QJsonDocument::fromJson(QByteArray::fromStdString(messages[i].Payload), &error);
-        ASSERT_EQ(error.error, QJsonParseError::NoError) << messages[i].Payload;
-        const QJsonObject o = json.object();
-        EXPECT_EQ(o["state_topic"].toString().toStdString(), expected[i].state);
-        EXPECT_EQ(o["availability_topic"].toString(), "qm52/28000000A1B2C3D4/availability");
-        EXPECT_EQ(o["payload_not_available"].toString(), "offline");
-        EXPECT_FALSE(o["unique_id"].toString().isEmpty());
-        if (expected[i].deviceClass) {
-            EXPECT_EQ(o["device_class"].toString().toStdString(), expected[i].deviceClass);
+        const Expected& e = expected[i];
+        EXPECT_EQ(messages[i].Topic, e.topic);
+        const QJsonObject o = Json(messages[i].Payload);
+        EXPECT_EQ(o["state_topic"].toString().toStdString(), e.state);
+        EXPECT_EQ(o["device_class"].toString().toStdString(), e.deviceClass);
+        EXPECT_EQ(o.contains("availability_topic"), e.available) << e.topic;
+        if (e.available) {
+            EXPECT_EQ(o["availability_topic"].toString(), "qm52/28000000A1B2C3D4/availability");
+            EXPECT_EQ(o["payload_available"].toString(), "online");
+            EXPECT_EQ(o["payload_not_available"].toString(), "offline");
         }
-        EXPECT_EQ(o["device"]["identifiers"].toArray().first().toString(), "qm52_28000000A1B2C3D4");
+        EXPECT_EQ(o.contains("expire_after"), e.expires) << e.topic;
+        if (e.expires) {
+            EXPECT_EQ(o["expire_after"].toInt(), 5);
+        }
+        EXPECT_EQ(o["entity_category"].toString(), e.diagnostic ? "diagnostic" : "") << e.topic;
+        EXPECT_FALSE(o["unique_id"].toString().isEmpty());
+
+        const QJsonObject device = o["device"].toObject();
+        EXPECT_EQ(device["identifiers"].toArray().first().toString(), "qm52_28000000A1B2C3D4");
+        EXPECT_EQ(device["model"].toString(), "DS18B20");
+        EXPECT_EQ(device["serial_number"].toString(), "28000000A1B2C3D4");
+        EXPECT_EQ(device["sw_version"].toString(), platform::ProgramVersion);
+        EXPECT_FALSE(device["manufacturer"].toString().isEmpty());
+        const QJsonObject origin = o["origin"].toObject();
+        EXPECT_EQ(origin["name"].toString(), "QM52");
+        EXPECT_EQ(origin["sw_version"].toString(), platform::ProgramVersion);
     }
-    const QJsonObject temperature =
-        QJsonDocument::fromJson(QByteArray::fromStdString(messages[0].Payload)).object();
+    const QJsonObject temperature = Json(messages[0].Payload);
     EXPECT_EQ(temperature["unit_of_measurement"].toString(), QString::fromUtf8("°C"));
     EXPECT_EQ(temperature["state_class"].toString(), "measurement");
+
+    // Clearing the same topics with empty payloads removes the entities.
+    const std::vector<MqttMessage> cleared = topics.ClearedDiscovery();
+    ASSERT_EQ(cleared.size(), messages.size());
+    for (std::size_t i = 0; i < cleared.size(); ++i) {
+        EXPECT_EQ(cleared[i].Topic, messages[i].Topic);
+        EXPECT_TRUE(cleared[i].Payload.empty());
+    }
 }
 
 TEST(MqttMessagesTest, JsonStringsEscapeQuotesBackslashesAndControls) {

@@ -1,8 +1,10 @@
 // The single-instance guard and the signal bridge, in one process: a second claim reaches
-// the first, a socket left by a crash or held by another user does not block, the socket
-// lies in a private runtime folder where there is one, SIGTERM arrives as a Qt signal.
+// the first, a socket left by a crash or held by another user does not block, another user's
+// request is ignored, the socket lies in a private runtime folder where there is one,
+// SIGTERM arrives as a Qt signal.
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -213,6 +215,59 @@ TEST_F(SingleInstanceTest, ConnectionWithoutRequestShowsNothing) {
     probe.flush();
     ProcessEventsFor(300);
     EXPECT_EQ(requests, 0);
+}
+
+// A process of another user that reaches the running instance's socket (it could, in the
+// moment between the listen and the permissions that close the socket to others) and asks
+// for the window: the instance hangs up on it and shows nothing.
+TEST_F(SingleInstanceTest, TheRunningInstanceIgnoresARequestFromAnotherUser) {
+    if (geteuid() != 0) GTEST_SKIP() << "connecting as another user needs root";
+    const QString name = UniqueBaseName();
+    SingleInstance first(name);
+    int requests = 0;
+    QObject::connect(&first, &SingleInstance::ShowRequested, [&] { ++requests; });
+    ASSERT_TRUE(first.Claim());
+    const std::string path = TempSocket(name);
+    fs::permissions(path, fs::perms::all);  // open, as before the permissions are set
+
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    constexpr int HungUp = 0, NoConnection = 1, NoWrite = 2, NotHungUp = 3, NoRights = 4;
+    const pid_t child = fork();
+    if (child == 0) {
+        // Only system calls here: the parent has threads.
+        if (setgroups(0, nullptr) != 0 || setgid(NobodyId) != 0 || setuid(NobodyId) != 0)
+            _exit(NoRights);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            _exit(NoConnection);
+        if (write(fd, "show\n", 5) != 5) _exit(NoWrite);
+        pollfd p{fd, POLLIN, 0};
+        char byte = 0;
+        // The end, or a reset because the request was left unread.
+        const bool hungUp = poll(&p, 1, EventWaitMs) == 1 && read(fd, &byte, 1) <= 0;
+        _exit(hungUp ? HungUp : NotHungUp);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    bool ended = false;
+    ASSERT_TRUE(ProcessEventsUntil(
+        [&] { return ended = ended || waitpid(child, &status, WNOHANG) == child; },
+        2 * EventWaitMs));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), HungUp)
+        << "1: no connection, 2: no write, 3: not hung up, 4: no rights";
+    ProcessEventsFor(300);
+    EXPECT_EQ(requests, 0);
+
+    // The same request from this user is taken: the check tells the users apart.
+    QLocalSocket own;
+    own.connectToServer(first.ServerName());
+    ASSERT_TRUE(own.waitForConnected(EventWaitMs));
+    own.write("show\n");
+    own.flush();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return requests == 1; }));
 }
 
 TEST_F(SingleInstanceTest, SocketLeftByACrashDoesNotBlockTheNextStart) {

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "shell/FeedState.h"
+
+#include "bus/SensorIdentity.h"
+#include "measure/ProgramState.h"
+
+namespace qm52::shell {
+
+feeds::ReadingState FeedStateOf(const display::DisplaySnapshot& drawn, bool alarmOn) {
+    using namespace measure;
+    feeds::ReadingState state;
+    if (SensorFound.load())
+        state.Sensor = feeds::SensorName{bus::SensorTypeName(SensorType.load()),
+                                         feeds::SerialText(SerialHigh, SerialLow)};
+    state.Measuring = drawn.ProcessState == ProcessStarting || drawn.ProcessState == ProcessRunning;
+    state.SensorError = drawn.SensorError;
+    if (drawn.Samples.SampleCount > 0)
+        state.Latest = static_cast<double>(drawn.Samples.History[0].Reading);
+    state.Alarm = alarmOn;
+    state.LowLevel = static_cast<double>(drawn.Alarm.LoL);
+    state.HighLevel = static_cast<double>(drawn.Alarm.HiL);
+    state.Readings = ReadingCount.load();
+    state.FailedReadings = FailedReadingCount.load();
+    state.Reconnects = Reconnects.load();
+    state.ExportErrors = ExportErrorCount.load();
+    return state;
+}
+
+}  // namespace qm52::shell
