@@ -2,7 +2,10 @@
 // the temperature set in owsim; a mosquitto broker gets the retained temperature, the
 // discovery message, and the last will when the program is killed; the broker stopped and
 // started while measuring costs no sampling cycle; the endpoint listens on loopback only.
+// Neither feed keeps a value after a sensor error, a Stop or in the demonstration; an
+// unusable broker host connects nowhere; a flood of idle clients does not stop the export.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <csignal>
@@ -167,6 +170,166 @@ TEST_F(FeedsEndToEndTest, MqttKeepsPublishingAcrossABrokerRestartAndLeavesItsWil
     program.Signal(SIGKILL);
     EXPECT_TRUE(again.WaitFor(base + "/availability", "offline", Patience(20s)))
         << "the broker publishes the last will";
+}
+
+// Whether /metrics carries a temperature sample now.
+bool ServesTemperature(std::uint16_t port) {
+    return HttpRequest("127.0.0.1", port, "GET", "/metrics")
+               .Body.find("\nqm52_temperature_celsius{") != std::string::npos;
+}
+
+TEST_F(FeedsEndToEndTest, NoStaleValueAfterASensorErrorOrAStop) {
+    const std::uint16_t metricsPort = FreePort();
+    Broker broker(m_servers.Path(), FreePort());
+    MqttRecorder recorder(broker.Port());
+    m_folder.WriteFile("QM.ini",
+                       Settings(PrometheusSection(metricsPort) + MqttSection(broker.Port())));
+    RunningProgram program(m_folder, m_x.Display());
+    const auto window = WaitForWindow(m_x.Display(), program.Pid(), MainTitles, Patience(20s));
+    ASSERT_TRUE(window);
+    PrometheusServer prometheus(m_servers.Path(), metricsPort);
+    ASSERT_TRUE(WaitFor([&] { return prometheus.Query("qm52_temperature_celsius") == "23.5"; },
+                        Patience(30s)));
+    const auto online = recorder.WaitFor("/availability", "online", Patience(10s));
+    ASSERT_TRUE(online);
+    const std::string base = online->Topic.substr(0, online->Topic.rfind('/'));
+
+    // Every scratchpad fails its CRC: after the silent retries, a sensor error.
+    recorder.Clear();
+    m_sensor.Command("fault crc 1");
+    EXPECT_TRUE(
+        WaitFor([&] { return Metric(metricsPort, "qm52_sensor_error") == 1.0; }, Patience(20s)));
+    EXPECT_FALSE(ServesTemperature(metricsPort));
+    EXPECT_TRUE(
+        WaitFor([&] { return !prometheus.Query("qm52_temperature_celsius"); }, Patience(20s)))
+        << "the series ends in Prometheus";
+    EXPECT_TRUE(recorder.WaitFor(base + "/availability", "offline", Patience(10s)));
+    EXPECT_TRUE(recorder.WaitFor(base + "/error", "ON", Patience(10s)));
+
+    recorder.Clear();
+    m_sensor.Command("fault none");
+    EXPECT_TRUE(WaitFor([&] { return prometheus.Query("qm52_temperature_celsius") == "23.5"; },
+                        Patience(30s)));
+    EXPECT_TRUE(recorder.WaitFor(base + "/availability", "online", Patience(10s)));
+
+    // Stop (F9): the history still holds 23.5, the feeds do not.
+    recorder.Clear();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            Xdotool(m_x.Display(), {"windowfocus", "--sync", *window});
+            Xdotool(m_x.Display(), {"key", "F9"});
+            return WaitFor([&] { return Metric(metricsPort, "qm52_measuring") == 0.0; }, 2s);
+        },
+        Patience(20s)));
+    EXPECT_FALSE(ServesTemperature(metricsPort));
+    EXPECT_TRUE(Metric(metricsPort, "qm52_last_reading_timestamp_seconds").has_value());
+    EXPECT_TRUE(
+        WaitFor([&] { return !prometheus.Query("qm52_temperature_celsius"); }, Patience(20s)));
+    EXPECT_TRUE(recorder.WaitFor(base + "/availability", "offline", Patience(10s)));
+    // A subscriber that comes now learns that the retained value is not current.
+    EXPECT_TRUE(MqttRecorder(broker.Port()).WaitFor(base + "/availability", "offline", 10s));
+}
+
+TEST_F(FeedsEndToEndTest, TheDemonstrationFeedsNoTemperature) {
+    const std::uint16_t metricsPort = FreePort();
+    Broker broker(m_servers.Path(), FreePort());
+    MqttRecorder recorder(broker.Port());
+    m_sensor.Command("fault empty");
+    m_folder.WriteFile("QM.ini",
+                       Settings(PrometheusSection(metricsPort) + MqttSection(broker.Port())));
+    RunningProgram program(m_folder, m_x.Display());
+    // Yes to the demonstration, given until the question has gone.
+    const std::string question = "^Question$";
+    ASSERT_TRUE(WaitForWindow(m_x.Display(), program.Pid(), question, Patience(30s)));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const auto boxes = FindWindows(m_x.Display(), program.Pid(), question);
+            if (boxes.empty()) return true;
+            Xdotool(m_x.Display(), {"windowfocus", "--sync", boxes.front()});
+            Xdotool(m_x.Display(), {"key", "Return"});
+            return false;
+        },
+        Patience(20s)));
+    ASSERT_TRUE(WaitForWindow(m_x.Display(), program.Pid(), "^t = ", Patience(20s)));
+    EXPECT_TRUE(WaitFor([&] { return Metric(metricsPort, "qm52_measuring") == 1.0; }, 10s));
+    PrometheusServer prometheus(m_servers.Path(), metricsPort);
+    EXPECT_TRUE(WaitFor([&] { return prometheus.Query("qm52_measuring") == "1"; }, Patience(30s)));
+    EXPECT_FALSE(prometheus.Query("qm52_temperature_celsius"));
+    EXPECT_FALSE(ServesTemperature(metricsPort));
+    for (const ReceivedMessage& m : recorder.Messages())
+        EXPECT_NE(m.Topic.rfind("qm52/", 0), 0u) << m.Topic << " " << m.Payload;
+}
+
+// "Host=broker lan" once fell back to localhost and sent the user name and password to
+// whoever listened there. Now it is an error on standard error, and nothing connects.
+TEST_F(FeedsEndToEndTest, AnUnusableBrokerHostConnectsNowhereAndIsReported) {
+    SilentListener listener(FreePort());
+    ASSERT_TRUE(listener.Listening());
+    const std::string mqtt =
+        "[MQTT]\r\nEnabled=1\r\nHost=broker lan\r\nPort=" + std::to_string(listener.Port()) +
+        "\r\nUser=me\r\n";
+    m_folder.WriteFile("QM.ini", Settings(mqtt));
+    RunningProgram program(m_folder, m_x.Display(), m_folder.File("errors.txt"));
+    ASSERT_TRUE(WaitForWindow(m_x.Display(), program.Pid(), "^t = ", Patience(30s)));
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(listener.Connections(), 0);
+    const std::string errors = m_folder.ReadFile("errors.txt").value_or("");
+    EXPECT_NE(errors.find("[MQTT] Host=broker lan cannot be used"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("MQTT stays off"), std::string::npos) << errors;
+
+    program.Signal(SIGTERM);
+    ASSERT_TRUE(program.WaitExit(Patience(10s)));
+    EXPECT_NE(m_folder.ReadFile("QM.ini").value_or("").find("Host=broker lan\r\n"),
+              std::string::npos)
+        << "the file keeps what its user wrote";
+}
+
+// More idle connections than the usual descriptor limit allows, held while measuring: the
+// endpoint turns the excess away, the program's descriptors stay well below the limit, the
+// export goes on every second, and the endpoint answers again once they are gone.
+TEST_F(FeedsEndToEndTest, AFloodOfIdleClientsDoesNotStopTheExport) {
+    constexpr rlim_t UsualLimit = 1024;
+    constexpr int Flood = 1100;
+    rlimit ours{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &ours), 0);
+    if (ours.rlim_max < Flood + 200) GTEST_SKIP() << "this process may not hold the flood";
+    const rlimit wanted{std::max<rlim_t>(ours.rlim_cur, Flood + 200), ours.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &wanted), 0);
+
+    const std::uint16_t port = FreePort();
+    m_folder.WriteFile("QM.ini",
+                       "[GENERAL]\r\nAutoRun=1\r\nPORT=1\r\n[DATA]\r\nSave=1\r\n"
+                       "PeriodSave=1\r\n" +
+                           PrometheusSection(port));
+    RunningProgram program(m_folder, m_x.Display());
+    const rlimit usual{UsualLimit, UsualLimit};
+    ASSERT_EQ(prlimit(program.Pid(), RLIMIT_NOFILE, &usual, nullptr), 0);
+    ASSERT_TRUE(WaitForWindow(m_x.Display(), program.Pid(), "^t = ", Patience(30s)));
+    ASSERT_TRUE(WaitFor([&] { return Accepts(port); }, Patience(10s)));
+
+    std::vector<std::unique_ptr<TcpClient>> flood;
+    for (int i = 0; i < Flood; ++i) flood.push_back(std::make_unique<TcpClient>(port));
+    const auto exported = [&] { return m_folder.ReadFile("DATA/tempC.txt").value_or(""); };
+    const auto descriptors = [&] {
+        const auto fds =
+            std::filesystem::directory_iterator("/proc/" + std::to_string(program.Pid()) + "/fd");
+        return std::distance(std::filesystem::begin(fds), std::filesystem::end(fds));
+    };
+    // The export goes on while the flood is held: the temperature set now reaches the file.
+    long most = 0;
+    for (const char* temperature : {"24.5", "25.5", "26.5"}) {
+        m_sensor.Command(std::string("temp ") + temperature);
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                most = std::max(most, static_cast<long>(descriptors()));
+                return exported().find(std::string("+") + temperature) != std::string::npos;
+            },
+            Patience(5s)))
+            << temperature << ": " << exported();
+    }
+    EXPECT_LT(most, static_cast<long>(UsualLimit / 2)) << "descriptors of the program";
+    flood.clear();
+    EXPECT_TRUE(WaitFor([&] { return Metric(port, "qm52_measuring") == 1.0; }, Patience(10s)));
 }
 
 }  // namespace
