@@ -2,12 +2,14 @@
 
 #include <sys/resource.h>
 
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
+#include <future>
 
 #include "feeds/HttpExchange.h"
 
@@ -20,11 +22,19 @@ constexpr rlim_t MostConnections = 256;
 constexpr rlim_t DescriptorShare = 4;  // a quarter of the limit at most
 constexpr int ListenBacklog = 256;     // a burst of connects waits here instead of retrying
 
+using TextSource = std::function<std::shared_ptr<const std::string>()>;
+
+// What the thread tells Listen: its loop and port once it listens, else why not.
+struct ListenResult {
+    QEventLoop* Loop = nullptr;
+    quint16 Port = 0;
+    QString Error;
+};
+
 // One client: requests are read and answered in turn until the client or a limit ends it.
 class Connection {
   public:
-    Connection(QTcpSocket* socket, const EndpointLimits& limits,
-               std::function<std::shared_ptr<const std::string>()> text)
+    Connection(QTcpSocket* socket, const EndpointLimits& limits, TextSource text)
         : m_socket(socket), m_limits(limits), m_text(std::move(text)) {
         m_socket->setReadBufferSize(static_cast<qint64>(MaxRequestHeadBytes));
         m_deadline.setSingleShot(true);
@@ -60,29 +70,16 @@ class Connection {
 
     QTcpSocket* m_socket;
     EndpointLimits m_limits;
-    std::function<std::shared_ptr<const std::string>()> m_text;
+    TextSource m_text;
     QTimer m_deadline;  // no parent: it ends with this object, which ends with the socket
     std::string m_received;
     bool m_closing = false;
 };
 
-}  // namespace
-
-EndpointLimits DefaultEndpointLimits() {
-    rlimit limit{};
-    rlim_t descriptors = MostConnections * DescriptorShare;
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        descriptors = limit.rlim_cur;
-    EndpointLimits limits;
-    limits.MaxConnections = static_cast<int>(
-        std::clamp(descriptors / DescriptorShare, FewestConnections, MostConnections));
-    return limits;
-}
-
 // The listening socket and its connections, on the server's thread.
-class MetricsServer::Listener {
+class Listener {
   public:
-    Listener(const EndpointLimits& limits, std::shared_ptr<SharedText> text)
+    Listener(const EndpointLimits& limits, TextSource text)
         : m_limits(limits), m_text(std::move(text)) {
         m_server.setListenBacklogSize(ListenBacklog);
         QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] { Accept(); });
@@ -101,8 +98,7 @@ class MetricsServer::Listener {
             }
             ++m_open;
             QObject::connect(socket, &QObject::destroyed, &m_server, [this] { --m_open; });
-            auto connection = std::make_shared<Connection>(socket, m_limits,
-                                                           [text = m_text] { return text->Get(); });
+            auto connection = std::make_shared<Connection>(socket, m_limits, m_text);
             const auto serve = [connection] { connection->Serve(); };
             QObject::connect(socket, &QTcpSocket::readyRead, socket, serve);
             QObject::connect(socket, &QTcpSocket::bytesWritten, socket, serve);
@@ -110,39 +106,62 @@ class MetricsServer::Listener {
         }
     }
 
-    // Over the cap: a short 503 so that a scraper reports why, then the end.
+    // Over the cap: a short 503 so that a scraper reports why, then the end. The answer fits
+    // a new socket's send buffer, so it goes at once and the socket closes at once: a flood
+    // of clients beyond the cap holds no descriptors.
     void Refuse(QTcpSocket* socket) {
         const std::string answer = RefusalAnswer(503).Text;
         socket->write(answer.data(), static_cast<qint64>(answer.size()));
+        socket->flush();
         socket->disconnectFromHost();
-        QTimer::singleShot(m_limits.RequestTimeout, socket, &QTcpSocket::abort);
+        if (socket->state() != QAbstractSocket::UnconnectedState)
+            QTimer::singleShot(m_limits.RequestTimeout, socket, &QTcpSocket::abort);
     }
 
     EndpointLimits m_limits;
-    std::shared_ptr<SharedText> m_text;
+    TextSource m_text;
     QTcpServer m_server;
     int m_open = 0;
 };
+
+// The thread: listens, tells the outcome, and serves until its loop is told to quit.
+void Serve(QHostAddress host, quint16 port, EndpointLimits limits, TextSource text,
+           std::promise<ListenResult> listening) {
+    QEventLoop loop;  // first: it gives this thread the event dispatcher the sockets need
+    Listener listener(limits, std::move(text));
+    if (!listener.Listen(host, port)) {
+        listening.set_value({nullptr, 0, listener.Server().errorString()});
+        return;
+    }
+    listening.set_value({&loop, listener.Server().serverPort(), {}});
+    loop.exec();
+}
+
+}  // namespace
+
+EndpointLimits DefaultEndpointLimits() {
+    rlimit limit{};
+    rlim_t descriptors = MostConnections * DescriptorShare;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        descriptors = limit.rlim_cur;
+    EndpointLimits limits;
+    limits.MaxConnections = static_cast<int>(
+        std::clamp(descriptors / DescriptorShare, FewestConnections, MostConnections));
+    return limits;
+}
 
 std::shared_ptr<const std::string> MetricsServer::SharedText::Get() const {
     std::lock_guard lock(Mutex);
     return Text;
 }
 
-MetricsServer::MetricsServer(EndpointLimits limits) : m_limits(limits) {
-    m_thread.setObjectName(QStringLiteral("metrics endpoint"));
-    m_thread.start();
-    m_context = new QObject;
-    m_context->moveToThread(&m_thread);
-}
+MetricsServer::MetricsServer(EndpointLimits limits) : m_limits(limits) {}
 
 MetricsServer::~MetricsServer() {
-    // The listener's sockets and timers belong to the thread: they end there.
-    QMetaObject::invokeMethod(
-        m_context, [this] { m_listener.reset(); }, Qt::BlockingQueuedConnection);
-    m_context->deleteLater();  // runs as the thread ends
-    m_thread.quit();
-    m_thread.wait();
+    // The loop's quit is queued, so it cannot be lost before the loop runs; the listener,
+    // its sockets and timers end on the thread as it leaves.
+    if (m_loop != nullptr) QMetaObject::invokeMethod(m_loop, "quit", Qt::QueuedConnection);
+    if (m_thread.joinable()) m_thread.join();
 }
 
 bool MetricsServer::Listen(const QString& address, quint16 port, QString& error) {
@@ -151,23 +170,27 @@ bool MetricsServer::Listen(const QString& address, quint16 port, QString& error)
         error = QStringLiteral("%1 is no IP address.").arg(address);
         return false;
     }
-    QMetaObject::invokeMethod(
-        m_context,
-        [&] {
-            m_listener.reset();
-            auto listener = std::make_unique<Listener>(m_limits, m_text);
-            if (!listener->Listen(host, port)) {
-                error = QStringLiteral("Cannot listen on %1 port %2: %3")
-                            .arg(address)
-                            .arg(port)
-                            .arg(listener->Server().errorString());
-                return;
-            }
-            m_port = listener->Server().serverPort();
-            m_listener = std::move(listener);
-        },
-        Qt::BlockingQueuedConnection);
-    return m_listener != nullptr;
+    if (m_thread.joinable()) {
+        error = QStringLiteral("The endpoint listens already.");
+        return false;
+    }
+    std::promise<ListenResult> listening;
+    std::future<ListenResult> result = listening.get_future();
+    m_thread =
+        std::thread(Serve, host, port, m_limits,
+                    TextSource([text = m_text] { return text->Get(); }), std::move(listening));
+    ListenResult outcome = result.get();
+    if (outcome.Loop == nullptr) {
+        error = QStringLiteral("Cannot listen on %1 port %2: %3")
+                    .arg(address)
+                    .arg(port)
+                    .arg(outcome.Error);
+        m_thread.join();
+        return false;
+    }
+    m_loop = outcome.Loop;
+    m_port = outcome.Port;
+    return true;
 }
 
 void MetricsServer::SetText(std::string text) {

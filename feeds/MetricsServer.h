@@ -4,15 +4,14 @@
 #pragma once
 
 #include <QString>
-#include <QThread>
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
-class QObject;
+class QEventLoop;
 
 namespace qm52::feeds {
 
@@ -38,14 +37,13 @@ class MetricsServer {
     MetricsServer(const MetricsServer&) = delete;
     MetricsServer& operator=(const MetricsServer&) = delete;
 
-    // Listens on address:port; false with the reason in error when that is not possible.
+    // Starts the thread listening on address:port; false with the reason in error when that
+    // is not possible. Once per server.
     bool Listen(const QString& address, quint16 port, QString& error);
-    quint16 Port() const { return m_port.load(); }
+    quint16 Port() const { return m_port; }
 
     // The body of the answers from now on; any thread.
     void SetText(std::string text);
-
-    class Listener;
 
   private:
     struct SharedText {
@@ -56,10 +54,12 @@ class MetricsServer {
 
     EndpointLimits m_limits;
     std::shared_ptr<SharedText> m_text = std::make_shared<SharedText>();
-    std::atomic<quint16> m_port{0};
-    QThread m_thread;
-    QObject* m_context = nullptr;  // lives on m_thread; the listener's work runs there
-    std::unique_ptr<Listener> m_listener;
+    quint16 m_port = 0;
+    // A plain thread, so that its start and end (and the promise that reports its listen)
+    // order it with this one where a race checker sees it; Qt runs an event loop on it all
+    // the same.
+    std::thread m_thread;
+    QEventLoop* m_loop = nullptr;  // the thread's, while it serves
 };
 
 }  // namespace qm52::feeds

@@ -10,7 +10,7 @@ libgtest-dev libgmock-dev libbenchmark-dev libsimpleini-dev
 fonts-liberation digitemp xvfb xdotool x11-utils imagemagick locales time python3
 g++-mingw-w64-x86-64-posix googletest wine wine64
 desktop-file-utils appstream dpkg-dev lintian
-qt6-httpserver-dev qt6-websockets-dev libmosquitto-dev prometheus mosquitto curl
+libmosquitto-dev prometheus mosquitto curl
 dbus-daemon"
 
 missing=""

@@ -285,11 +285,18 @@ TEST_F(FeedsEndToEndTest, AnUnusableBrokerHostConnectsNowhereAndIsReported) {
 }
 
 // More idle connections than the usual descriptor limit allows, held while measuring: the
-// endpoint turns the excess away, the program's descriptors stay well below the limit, the
-// export goes on every second, and the endpoint answers again once they are gone.
+// endpoint holds no more than its cap and turns the rest away at once, so the program's
+// descriptors stay those it had plus the cap, the export goes on every second, and the
+// endpoint answers again once they are gone.
 TEST_F(FeedsEndToEndTest, AFloodOfIdleClientsDoesNotStopTheExport) {
     constexpr rlim_t UsualLimit = 1024;
     constexpr int Flood = 1100;
+    // A quarter of the descriptor limit, at most 256: 256 whether the program read its
+    // limit before or after it was lowered to the usual one below.
+    constexpr long Cap = 256;
+    // Beside the connections: the export's replacement file and its folder, a connection
+    // closing.
+    constexpr long Slack = 4;
     rlimit ours{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &ours), 0);
     if (ours.rlim_max < Flood + 200) GTEST_SKIP() << "this process may not hold the flood";
@@ -306,28 +313,34 @@ TEST_F(FeedsEndToEndTest, AFloodOfIdleClientsDoesNotStopTheExport) {
     ASSERT_EQ(prlimit(program.Pid(), RLIMIT_NOFILE, &usual, nullptr), 0);
     ASSERT_TRUE(WaitForWindow(m_x.Display(), program.Pid(), "^t = ", Patience(30s)));
     ASSERT_TRUE(WaitFor([&] { return Accepts(port); }, Patience(10s)));
-
-    std::vector<std::unique_ptr<TcpClient>> flood;
-    for (int i = 0; i < Flood; ++i) flood.push_back(std::make_unique<TcpClient>(port));
-    const auto exported = [&] { return m_folder.ReadFile("DATA/tempC.txt").value_or(""); };
     const auto descriptors = [&] {
         const auto fds =
             std::filesystem::directory_iterator("/proc/" + std::to_string(program.Pid()) + "/fd");
-        return std::distance(std::filesystem::begin(fds), std::filesystem::end(fds));
+        return static_cast<long>(
+            std::distance(std::filesystem::begin(fds), std::filesystem::end(fds)));
     };
+    const long before = descriptors();
+
+    long most = before;
+    std::vector<std::unique_ptr<TcpClient>> flood;
+    for (int i = 0; i < Flood; ++i) {
+        flood.push_back(std::make_unique<TcpClient>(port));
+        if (i % 50 == 0) most = std::max(most, descriptors());  // also while it comes in
+    }
+    const auto exported = [&] { return m_folder.ReadFile("DATA/tempC.txt").value_or(""); };
     // The export goes on while the flood is held: the temperature set now reaches the file.
-    long most = 0;
     for (const char* temperature : {"24.5", "25.5", "26.5"}) {
         m_sensor.Command(std::string("temp ") + temperature);
         EXPECT_TRUE(WaitFor(
             [&] {
-                most = std::max(most, static_cast<long>(descriptors()));
+                most = std::max(most, descriptors());
                 return exported().find(std::string("+") + temperature) != std::string::npos;
             },
             Patience(5s)))
             << temperature << ": " << exported();
     }
-    EXPECT_LT(most, static_cast<long>(UsualLimit / 2)) << "descriptors of the program";
+    EXPECT_LE(most, before + Cap + Slack)
+        << "descriptors of the program: " << before << " before the flood";
     flood.clear();
     EXPECT_TRUE(WaitFor([&] { return Metric(port, "qm52_measuring") == 1.0; }, Patience(10s)));
 }
