@@ -242,11 +242,6 @@ TEST_F(QM52EndToEndTest, AFifoAsTheCelsiusFileStopsTheStartAndSigtermEndsIt) {
 // file's place) is reported once, on standard error and in a box that stops nothing; the
 // measurement and the other file go on, and once the file can be written it is again.
 TEST_F(QM52EndToEndTest, AnExportFailingWhileMeasuringIsReportedOnceAndRetried) {
-#if defined(__SANITIZE_THREAD__)
-    // Under ThreadSanitizer the program stops exporting after this failure and does not end
-    // on SIGTERM. Until that is explained, only the plain and ASan builds run this test.
-    GTEST_SKIP() << "open fault under ThreadSanitizer: the export stops after a failure";
-#endif
     OwSimProcess sensor({"--type", "ds18b20", "--temp", "21.5"});
     LinkPorts(m_folder.Path(), sensor.SlavePath());
     m_folder.WriteFile("QM.ini", Settings(true));
