@@ -23,13 +23,39 @@ constexpr const char* NotOpenedReason = "the export files were not opened";
 constexpr Temp FahrenheitScale = 1.8L;
 constexpr Temp FahrenheitOffset = 32.0L;
 
+// One export file: where it is and what the last export left in it. A line that is
+// already there, in the very file the export left, is not written again: the file only
+// gets a new modification time, as a rewrite would give it. Allocating and freeing the
+// blocks of a new file every second is most of an export's cost.
+struct ExportFile {
+    std::string Path;
+    std::string Line;
+    platform::FileStamp Stamp;
+
+    void Bind(std::string path) { *this = {std::move(path), {}, {}}; }
+
+    // True when the file still holds line as the last export left it; it is then renewed.
+    bool Renew(const std::string& line) {
+        return line == Line && platform::RenewUntouched(Path, Stamp);
+    }
+
+    ExportResult Replace(std::string line) {
+        Line.clear();
+        if (const auto error =
+                platform::ReplaceFileContent(Path, line, platform::Durability::Visible, Stamp))
+            return {Path, error.message()};
+        Line = std::move(line);
+        return {};
+    }
+};
+
 // The bound paths and the Celsius file held open since OpenDataFiles. The GUI thread binds,
 // the sampling thread writes; the pause hand-over keeps them apart, the lock makes it sure.
 struct ExportState {
     std::mutex Mutex;
     std::string Folder;  // the DATA folder, without a trailing separator
-    std::string CelsiusPath;
-    std::string FahrenheitPath;
+    ExportFile Celsius;
+    ExportFile Fahrenheit;
     platform::HeldFile HeldCelsius;
     ExportFailureHandler OnFailure;
 };
@@ -63,12 +89,6 @@ std::error_code MakeFolder(const fs::path& folder) {
     if (ec) return ec;
     if (fs::is_directory(folder, ec)) return {};
     return std::make_error_code(std::errc::not_a_directory);  // a file in its place
-}
-
-ExportResult Replace(const std::string& path, const std::string& line) {
-    if (const auto error = platform::ReplaceFileContent(path, line, platform::Durability::Visible))
-        return {path, error.message()};
-    return {};
 }
 
 }  // namespace
@@ -107,8 +127,8 @@ bool OpenDataFiles() {
     {
         std::lock_guard lock(state.Mutex);
         state.Folder = folderPath.string();
-        state.CelsiusPath = FileSave;
-        state.FahrenheitPath = folder + FahrenheitFileName;
+        state.Celsius.Bind(FileSave);
+        state.Fahrenheit.Bind(folder + FahrenheitFileName);
         // An existing line stays until the first export; a missing file is made empty.
         error = platform::OpenForReplacement(FileSave, state.HeldCelsius);
     }
@@ -127,25 +147,31 @@ void CloseCelsiusFile() {
 ExportResult WriteDataFiles(Temp t) {
     ExportState& state = State();
     std::lock_guard lock(state.Mutex);
-    if (state.CelsiusPath.empty()) return {"", NotOpenedReason};
+    if (state.Celsius.Path.empty()) return {"", NotOpenedReason};
     state.HeldCelsius.Close();
+    std::string celsiusLine = ExportLine(t, 'C');
+    std::string fahrenheitLine = ExportLine(CelsiusToFahrenheit(t), 'F');
+    const bool celsiusKept = state.Celsius.Renew(celsiusLine);
+    const bool fahrenheitKept = state.Fahrenheit.Renew(fahrenheitLine);
+    if (celsiusKept && fahrenheitKept) return {};
     // A DATA folder deleted while the program runs is made again; another folder is the
     // user's and stays theirs to make.
     if (const auto error = MakeFolder(state.Folder)) return {state.Folder, error.message()};
-    const ExportResult celsius = Replace(state.CelsiusPath, ExportLine(t, 'C'));
+    const ExportResult celsius =
+        celsiusKept ? ExportResult{} : state.Celsius.Replace(std::move(celsiusLine));
     const ExportResult fahrenheit =
-        Replace(state.FahrenheitPath, ExportLine(CelsiusToFahrenheit(t), 'F'));
+        fahrenheitKept ? ExportResult{} : state.Fahrenheit.Replace(std::move(fahrenheitLine));
     return celsius ? fahrenheit : celsius;
 }
 
 std::string CelsiusFilePath() {
     std::lock_guard lock(State().Mutex);
-    return State().CelsiusPath;
+    return State().Celsius.Path;
 }
 
 std::string FahrenheitFilePath() {
     std::lock_guard lock(State().Mutex);
-    return State().FahrenheitPath;
+    return State().Fahrenheit.Path;
 }
 
 }  // namespace qm52::measure

@@ -44,6 +44,29 @@ std::error_code make_error_code(FileRefusal refusal);
 std::error_code ReplaceFileContent(const std::string& path, std::string_view content,
                                    Durability durability);
 
+// What a replacement left behind: the new file's identity, size and times, enough to tell
+// later that nobody has written, renamed, replaced or changed the mode of it since (any of
+// these changes its status change time). Empty where the system keeps no such record.
+struct FileStamp {
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::uint64_t Size = 0;
+    std::int64_t ModifiedNs = 0;
+    std::int64_t ChangedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+    bool Empty() const { return *this == FileStamp{}; }
+};
+
+// ReplaceFileContent that also gives the stamp of the file it left (empty on a failure).
+std::error_code ReplaceFileContent(const std::string& path, std::string_view content,
+                                   Durability durability, FileStamp& stamp);
+
+// When the file at path, found by the same link rule, still carries stamp, only its
+// modification time is renewed, as a replacement with the same content would, and stamp
+// follows: true. Otherwise nothing is done and false is returned: the caller replaces it.
+// A reader finds the content that was there, whole, throughout.
+bool RenewUntouched(const std::string& path, FileStamp& stamp);
+
 // Reads the whole file at path by the same link rule: a link that would not be followed for
 // a replacement is not read through either (LinkNotFollowed: its target could be anyone's),
 // and a FIFO or a device is refused without waiting. std::errc::no_such_file_or_directory

@@ -167,10 +167,37 @@ std::error_code FillFresh(const Entry& entry, int fd, std::string_view content,
     return {};
 }
 
+std::int64_t Nanoseconds(const timespec& time) {
+    constexpr std::int64_t NsPerSecond = 1'000'000'000;
+    return static_cast<std::int64_t>(time.tv_sec) * NsPerSecond + time.tv_nsec;
+}
+
+FileStamp StampOf(const struct stat& status) {
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+            static_cast<std::uint64_t>(status.st_size), Nanoseconds(status.st_mtim),
+            Nanoseconds(status.st_ctim)};
+}
+
+// The stamp of the entry as it is now, empty unless it is the regular file `inode`.
+FileStamp StampNow(const Entry& entry, ino_t inode) {
+    struct stat status {};
+    if (::fstatat(entry.folder.Get(), entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(status.st_mode) || status.st_ino != inode)
+        return {};
+    return StampOf(status);
+}
+
 }  // namespace
 
 std::error_code ReplaceFileContent(const std::string& path, std::string_view content,
                                    Durability durability) {
+    FileStamp ignored;
+    return ReplaceFileContent(path, content, durability, ignored);
+}
+
+std::error_code ReplaceFileContent(const std::string& path, std::string_view content,
+                                   Durability durability, FileStamp& stamp) {
+    stamp = {};
     Entry entry;
     if (const auto error = FindEntry(path, entry)) return error;
     if (const auto error = Refusal(entry)) return error;
@@ -179,6 +206,8 @@ std::error_code ReplaceFileContent(const std::string& path, std::string_view con
     Descriptor fresh = CreateFresh(entry, freshName);
     if (fresh.Get() < 0) return LastError();
     std::error_code error = FillFresh(entry, fresh.Get(), content, durability);
+    struct stat made {};
+    if (!error && ::fstat(fresh.Get(), &made) != 0) error = LastError();
     // A write error can show only at the close (a network file system).
     if (::close(fresh.Release()) != 0 && !error) error = LastError();
     if (!error && ::renameat(entry.folder.Get(), freshName.c_str(), entry.folder.Get(),
@@ -191,7 +220,28 @@ std::error_code ReplaceFileContent(const std::string& path, std::string_view con
     }
     // The rename itself reaching the disk cannot be undone any more; both files are whole.
     if (durability == Durability::OnDisk) ::fsync(entry.folder.Get());
+    // Taken after the rename, which changes the status change time.
+    stamp = StampNow(entry, made.st_ino);
     return {};
+}
+
+bool RenewUntouched(const std::string& path, FileStamp& stamp) {
+    // The name itself, not what a link would lead to: a file reached through a link is
+    // replaced each time, as before. Three calls, no descriptor: this runs every second.
+    struct stat status {};
+    if (stamp.Empty() || ::fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(status.st_mode) || StampOf(status) != stamp)
+        return false;
+    // The modification time only; the status change time moves with it by itself.
+    const timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+    if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0 ||
+        ::fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(status.st_mode) || status.st_ino != stamp.Inode) {
+        stamp = {};
+        return false;
+    }
+    stamp = StampOf(status);
+    return true;
 }
 
 std::error_code ReadFileContent(const std::string& path, std::string& content) {

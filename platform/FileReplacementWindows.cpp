@@ -102,6 +102,15 @@ std::error_code ReplaceFileContent(const std::string& path, std::string_view con
     return error;
 }
 
+// No stamps here: every export replaces its file.
+std::error_code ReplaceFileContent(const std::string& path, std::string_view content,
+                                   Durability durability, FileStamp& stamp) {
+    stamp = {};
+    return ReplaceFileContent(path, content, durability);
+}
+
+bool RenewUntouched(const std::string&, FileStamp&) { return false; }
+
 std::error_code ReadFileContent(const std::string& path, std::string& content) {
     content.clear();
     const std::filesystem::path target = WidePath(path);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -199,6 +200,33 @@ TEST_F(DataFilesTest, AFileThatCannotBeWrittenFailsAndKeepsTheOldLine) {
     EXPECT_EQ(result.FailedPath, Data("tempF.txt"));
     EXPECT_EQ(result.Reason, "not a regular file");
     EXPECT_EQ(ReadAll(Data("tempC.txt")), "+4.0'C\r\n");
+}
+
+// A steady temperature leaves the files as they are and only renews their modification
+// time; a file that someone else has changed meanwhile gets the line again.
+TEST_F(DataFilesTest, TheSameValueAgainRenewsTheFilesAndRepairsAChangedOne) {
+    ASSERT_TRUE(OpenDataFiles());
+    ASSERT_TRUE(WriteDataFiles(21.5L));
+    struct stat first {};
+    ASSERT_EQ(::stat(Data("tempC.txt").c_str(), &first), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // another clock tick
+    ASSERT_TRUE(WriteDataFiles(21.5L));
+    struct stat second {};
+    ASSERT_EQ(::stat(Data("tempC.txt").c_str(), &second), 0);
+    EXPECT_EQ(second.st_ino, first.st_ino);
+    EXPECT_GT(std::chrono::seconds(second.st_mtim.tv_sec) +
+                  std::chrono::nanoseconds(second.st_mtim.tv_nsec),
+              std::chrono::seconds(first.st_mtim.tv_sec) +
+                  std::chrono::nanoseconds(first.st_mtim.tv_nsec));
+    EXPECT_EQ(ReadAll(Data("tempC.txt")), "+21.5'C\r\n");
+
+    WriteText(Data("tempF.txt"), "+99.9'F\r\n");
+    ASSERT_TRUE(WriteDataFiles(21.5L));
+    EXPECT_EQ(ReadAll(Data("tempF.txt")), "+70.7'F\r\n");
+    EXPECT_EQ(ReadAll(Data("tempC.txt")), "+21.5'C\r\n");
+    ASSERT_TRUE(WriteDataFiles(21.6L));
+    EXPECT_EQ(ReadAll(Data("tempC.txt")), "+21.6'C\r\n");
+    EXPECT_EQ(ReadAll(Data("tempF.txt")), "+70.9'F\r\n");
 }
 
 // A FIFO (or a device) in the place of an export file is never opened for writing: at the

@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "platform/FileReplacement.h"
@@ -195,6 +197,77 @@ INSTANTIATE_TEST_SUITE_P(
                     LinkCase{"LinkOfAnotherUser", 0755, true, false, false},
                     LinkCase{"FolderOfAnotherUser", 0755, false, true, false}),
     [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+struct Touch {
+    const char* name;
+    std::function<void(const std::string& path)> apply;
+};
+
+void PrintTo(const Touch& t, std::ostream* out) { *out << t.name; }
+
+class RenewTest : public FileReplacementTest, public testing::WithParamInterface<Touch> {
+  protected:
+    static constexpr const char* Line = "+21.5'C\r\n";
+    // A change made after this lands in another tick of the file system's clock.
+    static void NextTick() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+};
+
+// A file that nobody has touched since the replacement keeps its content and inode and only
+// gets a new modification time.
+TEST_F(RenewTest, AnUntouchedFileOnlyGetsANewModificationTime) {
+    FileStamp stamp;
+    ASSERT_FALSE(ReplaceFileContent(File("tempC.txt"), Line, Durability::Visible, stamp));
+    ASSERT_FALSE(stamp.Empty());
+    const FileStamp made = stamp;
+    NextTick();
+    EXPECT_TRUE(RenewUntouched(File("tempC.txt"), stamp));
+    EXPECT_EQ(ReadAll(File("tempC.txt")), Line);
+    EXPECT_EQ(stamp.Inode, made.Inode);
+    EXPECT_GT(stamp.ModifiedNs, made.ModifiedNs);
+    EXPECT_TRUE(RenewUntouched(File("tempC.txt"), stamp));  // the new stamp holds too
+    FileStamp none;
+    EXPECT_FALSE(RenewUntouched(File("tempC.txt"), none));
+}
+
+// Any change by someone else since the replacement, even one that leaves the same text or
+// size, is seen: nothing is done and the caller replaces the file.
+TEST_P(RenewTest, AFileTouchedSinceIsLeftToTheReplacement) {
+    FileStamp stamp;
+    ASSERT_FALSE(ReplaceFileContent(File("tempC.txt"), Line, Durability::Visible, stamp));
+    NextTick();
+    GetParam().apply(File("tempC.txt"));
+    struct stat before {};
+    const bool exists = ::lstat(File("tempC.txt").c_str(), &before) == 0;
+    NextTick();
+    EXPECT_FALSE(RenewUntouched(File("tempC.txt"), stamp));
+    struct stat after {};
+    EXPECT_EQ(::lstat(File("tempC.txt").c_str(), &after) == 0, exists);
+    if (exists) {
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Touches, RenewTest,
+    testing::Values(Touch{"RewrittenInPlaceWithTheSameSize",
+                          [](const std::string& path) { WriteText(path, "-99.9'C\r\n"); }},
+                    Touch{"RewrittenInPlaceWithTheSameText",
+                          [](const std::string& path) { WriteText(path, "+21.5'C\r\n"); }},
+                    Touch{"ReplacedByAnotherFile",
+                          [](const std::string& path) {
+                              WriteText(path + ".other", "+21.5'C\r\n");
+                              fs::rename(path + ".other", path);
+                          }},
+                    Touch{"ModeChanged",
+                          [](const std::string& path) { ::chmod(path.c_str(), 0444); }},
+                    Touch{"ReplacedByALink",
+                          [](const std::string& path) {
+                              fs::rename(path, path + ".moved");
+                              fs::create_symlink(path + ".moved", path);
+                          }},
+                    Touch{"Removed", [](const std::string& path) { fs::remove(path); }}),
+    [](const testing::TestParamInfo<Touch>& info) { return std::string(info.param.name); });
 
 // A link that is followed leads on through further links, relative ones too, and a link to
 // a file that is not there yet makes that file.
