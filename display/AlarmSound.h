@@ -2,6 +2,8 @@
 // counting sound in its place.
 #pragma once
 
+#include <memory>
+
 namespace qm52::display {
 
 class AlarmSound {
@@ -10,5 +12,9 @@ class AlarmSound {
     virtual void PlayLoop() = 0;
     virtual void Stop() = 0;
 };
+
+// The system's alarm sound: Qt Multimedia's (QtAlarmSound) or, on Windows, winmm's
+// (WinAlarmSound).
+std::unique_ptr<AlarmSound> SystemAlarmSound();
 
 }  // namespace qm52::display

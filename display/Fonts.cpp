@@ -1,5 +1,9 @@
 #include "display/Fonts.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFontDatabase>
+
 namespace qm52::display {
 
 namespace {
@@ -39,6 +43,12 @@ QFont PanelFont(int points) {
     font.setBold(true);
     if (points > 0) font.setPixelSize(PointsToPixels(points));
     return font;
+}
+
+void AddProgramFonts() {
+    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
+    for (const QString& file : folder.entryList({QStringLiteral("*.ttf")}, QDir::Files))
+        QFontDatabase::addApplicationFont(folder.filePath(file));
 }
 
 }  // namespace qm52::display

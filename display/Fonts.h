@@ -17,4 +17,9 @@ QFont DefaultFont();
 // leaves the toolkit's default size.
 QFont PanelFont(int points);
 
+// Makes the faces in the fonts/ folder beside the program known to it: the Windows package
+// brings Liberation Sans there, which a Windows without it needs for DefaultFont. Nothing
+// where there is no such folder.
+void AddProgramFonts();
+
 }  // namespace qm52::display

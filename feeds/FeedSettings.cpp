@@ -1,6 +1,10 @@
 #include "feeds/FeedSettings.h"
 
+#ifdef _WIN32
+#include <ws2tcpip.h>  // inet_pton, from ws2_32
+#else
 #include <arpa/inet.h>
+#endif
 
 #include <algorithm>
 

@@ -1,13 +1,10 @@
 #include "feeds/MetricsServer.h"
 
-#include <sys/resource.h>
-
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-#include <algorithm>
 #include <functional>
 #include <future>
 
@@ -17,10 +14,7 @@ namespace qm52::feeds {
 
 namespace {
 
-constexpr rlim_t FewestConnections = 8;
-constexpr rlim_t MostConnections = 256;
-constexpr rlim_t DescriptorShare = 4;  // a quarter of the limit at most
-constexpr int ListenBacklog = 256;     // a burst of connects waits here instead of retrying
+constexpr int ListenBacklog = 256;  // a burst of connects waits here instead of retrying
 
 using TextSource = std::function<std::shared_ptr<const std::string>()>;
 
@@ -138,17 +132,6 @@ void Serve(QHostAddress host, quint16 port, EndpointLimits limits, TextSource te
 }
 
 }  // namespace
-
-EndpointLimits DefaultEndpointLimits() {
-    rlimit limit{};
-    rlim_t descriptors = MostConnections * DescriptorShare;
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        descriptors = limit.rlim_cur;
-    EndpointLimits limits;
-    limits.MaxConnections = static_cast<int>(
-        std::clamp(descriptors / DescriptorShare, FewestConnections, MostConnections));
-    return limits;
-}
 
 std::shared_ptr<const std::string> MetricsServer::SharedText::Get() const {
     std::lock_guard lock(Mutex);

@@ -1,6 +1,7 @@
 // Where the program keeps its files: beside itself as a portable copy, or, installed in a
-// folder it cannot write, in the user's XDG configuration and data folders. No Qt: the serial
-// port library finds ports/ by the same rule.
+// folder it cannot write, in the user's XDG configuration and data folders (on Windows
+// %APPDATA% and %LOCALAPPDATA%, ProgramFoldersWin.cpp). No Qt: the serial port library finds
+// ports/ by the same rule.
 #pragma once
 
 #include <string>
@@ -10,8 +11,8 @@ namespace qm52::platform {
 // What the choice depends on; tests pass their own.
 struct FolderEnvironment {
     std::string programFolder;  // folder of the program file
-    std::string configHome;     // $XDG_CONFIG_HOME, empty when unset
-    std::string dataHome;       // $XDG_DATA_HOME, empty when unset
+    std::string configHome;     // $XDG_CONFIG_HOME (%APPDATA%), empty when unset
+    std::string dataHome;       // $XDG_DATA_HOME (%LOCALAPPDATA%), empty when unset
     std::string home;           // the user's home folder
 };
 

@@ -1,11 +1,8 @@
 #include "platform/SingleInstance.h"
 
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <QFile>
 #include <QLocalSocket>
+
+#include "platform/SingleInstanceUser.h"
 
 namespace qm52::platform {
 
@@ -13,55 +10,24 @@ namespace {
 const QByteArray ShowRequest = "show\n";
 constexpr int ConnectTimeoutMs = 1000;  // a local socket answers at once when anyone listens
 constexpr int WriteTimeoutMs = 1000;
-constexpr mode_t GroupAndOthers = 077;
-
-// $XDG_RUNTIME_DIR when it is an absolute path to a folder that belongs to this user and is
-// closed to everyone else, as it must be; empty otherwise.
-QString PrivateRuntimeFolder() {
-    const QByteArray folder = qgetenv("XDG_RUNTIME_DIR");
-    struct stat status {};
-    if (!folder.startsWith('/') || ::lstat(folder.constData(), &status) != 0) return {};
-    if (!S_ISDIR(status.st_mode) || status.st_uid != ::getuid()) return {};
-    if ((status.st_mode & GroupAndOthers) != 0) return {};
-    return QFile::decodeName(folder);
-}
-
-QString InstanceSocketName(const QString& baseName) {
-    const QString name = baseName + QStringLiteral("-%1").arg(::getuid());
-    const QString folder = PrivateRuntimeFolder();
-    return folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
-}
-
-// The process at the other end of a connected local socket runs as this user. Anyone may
-// listen under a name in the shared temporary folder; only our own instance is believed.
-bool PeerIsThisUser(const QLocalSocket& socket) {
-    ucred peer{};
-    socklen_t length = sizeof peer;
-    const int fd = static_cast<int>(socket.socketDescriptor());
-    return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
-           peer.uid == ::getuid();
-}
 }  // namespace
 
 SingleInstance::SingleInstance(const QString& baseName, QObject* parent)
-    : QObject(parent), m_name(InstanceSocketName(baseName)) {
+    : QObject(parent), m_name(UserServerName(baseName)) {
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::OnNewConnection);
 }
 
 bool SingleInstance::Claim() {
     if (AskRunningInstance()) return false;
-    if (!m_server.listen(m_name)) {
+    if (!ListenForUserOnly(m_server, m_name)) {
         // The name is taken. Another first start may have won the race in between;
         // otherwise the socket is a leftover of a crash, or another user's, and no instance
         // of ours will answer on it.
         if (AskRunningInstance()) return false;
         QLocalServer::removeServer(m_name);
         // Should listening still fail, run without the guard rather than not at all.
-        if (!m_server.listen(m_name)) return true;
+        ListenForUserOnly(m_server, m_name);
     }
-    // Only the same user may reach the socket, whatever the umask. (Qt's own access
-    // option binds through a rename that would replace a live socket of the same name.)
-    QFile::setPermissions(m_server.fullServerName(), QFile::ReadOwner | QFile::WriteOwner);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // One running instance per user: the first start listens on a local socket named after the
-// program and the user id, in the user's private runtime folder where there is one; a later
-// start asks it to show its window and then ends.
+// program and the user id, in the user's private runtime folder where there is one (on
+// Windows a named pipe named after the user's SID); a later start asks it to show its window
+// and then ends.
 #pragma once
 
 #include <QLocalServer>

@@ -1,12 +1,11 @@
 #include "shell/IniNumbers.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+
+#include "shell/NumberLocale.h"
 
 namespace qm52::shell {
 
@@ -73,7 +72,7 @@ std::optional<std::int32_t> ParseIniInteger(std::string_view text) {
 }
 
 std::optional<double> ParseIniReal(std::string_view text, char decimalSeparator) {
-    // Check the grammar first, then let strtod_l read it with a point.
+    // Check the grammar first, then let strtod read it with a point.
     std::string plain(text);
     std::size_t pos = 0;
     if (pos < plain.size() && (plain[pos] == '+' || plain[pos] == '-')) ++pos;
@@ -90,10 +89,8 @@ std::optional<double> ParseIniReal(std::string_view text, char decimalSeparator)
     }
     if (pos != plain.size()) return std::nullopt;
 
-    // strtod_l in the C locale reads the point whatever locale the process has set.
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     char* end = nullptr;
-    const double value = strtod_l(plain.c_str(), &end, cLocale);
+    const double value = StrtodWithPoint(plain.c_str(), &end);
     // A huge magnitude does not fit a double; a tiny one is simply zero or subnormal.
     if (end != plain.c_str() + plain.size() || !std::isfinite(value)) return std::nullopt;
     return value;
@@ -108,17 +105,6 @@ std::string FormatIniReal(double value, char decimalSeparator) {
         if (c == '.') c = decimalSeparator;
     }
     return text;
-}
-
-char UserDecimalSeparator() {
-    locale_t user = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
-    if (user == static_cast<locale_t>(nullptr)) return '.';
-    const char* radix = nl_langinfo_l(RADIXCHAR, user);
-    // A multi-byte separator cannot be written into one character; keep the point then.
-    const char separator =
-        radix != nullptr && radix[0] != '\0' && radix[1] == '\0' ? radix[0] : '.';
-    freelocale(user);
-    return separator;
 }
 
 }  // namespace qm52::shell

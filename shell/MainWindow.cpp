@@ -10,11 +10,11 @@
 #include "bus/PortUi.h"
 #include "dialogs/SensorSearchDialog.h"
 #include "display/Alarm.h"
+#include "display/AlarmSound.h"
 #include "display/ApplicationTitle.h"
 #include "display/Display.h"
 #include "display/Fonts.h"
 #include "display/PaintBox.h"
-#include "display/QtAlarmSound.h"
 #include "display/Resources.h"
 #include "display/ValuePanel.h"
 #include "notify/Notifier.h"
@@ -25,8 +25,7 @@
 namespace qm52::shell {
 
 MainWindow::MainWindow(std::unique_ptr<display::AlarmSound> sound, QWidget* parent)
-    : QMainWindow(parent),
-      m_sound(sound ? std::move(sound) : std::make_unique<display::QtAlarmSound>()) {
+    : QMainWindow(parent), m_sound(sound ? std::move(sound) : display::SystemAlarmSound()) {
     display::InitResources();
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Gradix v2.0F"));

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "display/ApplicationTitle.h"
+#include "display/Fonts.h"
 #include "display/Resources.h"
 #include "measure/ExportFailureBox.h"
 #include "measure/ProgramState.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     if (!instance.Claim()) return 0;  // the running instance shows its window instead
 
     display::InitResources();
+    display::AddProgramFonts();
     display::InstallProgramIcon();  // the main window's and every dialog's
     measure::InstallExportFailureBox();
     display::SetApplicationTitle(StartTitle);

@@ -8,7 +8,7 @@ PACKAGES="build-essential cmake pkg-config clang libclang-rt-14-dev
 qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl1-mesa-dev
 libgtest-dev libgmock-dev libbenchmark-dev libsimpleini-dev
 fonts-liberation digitemp xvfb xdotool x11-utils imagemagick locales time python3
-g++-mingw-w64-x86-64-posix googletest wine wine64
+g++-mingw-w64-x86-64-posix googletest wine wine64 nsis zip ninja-build xz-utils
 desktop-file-utils appstream dpkg-dev lintian
 libmosquitto-dev prometheus mosquitto curl
 dbus-daemon"

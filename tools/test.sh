@@ -56,7 +56,18 @@ background_builds() {
     background_build build-asan configure_and_build build-asan -DQM52_SANITIZE=address \
         -DQM52_BENCH=OFF
     if windows_available; then
-        background_build build-windows ./tools/build-windows.sh build-windows
+        background_build build-windows windows_build
+    fi
+}
+# uartio, the core and the probe for Windows; the program and its package too where Qt for
+# Windows is cached, or can be built here in about 15 minutes (6 cores and more).
+windows_build() {
+    if ./tools/windows/qt-cache.sh >/dev/null || [ "$jobs" -ge 6 ]; then
+        ./tools/build-windows.sh --package build-windows
+    else
+        ./tools/build-windows.sh build-windows
+        echo "== Windows program tests skipped: no Qt for Windows in the cache, and building" \
+            "it on $jobs cores would take about an hour (tools/windows/build-qt.sh)"
     fi
 }
 
@@ -69,7 +80,8 @@ wait_for_build build-tsan
 run_tests build-tsan
 wait_for_build build-asan
 run_tests build-asan
-# The Windows build of uartio, the core and the probe, run under Wine against owsim.
+# The Windows build under Wine against owsim: uartio, the core and the probe, and the
+# program end to end where it was built.
 if windows_available; then
     wait_for_build build-windows
     ./tools/windows/wine-tests.sh build-windows build

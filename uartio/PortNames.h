@@ -1,5 +1,6 @@
 // Which device a port name stands for, and whether that device carries the system console
-// (such a line is never opened).
+// (such a line is never opened). On Windows the ports are the system's own: there only
+// SystemEnvironment and DescribeComPorts exist (PortNamesWin.cpp).
 #pragma once
 
 #include <array>

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <bit>
+#include <string>
 
 #include "uartio/Backend.h"
 #include "uartio/LastError.h"
@@ -23,12 +24,19 @@ HANDLE g_handle = INVALID_HANDLE_VALUE;
 DCB ToSystem(const Dcb& lineSettings) { return std::bit_cast<DCB>(lineSettings); }
 Dcb FromSystem(const DCB& dcb) { return std::bit_cast<Dcb>(dcb); }
 
+// A bare port name ("COM1") is the device of that name in the device namespace, "\\.\COM1",
+// the only form that reaches COM10 and above and never a file of that name; a path is kept.
+std::string DevicePath(const char* portName) {
+    const std::string name(portName);
+    return name.find_first_of("\\/:") == std::string::npos ? "\\\\.\\" + name : name;
+}
+
 // Opens the port for this process alone and reads its line settings; INVALID_HANDLE_VALUE with
 // the system's last error set when it cannot be opened or is no serial line (a file or another
 // device opens too, but has no line settings).
 HANDLE OpenSerial(const char* portName, DCB& dcb) {
-    const HANDLE handle = CreateFileA(portName, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileA(DevicePath(portName).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return handle;
     dcb = DCB{};
     dcb.DCBlength = sizeof dcb;

@@ -21,10 +21,8 @@
 #include "tools/probe/ProbeOptions.h"
 #include "tools/probe/ProbeReport.h"
 #include "uartio/LastError.h"
-#include "uartio/uartio.h"
-#ifndef _WIN32
 #include "uartio/PortNames.h"
-#endif
+#include "uartio/uartio.h"
 
 namespace {
 
@@ -77,11 +75,7 @@ int Usage() {
 // One line per port: its name, its device and whether it can be opened, or why not. Opens
 // each port for a moment only, as the program does when it starts.
 int ListPorts() {
-#ifdef _WIN32
-    const std::array<std::string, HighestPort> devices{};  // Windows names its COM ports itself
-#else
     const auto devices = uartio::DescribeComPorts(uartio::SystemEnvironment());
-#endif
     for (int n = 1; n <= HighestPort; ++n) {
         const std::string name = "COM" + std::to_string(n);
         const std::string& device = devices.at(n - 1);

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs the Windows build under Wine against owsim: the DLL's export table, the core's unit
 # tests, uartio.dll through its exports, and qm52-probe.exe COM1 for each sensor type, no
-# adapter and an empty bus, whose output must be the Linux probe's on the same owsim. One private Wine prefix for the
+# adapter and an empty bus, whose output must be the Linux probe's on the same owsim; and the
+# program and its installer end to end when the package is there (wine-program-tests.sh). One private Wine prefix for the
 # whole run; COM1 is mapped to owsim's pseudo-terminal and COM2..COM4 to paths that do not
 # exist, so no Windows program here can reach a real serial port.
 # Usage: wine-tests.sh [WINDOWS_BUILD [LINUX_BUILD]]   (defaults build-windows and build)
@@ -10,8 +11,10 @@ win=$(realpath "${1:-build-windows}")
 linux=$(realpath "${2:-build}")
 work=$(mktemp -d)
 . "$(dirname "$0")/wine-env.sh"
+xvfb_pid=""
 cleanup() {
     wine_env_cleanup
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
     rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
@@ -88,6 +91,12 @@ echo "== core unit tests"
 run_tries ./test_core_win.exe --gtest_brief=1
 echo "== uartio.dll through its exports"
 run_tries ./test_uartio_win.exe --gtest_brief=1 COM1
+
+# The program, where build-windows.sh --package made its package.
+if [ -f "$win/dist/QM52/QM52.exe" ]; then
+    . "$(dirname "$0")/wine-program-tests.sh"
+    program_tests
+fi
 
 echo "== Wine tests took $(($(date +%s) - started)) s"
 [ "$failed" -eq 0 ] && echo "== Wine tests passed" || { echo "== Wine tests FAILED"; exit 1; }

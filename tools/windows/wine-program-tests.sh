@@ -1,0 +1,182 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The Windows program end to end under Wine, sourced by wine-tests.sh after its own tests, in
+# its prefix (COM1 is owsim's pseudo-terminal) on an Xvfb of its own: QM52.exe from the
+# package folder finds the sensor at its start and measures (AutoRun), the title and both
+# export files carry the exact bytes, the alarm blinks, F9 stops, a second start raises the
+# first and ends, the adapter unplugged and plugged in again is found again, closing saves
+# QM.ini; then the installer installs and uninstalls silently, and the installed copy keeps
+# its files in the user's folders. Needs: $win (the Windows build), $linux, $work, $pty,
+# control() and wait_for() from wine-env.sh; sets failed=1 on a failure.
+
+program_check() {  # what, test command...: passes or records the failure
+    what=$1
+    shift
+    if "$@"; then
+        echo "ok: $what"
+    else
+        echo "FAILED: $what"
+        failed=1
+    fi
+}
+
+# Polls for up to $2 seconds (default 20).
+eventually() {  # seconds, test command...
+    limit=$(($1 * 10))
+    shift
+    tries=0
+    until "$@"; do
+        tries=$((tries + 1))
+        [ "$tries" -lt "$limit" ] || return 1
+        sleep 0.1
+    done
+}
+
+start_xvfb() {
+    Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"$work/display" 2>/dev/null &
+    xvfb_pid=$!
+    wait_for "Xvfb did not start" test -s "$work/display"
+    export DISPLAY=":$(cat "$work/display")"
+}
+
+# Wine draws its own dialog faces in Liberation Sans, as a Windows would in its own.
+map_wine_fonts() {
+    for face in "MS Shell Dlg" "MS Shell Dlg 2" "Tahoma" "Segoe UI"; do
+        wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "Liberation Sans" /f \
+            >/dev/null 2>&1
+    done
+}
+
+window_titled() {  # regular expression: a visible window of that title exists
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1
+}
+
+window_count() {  # regular expression
+    xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l
+}
+
+file_is() {  # path, expected text with \r\n written as in printf
+    [ -f "$1" ] && [ "$(od -An -c "$1")" = "$(printf "$2" | od -An -c)" ]
+}
+
+# The window's picture at two moments differs while the panel blinks.
+blinks() {  # window id
+    import -window "$1" "$work/blink1.png" 2>/dev/null
+    sleep 0.45
+    import -window "$1" "$work/blink2.png" 2>/dev/null
+    ! compare -metric AE "$work/blink1.png" "$work/blink2.png" null: 2>/dev/null
+}
+
+cr=$(printf '\r')
+all_lines_crlf() { ! grep -qv "$cr\$" "$1"; }
+
+press() {  # window id, key
+    xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+    xdotool key --clearmodifiers "$2"
+}
+
+# The portable copy: the package folder with its own QM.ini (CR LF, as Windows writes it).
+portable_copy() {  # folder
+    cp -r "$win/dist/QM52" "$1"
+    printf '[GENERAL]\r\nAutoRun=1\r\nPORT=1\r\nControlT=1\r\nSignalUse=1\r\n[LEVELS]\r\nLoL=-5\r\nHiL=30\r\n[DATA]\r\nSave=1\r\nPeriodSave=1\r\n' \
+        >"$1/QM.ini"
+}
+
+# Unplugged: owsim ends and COM1's device goes; plugged in: a new owsim behind COM1.
+unplug() {
+    rm -f "$WINEPREFIX/dosdevices/com1"
+    echo quit >&3
+    exec 3>&-
+    wait "$owsim_pid" 2>/dev/null || true
+    owsim_pid=""
+}
+plug_in() {  # owsim arguments...
+    rm -f "$work/control" "$work/owsim.out"
+    owsim_answers=0
+    start_owsim "$@"
+    ln -sf "$pty" "$WINEPREFIX/dosdevices/com1"
+}
+
+program_tests() {
+    start_xvfb
+    map_wine_fonts
+    app="$work/QM52"
+    portable_copy "$app"
+    control "type ds18b20"
+    control "temp 21.5"
+    started=$(date +%s)
+    (cd "$app" && exec wine ./QM52.exe) >"$work/program.out" 2>&1 &
+    program=$!
+
+    echo "== QM52.exe measuring from its start"
+    program_check "window titled t = 21.5 °C" eventually 60 window_titled '^t = 21\.5 '
+    echo "first window after $(($(date +%s) - started)) s"
+    program_check "DATA\\tempC.txt +21.5'C" eventually 20 file_is "$app/DATA/tempC.txt" "+21.5'C\r\n"
+    program_check "DATA\\tempF.txt +70.7'F" eventually 20 file_is "$app/DATA/tempF.txt" "+70.7'F\r\n"
+    window=$(xdotool search --onlyvisible --name '^t = ' | head -n 1)
+
+    control "temp 35"
+    program_check "window titled t = 35.0 °C" eventually 20 window_titled '^t = 35\.0 '
+    program_check "the alarm above 30 blinks" eventually 10 blinks "$window"
+    control "temp -10.5"
+    program_check "DATA\\tempC.txt -10.5'C" eventually 20 file_is "$app/DATA/tempC.txt" "-10.5'C\r\n"
+    program_check "DATA\\tempF.txt +13.1'F" eventually 20 file_is "$app/DATA/tempF.txt" "+13.1'F\r\n"
+
+    echo "== a second start"
+    set +e
+    (cd "$app" && timeout 60 wine ./QM52.exe) >/dev/null 2>&1
+    second=$?
+    set -e
+    program_check "the second start ends with 0" [ "$second" -eq 0 ]
+    program_check "one main window" [ "$(window_count '^(QM 2\.0F|t = .*|Sensor rerror!)$')" -eq 1 ]
+    program_check "the first still runs" kill -0 "$program"
+
+    echo "== unplugged and plugged in again"
+    unplug
+    program_check "window titled Sensor rerror!" eventually 20 window_titled '^Sensor rerror!$'
+    plug_in --type ds18b20 --temp 30.0
+    program_check "window titled t = 30.0 °C again" eventually 30 window_titled '^t = 30\.0 '
+    program_check "DATA\\tempC.txt +30.0'C" eventually 20 file_is "$app/DATA/tempC.txt" "+30.0'C\r\n"
+
+    echo "== F9 stops"
+    press "$window" F9
+    program_check "window titled QM 2.0F" eventually 10 window_titled '^QM 2\.0F$'
+    control "temp 22"
+    sleep 3
+    program_check "the export stays at +30.0'C" file_is "$app/DATA/tempC.txt" "+30.0'C\r\n"
+
+    echo "== closing saves QM.ini"
+    wine taskkill /im QM52.exe >/dev/null 2>&1 || true
+    set +e
+    timeout 20 sh -c "while kill -0 $program 2>/dev/null; do sleep 0.1; done"
+    set -e
+    program_check "the program has ended" eval "! kill -0 $program 2>/dev/null"
+    for line in 'PORT=1' 'AutoRun=1' 'Save=1' 'PeriodSave=1' 'HiL=30' 'LoL=-5' 'ControlT=1'; do
+        program_check "QM.ini has $line" grep -q "^$line$cr\$" "$app/QM.ini"
+    done
+    program_check "QM.ini ends its lines with CR LF" all_lines_crlf "$app/QM.ini"
+    installer_tests
+    kill "$xvfb_pid" 2>/dev/null || true
+}
+
+installer_tests() {
+    setup=$(ls "$win"/dist/QM52-*-setup.exe 2>/dev/null | head -n 1)
+    [ -n "$setup" ] || { echo "no installer to test"; return; }
+    echo "== the installer, silently"
+    drive="$WINEPREFIX/drive_c"
+    installed="$drive/Program Files/QM52"
+    wine "$setup" /S >/dev/null 2>&1
+    program_check "QM52.exe under Program Files" test -f "$installed/QM52.exe"
+    program_check "a Start-menu entry" test -f "$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/QM52.lnk"
+    (cd "$installed" && exec wine ./QM52.exe) >/dev/null 2>&1 &
+    program=$!
+    program_check "the installed copy opens its window" eventually 60 window_titled '^(QM 2\.0F|t = .*)$'
+    wine taskkill /im QM52.exe >/dev/null 2>&1 || true
+    timeout 20 sh -c "while kill -0 $program 2>/dev/null; do sleep 0.1; done" || true
+    appdata=$(find "$drive/users" -path '*/AppData/Roaming/QM52/QM.ini' | head -n 1)
+    program_check "its QM.ini in %APPDATA%\\QM52" test -n "$appdata"
+    program_check "nothing of the user's beside the installed program" test ! -e "$installed/QM.ini"
+    wine "$installed/Uninstall.exe" /S >/dev/null 2>&1
+    # The uninstaller runs a copy of itself from the temporary folder and returns at once.
+    program_check "the uninstaller removes the program" eventually 30 test ! -e "$installed/QM52.exe"
+    program_check "the user's QM.ini stays" test -f "$appdata"
+}
