@@ -31,8 +31,8 @@ BOOL WINAPI ForwardConsoleEvent(DWORD event) {
 
 }  // namespace
 
+// Until StartForwarding no bridge is registered: the handler declines and the process ends.
 SignalBridge::SignalBridge(QObject* parent) : QObject(parent) {
-    s_bridge = this;
     SetConsoleCtrlHandler(ForwardConsoleEvent, TRUE);
 }
 
@@ -40,5 +40,7 @@ SignalBridge::~SignalBridge() {
     SetConsoleCtrlHandler(ForwardConsoleEvent, FALSE);
     s_bridge = nullptr;
 }
+
+void SignalBridge::StartForwarding() { s_bridge = this; }
 
 }  // namespace qm52::platform

@@ -27,6 +27,8 @@ cmake --build "$dir" -j"$jobs" --target uartio qm52-probe qm52-reading-timing te
 if [ "$package" = yes ]; then
     qt=$(tools/windows/build-qt.sh | tail -n 1)
 else
+    # A package of an earlier build would be tested as this one's.
+    rm -rf "$dir/dist"
     qt=$(tools/windows/qt-cache.sh) || exit 0  # no Qt for Windows yet: the core only
 fi
 mosquitto=$(tools/windows/build-mosquitto.sh | tail -n 1)

@@ -3,10 +3,10 @@
 ; uninstaller. The user's QM.ini (%APPDATA%\QM52) and export files (%LOCALAPPDATA%\QM52)
 ; are the user's: the uninstaller leaves them.
 ; makensis -DVERSION=2.0 -DSOURCE=dist\QM52 -DOUTFILE=QM52-2.0-setup.exe installer.nsi
-Unicode true
+; A 64-bit installer for a 64-bit program: its registry and Program Files are the native ones.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 !include "MUI2.nsh"
-!include "x64.nsh"
 
 Name "QM52 ${VERSION}"
 OutFile "${OUTFILE}"
@@ -21,10 +21,6 @@ RequestExecutionLevel admin
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
-
-Function .onInit
-    SetRegView 64
-FunctionEnd
 
 Section "QM52"
     SetOutPath "$INSTDIR"
@@ -41,10 +37,6 @@ Section "QM52"
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
-
-Function un.onInit
-    SetRegView 64
-FunctionEnd
 
 ; Only what the installer put there goes; the user's settings and data are elsewhere.
 Section "Uninstall"

@@ -11,7 +11,7 @@ owsim_answers=0
 wine_env_cleanup() {
     exec 3>&- 2>/dev/null || true
     if [ -n "$owsim_pid" ]; then kill "$owsim_pid" 2>/dev/null || true; fi
-    wineserver -k 2>/dev/null || true
+    wineserver -k >/dev/null 2>&1 || true
 }
 
 wait_for() {  # what, test command...: polls up to 5 s

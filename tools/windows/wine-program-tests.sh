@@ -12,9 +12,9 @@ program_check() {  # what, test command...: passes or records the failure
     what=$1
     shift
     if "$@"; then
-        echo "ok: $what"
+        printf 'ok: %s\n' "$what"
     else
-        echo "FAILED: $what"
+        printf 'FAILED: %s\n' "$what"
         failed=1
     fi
 }
@@ -55,7 +55,7 @@ window_count() {  # regular expression
 }
 
 file_is() {  # path, expected text with \r\n written as in printf
-    [ -f "$1" ] && [ "$(od -An -c "$1")" = "$(printf "$2" | od -An -c)" ]
+    [ -f "$1" ] && [ "$(od -An -c "$1")" = "$(printf '%b' "$2" | od -An -c)" ]
 }
 
 # The window's picture at two moments differs while the panel blinks.
@@ -103,13 +103,13 @@ program_tests() {
     portable_copy "$app"
     control "type ds18b20"
     control "temp 21.5"
-    started=$(date +%s)
+    program_started=$(date +%s)
     (cd "$app" && exec wine ./QM52.exe) >"$work/program.out" 2>&1 &
     program=$!
 
     echo "== QM52.exe measuring from its start"
     program_check "window titled t = 21.5 °C" eventually 60 window_titled '^t = 21\.5 '
-    echo "first window after $(($(date +%s) - started)) s"
+    echo "first window after $(($(date +%s) - program_started)) s"
     program_check "DATA\\tempC.txt +21.5'C" eventually 20 file_is "$app/DATA/tempC.txt" "+21.5'C\r\n"
     program_check "DATA\\tempF.txt +70.7'F" eventually 20 file_is "$app/DATA/tempF.txt" "+70.7'F\r\n"
     window=$(xdotool search --onlyvisible --name '^t = ' | head -n 1)
@@ -164,14 +164,18 @@ installer_tests() {
     echo "== the installer, silently"
     drive="$WINEPREFIX/drive_c"
     installed="$drive/Program Files/QM52"
-    wine "$setup" /S >/dev/null 2>&1
+    program_check "the installer ends with 0" wine "$setup" /S
     program_check "QM52.exe under Program Files" test -f "$installed/QM52.exe"
     program_check "a Start-menu entry" test -f "$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/QM52.lnk"
     (cd "$installed" && exec wine ./QM52.exe) >/dev/null 2>&1 &
     program=$!
     program_check "the installed copy opens its window" eventually 60 window_titled '^(QM 2\.0F|t = .*)$'
+    # Without QM.ini the first start searches for the sensor (owsim's, found): closed once
+    # the search is over.
+    program_check "its sensor search ends" eventually 30 eval '! window_titled "^Sensor initialisation$"'
     wine taskkill /im QM52.exe >/dev/null 2>&1 || true
-    timeout 20 sh -c "while kill -0 $program 2>/dev/null; do sleep 0.1; done" || true
+    program_check "the installed copy ends when closed" \
+        timeout 20 sh -c "while kill -0 $program 2>/dev/null; do sleep 0.1; done"
     appdata=$(find "$drive/users" -path '*/AppData/Roaming/QM52/QM.ini' | head -n 1)
     program_check "its QM.ini in %APPDATA%\\QM52" test -n "$appdata"
     program_check "nothing of the user's beside the installed program" test ! -e "$installed/QM.ini"
