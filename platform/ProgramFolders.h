@@ -39,7 +39,8 @@ ProgramFolders ChooseFolders(const FolderEnvironment& environment);
 bool MakeUserFolders(const ProgramFolders& folders);
 
 // Makes ports/ in the settings folder with a README.txt that says what a comN link does,
-// where either is missing. False when it could not.
+// where either is missing. False when it could not. Nothing on Windows, whose COMn are the
+// system's ports.
 bool MakePortsFolder(const ProgramFolders& folders);
 
 }  // namespace qm52::platform

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's folders on Windows: beside QM52.exe for a portable copy, else the user's
-// %APPDATA%\QM52 (settings, ports) and %LOCALAPPDATA%\QM52 (DATA\). Paths are UTF-8.
+// %APPDATA%\QM52 (settings) and %LOCALAPPDATA%\QM52 (DATA\). Paths are UTF-8.
 #include <windows.h>
 
 #include <algorithm>
@@ -114,5 +114,8 @@ bool MakeUserFolders(const ProgramFolders& folders) {
     if (folders.portable) return true;
     return MakeFolder(folders.settings) && MakeFolder(folders.data);
 }
+
+// COM1..COM4 are Windows' own ports: no ports/ folder of links to explain.
+bool MakePortsFolder(const ProgramFolders&) { return true; }
 
 }  // namespace qm52::platform

@@ -170,8 +170,10 @@ installer_tests() {
     (cd "$installed" && exec wine ./QM52.exe) >/dev/null 2>&1 &
     program=$!
     program_check "the installed copy opens its window" eventually 60 window_titled '^(QM 2\.0F|t = .*)$'
-    # Without QM.ini the first start searches for the sensor (owsim's, found): closed once
-    # the search is over.
+    # Without QM.ini the first start searches for the sensor (owsim's, found) in a dialog
+    # that opens over the window; a close request waits until the search is over, since the
+    # window takes none while the dialog blocks it.
+    program_check "its sensor search opens" eventually 30 window_titled '^Sensor initialisation$'
     program_check "its sensor search ends" eventually 30 eval '! window_titled "^Sensor initialisation$"'
     wine taskkill /im QM52.exe >/dev/null 2>&1 || true
     program_check "the installed copy ends when closed" \
