@@ -8,6 +8,7 @@
 #include "display/Display.h"
 #include "display/PaintBox.h"
 #include "notify/DesktopSettings.h"
+#include "notify/Notifier.h"
 #include "notify/TrayIcon.h"
 #include "notify/TrayStatus.h"
 #include "shell/MainWindow.h"
