@@ -74,11 +74,19 @@ press() {  # window id, key
     xdotool key --clearmodifiers "$2"
 }
 
-# The portable copy: the package folder with its own QM.ini (CR LF, as Windows writes it).
+# The portable copy: the package folder with its own QM.ini (CR LF, as Windows writes it),
+# the Prometheus endpoint on a port of this run.
+metrics_port=$((20000 + $$ % 20000))
 portable_copy() {  # folder
     cp -r "$win/dist/QM52" "$1"
-    printf '[GENERAL]\r\nAutoRun=1\r\nPORT=1\r\nControlT=1\r\nSignalUse=1\r\n[LEVELS]\r\nLoL=-5\r\nHiL=30\r\n[DATA]\r\nSave=1\r\nPeriodSave=1\r\n' \
-        >"$1/QM.ini"
+    printf '[GENERAL]\r\nAutoRun=1\r\nPORT=1\r\nControlT=1\r\nSignalUse=1\r\n[LEVELS]\r\nLoL=-5\r\nHiL=30\r\n[DATA]\r\nSave=1\r\nPeriodSave=1\r\n[PROMETHEUS]\r\nEnabled=1\r\nAddress=127.0.0.1\r\nPort=%s\r\n' \
+        "$metrics_port" >"$1/QM.ini"
+}
+
+metrics_say() {  # value: /metrics gives the sensor's temperature as that value
+    curl -sf --max-time 5 "http://127.0.0.1:$metrics_port/metrics" >"$work/metrics" &&
+        grep -q "^qm52_temperature_celsius{sensor=\"DS18B20\",serial=\"[0-9A-F]*\"} $1\$" \
+            "$work/metrics"
 }
 
 # Unplugged: owsim ends and COM1's device goes; plugged in: a new owsim behind COM1.
@@ -112,6 +120,7 @@ program_tests() {
     echo "first window after $(($(date +%s) - program_started)) s"
     program_check "DATA\\tempC.txt +21.5'C" eventually 20 file_is "$app/DATA/tempC.txt" "+21.5'C\r\n"
     program_check "DATA\\tempF.txt +70.7'F" eventually 20 file_is "$app/DATA/tempF.txt" "+70.7'F\r\n"
+    program_check "GET /metrics gives 21.5" eventually 10 metrics_say 21.5
     window=$(xdotool search --onlyvisible --name '^t = ' | head -n 1)
 
     control "temp 35"
