@@ -7,8 +7,9 @@
 # as a check that the group and the command exist. ./tools/test.sh is the command that runs
 # this test, so it is not run again. The window opens on an Xvfb of the test's own. No real
 # serial line of the machine is ever opened: before the first start build/ports/ links
-# COM1 to COM4 to paths that do not exist, and the README's example link to /dev/ttyUSB0 is
-# listed only where there is no such device.
+# COM1 to COM4 to paths that do not exist (the program would otherwise take the machine's
+# lines for them), and every link the README makes leads to an owsim: the converter of its
+# /dev/ttyUSB0 example is one.
 # Usage: readme_test.sh SOURCE_DIR
 set -eu
 source=$(cd "$1" && pwd)
@@ -17,9 +18,9 @@ build_patience=3600
 
 git -C "$source" rev-parse --git-dir >/dev/null 2>&1 || { echo "not a git checkout"; exit 77; }
 work=$(mktemp -d)
-xvfb="" program="" sim=""
+xvfb="" program="" sim="" converter=""
 cleanup() {
-    for pid in $program $sim $xvfb; do kill -9 "$pid" 2>/dev/null || true; done
+    for pid in $program $sim $converter $xvfb; do kill -9 "$pid" 2>/dev/null || true; done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -106,6 +107,12 @@ window_appears() {  # pid, seconds
         waited=$((waited + 1))
     done
 }
+titled() {  # pid, title pattern
+    xdotool search --onlyvisible --pid "$1" --name "$2" >/dev/null 2>&1
+}
+only_main_window() {  # pid: no dialog of it is shown
+    [ "$(xdotool search --onlyvisible --pid "$1" --name . 2>/dev/null | wc -l)" -eq 1 ]
+}
 end_with_ctrl_q() {  # pid
     window=$(window_of "$1")
     xdotool windowfocus --sync "$window" key ctrl+q
@@ -121,7 +128,9 @@ for n in 1 2 3 4; do ln -s "$work/no-such-port-$n" "build/ports/com$n"; done
 program=$!
 window_appears "$program" "$build_patience" || { cat "$work/run.log" >&2; exit 1; }
 grep -q 'com1' build/ports/README.txt || fail "no build/ports/README.txt"
-[ ! -e build/test_bus_probe ] || fail "run.sh built the tests"
+tests=$(find build -name CMakeFiles -prune -o -type f -perm -u+x \( -name 'test_*' -o -name '*Test' \) -print)
+[ -z "$tests" ] || fail "run.sh built tests: $tests"
+[ -x build/owsim ] && [ -x build/qm52-probe ] || fail "run.sh did not build owsim and qm52-probe"
 kill -TERM "$program"
 wait_end "$program" || fail "exit status $? after SIGTERM"
 program=""
@@ -142,12 +151,20 @@ set -- ./build/qm52_*.deb
 [ -f "$1" ] || fail "no package"
 apt-get install --simulate "$@" >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt"; }
 
-ln -sfn /dev/ttyUSB0 build/ports/com1
+# The converter plugged in: an owsim in place of /dev/ttyUSB0.
+./build/owsim --ignore-stdin --type ds18s20 >"$work/converter.out" &
+converter=$!
+wait_for "$patience" "terminal from the converter's owsim" test -s "$work/converter.out"
+usb=$(head -1 "$work/converter.out")
+case $usb in /dev/pts/*) ;; *) fail "owsim printed $usb" ;; esac
+ln -sfn "$usb" build/ports/com1
 getent group dialout >/dev/null && command -v adduser >/dev/null || fail "no dialout or adduser"
-if [ ! -e /dev/ttyUSB0 ]; then
-    ./build/qm52-probe --list | grep -q '^COM1	/dev/ttyUSB0	not accessible' ||
-        fail "qm52-probe --list"
-fi
+list=$(./build/qm52-probe --list) || fail "qm52-probe --list: exit status $?"
+echo "$list" | grep -qx "COM1	${usb#/dev/}	accessible" || fail "qm52-probe --list: $list"
+echo "$list" | grep -qx "COM2	$work/no-such-port-2	not accessible: .*" || fail "qm52-probe --list: $list"
+kill "$converter"
+wait_end "$converter" || true
+converter=""
 
 # owsim, fed from a pipe as from a terminal; its first line is the terminal to link.
 mkfifo "$work/owsim.in"
@@ -162,23 +179,21 @@ ln -sfn "$pts" build/ports/com1
 ./build/QM52 &
 program=$!
 window_appears "$program" "$patience"
+# The start-up's search shows its own window; Start is for the main window alone.
+wait_for "$patience" "end of the start-up's search" only_main_window "$program"
 xdotool windowfocus --sync "$(window_of "$program")" key F9  # Start
+wait_for "$patience" "measurement after Start" titled "$program" '^t = 21\.5 .C$'
 owsim_says() {  # command: owsim's answer
-    echo "$1" >&3
     lines=$(wc -l <"$work/owsim.out")
+    echo "$1" >&3
     wait_for "$patience" "answer to $1" sh -c "[ \$(wc -l <'$work/owsim.out') -gt $lines ]"
     tail -1 "$work/owsim.out"
 }
-reads() { owsim_says stats | sed -n 's/.* reads=\([0-9]*\).*/\1/p'; }
-# Measuring reads the sensor once a second; the start-up's checks read it once at most.
-first=$(reads) waited=0
-until [ "$(reads)" -ge $((first + 3)) ]; do
-    [ "$waited" -lt "$patience" ] || fail "no measurement after Start"
-    sleep 1
-    waited=$((waited + 1))
-done
-for command in "temp -3.25" "fault empty" "fault none"; do
+# What the README says each command does, in the window's title.
+for step in "temp -3.25|^t = -3\.3 .C$" "fault empty|^Sensor rerror!$" "fault none|^t = -3\.3 .C$"; do
+    command=${step%%|*}
     [ "$(owsim_says "$command")" = ok ] || fail "owsim: $command"
+    wait_for "$patience" "title ${step#*|} after $command" titled "$program" "${step#*|}"
 done
 end_with_ctrl_q "$program"
 program=""
