@@ -4,7 +4,7 @@ set -eu
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 
-PACKAGES="build-essential cmake pkg-config clang libclang-rt-14-dev
+PACKAGES="build-essential cmake ccache pkg-config clang libclang-rt-14-dev
 qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl1-mesa-dev
 libgtest-dev libgmock-dev libbenchmark-dev libsimpleini-dev
 fonts-liberation digitemp xvfb xdotool x11-utils imagemagick locales time python3

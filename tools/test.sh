@@ -10,6 +10,15 @@ cd "$(dirname "$0")/.."
 ./tools/install-deps.sh
 jobs=$(nproc)
 logs=$(mktemp -d)
+# A compiler cache spares a run the objects an earlier one compiled, in this checkout or in
+# another (CI's clean clones, the README test's copy): paths count from the checkout, and
+# the folder an object was compiled in is no part of its key.
+launcher=""
+if command -v ccache >/dev/null; then
+    launcher="-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+    CCACHE_DIR=${CCACHE_DIR:-$(ccache -k cache_dir)}
+    export CCACHE_DIR CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+fi
 builder=""
 # A run that stops early ends the background builds too, down to the last compiler.
 kill_tree() {  # pid: the parent first, so that it starts nothing new
@@ -22,7 +31,8 @@ trap '[ -z "$builder" ] || kill_tree "$builder"; rm -rf "$logs"' EXIT
 configure_and_build() {  # folder, extra cmake arguments...
     dir=$1
     shift
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    # shellcheck disable=SC2086
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo $launcher "$@" >/dev/null
     cmake --build "$dir" -j"$jobs"
 }
 # Tests that drive the simulator or the real program through a pseudo-terminal and Xvfb

@@ -68,13 +68,15 @@ mkdir "$clone"
 git -C "$source" ls-files -z | (cd "$source" && tar --null -T - -cf -) | tar -xf - -C "$clone"
 cd "$clone"
 
+# The compiler cache the test command fills (tools/test.sh) spares the clean copy the work of
+# compiling the same sources again; the cache stays where it is when HOME changes below.
+if command -v ccache >/dev/null; then
+    CCACHE_DIR=${CCACHE_DIR:-$(ccache -k cache_dir)}
+    export CCACHE_DIR CCACHE_BASEDIR="$clone" CCACHE_NOHASHDIR=true
+    export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
+fi
 mkdir -m 700 "$work/runtime" "$work/home"
 export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home"
-# The compiler cache of the calling build, when it has one, spares the clean copy the work.
-if command -v ccache >/dev/null && [ -n "${CCACHE_DIR:-}" ]; then
-    export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
-    export CCACHE_BASEDIR="$work"
-fi
 exec 4>"$work/displayfd"
 Xvfb -displayfd 4 -nolisten tcp -screen 0 1024x768x24 >/dev/null 2>&1 &
 xvfb=$!
