@@ -18,6 +18,9 @@ void InstallSubstitutes() {
     static const bool installed = [] {
         QFont::insertSubstitution(QStringLiteral("MS Sans Serif"),
                                   QStringLiteral("Liberation Sans"));
+        // Where Arial is missing (Wine, a stripped Windows) its metric twin from fonts/,
+        // not the system's fallback face, which may be a serif one.
+        QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
         return true;
     }();
     (void)installed;
@@ -39,6 +42,7 @@ QFont DefaultFont() {
 }
 
 QFont PanelFont(int points) {
+    InstallSubstitutes();
     QFont font(QStringLiteral("Arial"));
     font.setBold(true);
     if (points > 0) font.setPixelSize(PointsToPixels(points));
