@@ -164,7 +164,47 @@ program_tests() {
     done
     program_check "QM.ini ends its lines with CR LF" all_lines_crlf "$app/QM.ini"
     installer_tests
+    screenshot_tests
     kill "$xvfb_pid" 2>/dev/null || true
+}
+
+# A window's picture once it shows the program at rest (AutoRun off, QM.ini beside it).
+rest_picture() {  # picture file, command...
+    picture=$1
+    shift
+    "$@" >/dev/null 2>&1 &
+    shown=$!
+    if eventually 60 window_titled '^QM 2\.0F$'; then
+        sleep 3  # past the start's first paint
+        import -window "$(xdotool search --onlyvisible --name '^QM 2\.0F$' | head -n 1)" \
+            "$picture" 2>/dev/null
+    fi
+    kill "$shown" 2>/dev/null || true
+    wine taskkill /im QM52.exe >/dev/null 2>&1 || true
+    timeout 20 sh -c "while kill -0 $shown 2>/dev/null; do sleep 0.1; done" || true
+}
+
+# The graph is drawn by the program itself, so both systems must give the same pixels: a
+# piece of its plot from the Windows window is found unchanged in the Linux one (the menu
+# bars differ in height; text is left out, each system rasterises its own).
+screenshot_tests() {
+    echo "== the same pixels as the Linux program"
+    at_rest="$work/at-rest"
+    mkdir -p "$at_rest/linux/ports" "$at_rest/runtime"
+    chmod 700 "$at_rest/runtime"
+    cp "$linux/QM52" "$linux/libuartio.so" "$at_rest/linux/"
+    ln -s "$pty" "$at_rest/linux/ports/com1"
+    cp -r "$win/dist/QM52" "$at_rest/windows"
+    for copy in linux windows; do
+        printf '[GENERAL]\r\nAutoRun=0\r\nPORT=1\r\n' >"$at_rest/$copy/QM.ini"
+    done
+    XDG_RUNTIME_DIR="$at_rest/runtime" rest_picture "$at_rest/linux.png" "$at_rest/linux/QM52"
+    (cd "$at_rest/windows" && rest_picture "$at_rest/windows.png" wine ./QM52.exe)
+    program_check "both windows pictured" test -s "$at_rest/linux.png" -a -s "$at_rest/windows.png"
+    convert "$at_rest/windows.png" -crop 540x80+67+38 +repage "$at_rest/plot.png" 2>/dev/null
+    program_check "the Windows plot found unchanged in the Linux window" sh -c \
+        "compare -metric AE -subimage-search '$at_rest/linux.png' '$at_rest/plot.png' null: 2>&1 |
+            grep -q '^0 '"
 }
 
 installer_tests() {
