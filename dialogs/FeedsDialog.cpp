@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 
 #include "display/Fonts.h"
-#include "feeds/FeedService.h"
 #include "feeds/PasswordFile.h"
+#include "feeds/qt/FeedService.h"
 #include "widgets/KeyFilter.h"
 
 namespace qm52::dialogs {

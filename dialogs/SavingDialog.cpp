@@ -17,7 +17,7 @@
 #include "measure/DataFiles.h"
 #include "measure/ExportHandOver.h"
 #include "measure/ProgramState.h"
-#include "platform/GuiCall.h"
+#include "platform/qt/GuiCall.h"
 #include "widgets/KeyFilter.h"
 #include "widgets/UpDown.h"
 

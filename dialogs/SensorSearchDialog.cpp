@@ -8,8 +8,8 @@
 #include "bus/SensorSearch.h"
 #include "measure/ProgramState.h"
 #include "measure/SensorPort.h"
-#include "platform/GuiCall.h"
 #include "platform/Tick.h"
+#include "platform/qt/GuiCall.h"
 
 namespace qm52::dialogs {
 

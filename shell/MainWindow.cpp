@@ -18,7 +18,7 @@
 #include "display/Resources.h"
 #include "display/ValuePanel.h"
 #include "notify/Notifier.h"
-#include "notify/TrayIcon.h"
+#include "notify/qt/TrayIcon.h"
 #include "shell/FeedState.h"
 #include "widgets/Panel.h"
 
@@ -130,7 +130,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-WindowSettings MainWindow::CurrentWindowSettings() const {
+settings::WindowSettings MainWindow::CurrentWindowSettings() const {
     return {ControlT->isChecked(), AutoScale->isChecked(), display::ValuePanel.FontColor};
 }
 

@@ -11,13 +11,13 @@
 
 #include "dialogs/PortErrorBox.h"
 #include "display/AlarmSound.h"
-#include "feeds/FeedService.h"
+#include "feeds/qt/FeedService.h"
 #include "measure/Guarded.h"
 #include "measure/ProgramState.h"
 #include "measure/SamplingCycle.h"
 #include "notify/Notices.h"
+#include "settings/Settings.h"
 #include "shell/LimitEdit.h"
-#include "shell/Settings.h"
 #include "widgets/UpDown.h"
 
 class QAction;
@@ -245,7 +245,7 @@ class MainWindow : public QMainWindow {
     static void RunCloseStep(bool sessionEnd, const std::function<void()>& step);
     // After an abandoned close: what a Stop leaves; a port closed by then is forgotten.
     void ReturnToIdle(bool portClosed);
-    WindowSettings CurrentWindowSettings() const;
+    settings::WindowSettings CurrentWindowSettings() const;
     void ShowFrame(const display::DisplayFrame& frame);
     // After each display update: notices of an alarm's start, a failure or a recovery (to
     // the notifier when notifications are on, and always to assistive technology), and the

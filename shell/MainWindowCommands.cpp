@@ -17,13 +17,13 @@
 #include "display/Alarm.h"
 #include "display/ValuePanel.h"
 #include "measure/DataFiles.h"
-#include "measure/ReadTemp.h"
 #include "measure/TempFormat.h"
-#include "notify/TrayIcon.h"
-#include "platform/GuiCall.h"
+#include "measure/qt/ReadTemp.h"
+#include "notify/qt/TrayIcon.h"
 #include "platform/ProgramFolders.h"
+#include "platform/qt/GuiCall.h"
+#include "settings/Settings.h"
 #include "shell/MainWindow.h"
-#include "shell/Settings.h"
 #include "shell/SettingsInformationRecord.h"
 
 namespace qm52::shell {
@@ -59,7 +59,7 @@ void MainWindow::FormCreate() {
     measure::SettingsFolder = folders.settings;
     measure::DataHome = folders.data;
 
-    const WindowSettings loaded = LoadSettings();
+    const settings::WindowSettings loaded = settings::LoadSettings();
     ControlT->setChecked(loaded.ControlT);
     AutoScale->setChecked(loaded.AutoScale);
     display::SetPanelFontColor(loaded.TempValueColor);
@@ -261,7 +261,7 @@ bool MainWindow::FormClose() {
         bus::CloseSensorLine();
         portClosed = true;
         if (measure::OpenPort == 0) measure::OpenPort = measure::Port;
-        RunCloseStep(sessionEnd, [this] { SaveSettings(CurrentWindowSettings()); });
+        RunCloseStep(sessionEnd, [this] { settings::SaveSettings(CurrentWindowSettings()); });
     } catch (const std::exception& error) {
         QMessageBox::critical(this, windowTitle(), QString::fromStdString(error.what()));
         ReturnToIdle(portClosed);

@@ -9,11 +9,11 @@
 #include "display/PaintBox.h"
 #include "notify/DesktopSettings.h"
 #include "notify/Notifier.h"
-#include "notify/TrayIcon.h"
+#include "notify/qt/TrayIcon.h"
 #include "notify/TrayStatus.h"
 #include "shell/MainWindow.h"
 #ifndef Q_OS_WIN
-#include "notify/DBusNotifier.h"
+#include "notify/qt/DBusNotifier.h"
 #endif
 
 namespace qm52::shell {

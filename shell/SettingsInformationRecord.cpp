@@ -5,7 +5,7 @@
 #include <array>
 
 #include "dialogs/AboutText.h"
-#include "shell/SettingsError.h"
+#include "settings/SettingsError.h"
 
 namespace qm52::shell {
 
@@ -37,8 +37,8 @@ void WriteInformationRecord() {
     // QSettings stores all values in one write, so a failure means none of them was stored.
     record.sync();
     if (record.status() != QSettings::NoError) {
-        throw SettingsWriteError(std::string("Failed to set data for '") + Record.front().name +
-                                 "'");
+        throw settings::SettingsWriteError(std::string("Failed to set data for '") +
+                                           Record.front().name + "'");
     }
 }
 

@@ -4,8 +4,8 @@
 
 namespace qm52::shell {
 
-// Writes the six values in their order. Throws SettingsWriteError ("Failed to set data for"
-// and the first value not stored) when the record cannot be written.
+// Writes the six values in their order. Throws settings::SettingsWriteError ("Failed to set data
+// for" and the first value not stored) when the record cannot be written.
 void WriteInformationRecord();
 
 }  // namespace qm52::shell

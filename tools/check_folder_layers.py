@@ -1,23 +1,36 @@
 #!/usr/bin/env python3
-"""Fails when the program's folders include each other in a cycle.
+"""Fails when the program's folders break their layering.
 
 Each folder is a library that may use only the folders below it. CMake refuses a cycle of
 links (tools/Layers.cmake), but a header is found through the source root by every library,
 so an include alone could still reach upwards; this check reads the includes themselves.
+It also fails when the Qt-free part of a folder (everything outside its qt/ subfolder)
+includes a Qt header or a qt/ header, and when a folder above the bus includes the serial
+port's interface: the bus alone opens, purges, sets up and closes the port.
 """
 import pathlib
 import re
 import sys
 
-FOLDERS = ["platform", "uartio", "bus", "measure", "feeds", "notify", "shell", "assets",
+FOLDERS = ["platform", "uartio", "bus", "measure", "feeds", "notify", "settings", "shell", "assets",
            "display", "widgets", "dialogs"]
+# Folders whose libraries build without Qt, apart from their qt/ subfolder.
+QT_FREE = ["platform", "uartio", "bus", "measure", "feeds", "notify", "settings"]
+# Only these folders may include the serial port's C interface.
+SERIAL_PORT_USERS = ["uartio", "bus"]
+SERIAL_PORT_HEADERS = ["uartio/uartio.h", "uartio/LastError.h"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z]+)/', re.M)
+ANY_INCLUDE = re.compile(r'^\s*#\s*include\s+([<"])([^>"]+)[>"]', re.M)
+
+
+def sources(root, name):
+    return sorted(p for p in (root / name).rglob("*.[ch]*") if p.suffix in (".h", ".cpp", ".c"))
 
 
 def folder_graph(root):
     graph = {name: set() for name in FOLDERS}
     for name in FOLDERS:
-        for source in (root / name).glob("*.[ch]*"):
+        for source in sources(root, name):
             for used in INCLUDE.findall(source.read_text(encoding="utf-8", errors="replace")):
                 if used in graph and used != name:
                     graph[name].add(used)
@@ -47,13 +60,34 @@ def find_cycle(graph):
     return None
 
 
+def rule_breaks(root):
+    """Each include that breaks the Qt-free or the serial-port rule, as a line of text."""
+    breaks = []
+    for name in FOLDERS:
+        for source in sources(root, name):
+            relative = source.relative_to(root)
+            qt_part = "qt" in relative.parts[1:-1]
+            text = source.read_text(encoding="utf-8", errors="replace")
+            for bracket, header in ANY_INCLUDE.findall(text):
+                if name in QT_FREE and not qt_part:
+                    if (bracket == "<" and re.match(r"Q[A-Za-z]", header)) or "/qt/" in header:
+                        breaks.append(f"{relative}: Qt-free code includes {header}")
+                if name not in SERIAL_PORT_USERS and header in SERIAL_PORT_HEADERS:
+                    breaks.append(f"{relative}: only the bus uses the serial port, not {header}")
+    return breaks
+
+
 def main():
     root = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else pathlib.Path(__file__).parents[1]
+    failed = False
     cycle = find_cycle(folder_graph(root))
     if cycle:
         print("folder cycle: " + " -> ".join(cycle), file=sys.stderr)
-        return 1
-    return 0
+        failed = True
+    for line in rule_breaks(root):
+        print(line, file=sys.stderr)
+        failed = True
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

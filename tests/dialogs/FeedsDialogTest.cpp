@@ -15,7 +15,7 @@
 
 #include "dialogs/FeedsDialog.h"
 #include "feeds/FeedRules.h"
-#include "feeds/FeedService.h"
+#include "feeds/qt/FeedService.h"
 #include "tests/support/ProgramStateReset.h"
 #include "tests/support/TestPaths.h"
 

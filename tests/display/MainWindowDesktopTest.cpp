@@ -18,7 +18,7 @@
 #include "display/PaintBox.h"
 #include "notify/DesktopSettings.h"
 #include "notify/Notifier.h"
-#include "notify/TrayIcon.h"
+#include "notify/qt/TrayIcon.h"
 #include "shell/MainWindow.h"
 #include "tests/display/DisplayFixture.h"
 #include "widgets/Panel.h"

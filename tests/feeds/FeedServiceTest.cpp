@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "feeds/FeedRules.h"
-#include "feeds/FeedService.h"
+#include "feeds/qt/FeedService.h"
 #include "tests/feeds/FeedServers.h"
 #include "tests/support/ProgramStateReset.h"
 

@@ -6,8 +6,8 @@
 
 #include "feeds/FeedRules.h"
 #include "feeds/FeedSettings.h"
-#include "shell/FeedSettingsIni.h"
-#include "shell/IniFile.h"
+#include "settings/FeedSettingsIni.h"
+#include "settings/IniFile.h"
 
 namespace qm52::feeds {
 namespace {
@@ -122,9 +122,9 @@ class FeedSettingsIniTest : public testing::Test {
     void TearDown() override { Feeds = FeedSettings{}; }
 
     static std::string LoadAndStore(const std::string& text) {
-        shell::IniFile file(text);
-        shell::LoadFeedSettings(file);
-        shell::StoreFeedSettings(file);
+        settings::IniFile file(text);
+        settings::LoadFeedSettings(file);
+        settings::StoreFeedSettings(file);
         return file.Text();
     }
 };
@@ -200,9 +200,9 @@ TEST_F(FeedSettingsIniTest, UnusableValuesAreKeptAndReportedInsteadOfReplaced) {
 }
 
 TEST_F(FeedSettingsIniTest, ChangedSettingsAddTheirSection) {
-    shell::IniFile file("[GENERAL]\r\nAutoRun=0\r\n");
+    settings::IniFile file("[GENERAL]\r\nAutoRun=0\r\n");
     Feeds.Mqtt.Enabled = true;
-    shell::StoreFeedSettings(file);
+    settings::StoreFeedSettings(file);
     EXPECT_EQ(file.Text(),
               "[GENERAL]\r\nAutoRun=0\r\n[MQTT]\r\nEnabled=1\r\nHost=localhost\r\nPort=1883\r\n"
               "User=\r\nPasswordFile=\r\nPrefix=qm52\r\n");

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "feeds/HttpExchange.h"
-#include "feeds/MetricsServer.h"
+#include "feeds/qt/MetricsServer.h"
 #include "tests/e2e/E2eSupport.h"
 #include "tests/feeds/FeedServers.h"
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "feeds/MqttPublisher.h"
+#include "feeds/qt/MqttPublisher.h"
 #include "tests/e2e/E2eSupport.h"
 #include "tests/feeds/FeedServers.h"
 #include "tests/support/TestPaths.h"

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "measure/ProgramState.h"
-#include "shell/IniFile.h"
-#include "shell/IniNumbers.h"
-#include "shell/Settings.h"
+#include "settings/IniFile.h"
+#include "settings/IniNumbers.h"
+#include "settings/Settings.h"
 
 namespace {
 
@@ -33,10 +33,10 @@ void RequireValidSettings() {
 
 // Loads the text, checks the repairs, and returns the text a save makes of it.
 std::string LoadAndStore(const std::string& text, char separator) {
-    shell::IniFile file(text);
-    const shell::WindowSettings window = shell::LoadSettingsFrom(file, separator);
+    settings::IniFile file(text);
+    const settings::WindowSettings window = settings::LoadSettingsFrom(file, separator);
     RequireValidSettings();
-    shell::StoreSettings(file, window, separator);
+    settings::StoreSettings(file, window, separator);
     return file.Text();
 }
 
@@ -47,19 +47,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char separator = size > 0 && (data[0] & 1) != 0 ? ',' : '.';
 
     // Reading keeps every byte: a file nobody writes to comes out as it went in.
-    Require(shell::IniFile(input).Text() == input);
+    Require(settings::IniFile(input).Text() == input);
 
     const std::string first = LoadAndStore(input, separator);
     const std::string second = LoadAndStore(first, separator);
     Require(LoadAndStore(second, separator) == second);
 
     // A number that converts comes back from its own text unchanged.
-    if (const auto real = shell::ParseIniReal(input, separator)) {
-        const std::string text = shell::FormatIniReal(*real, separator);
-        Require(shell::FormatIniReal(*shell::ParseIniReal(text, separator), separator) == text);
+    if (const auto real = settings::ParseIniReal(input, separator)) {
+        const std::string text = settings::FormatIniReal(*real, separator);
+        Require(settings::FormatIniReal(*settings::ParseIniReal(text, separator), separator) ==
+                text);
     }
-    if (const auto integer = shell::ParseIniInteger(input)) {
-        Require(shell::ParseIniInteger(std::to_string(*integer)) == integer);
+    if (const auto integer = settings::ParseIniInteger(input)) {
+        Require(settings::ParseIniInteger(std::to_string(*integer)) == integer);
     }
     // Each run ends with no memory held, or libFuzzer runs its leak scan after every input.
     std::string().swap(measure::FileSave);

@@ -10,7 +10,7 @@
 
 #include "measure/ExportHandOver.h"
 #include "measure/ProgramState.h"
-#include "platform/GuiCall.h"
+#include "platform/qt/GuiCall.h"
 #include "tests/support/ProgramStateReset.h"
 
 namespace qm52::measure {

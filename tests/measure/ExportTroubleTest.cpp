@@ -8,7 +8,7 @@
 #include <QMessageBox>
 #include <QWidget>
 
-#include "measure/ExportFailureBox.h"
+#include "measure/qt/ExportFailureBox.h"
 
 namespace qm52::measure {
 namespace {

@@ -14,7 +14,7 @@
 #include <functional>
 #include <vector>
 
-#include "notify/DBusNotifier.h"
+#include "notify/qt/DBusNotifier.h"
 
 namespace qm52::notify {
 namespace {

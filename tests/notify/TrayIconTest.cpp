@@ -5,7 +5,7 @@
 #include <QImage>
 
 #include "display/Resources.h"
-#include "notify/TrayIcon.h"
+#include "notify/qt/TrayIcon.h"
 
 namespace qm52::notify {
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "dialogs/AboutText.h"
-#include "shell/SettingsError.h"
+#include "settings/SettingsError.h"
 #include "shell/SettingsInformationRecord.h"
 #include "tests/support/TestPaths.h"
 
@@ -68,7 +68,7 @@ TEST_F(InformationRecordTest, ARecordThatCannotBeWrittenRaisesTheError) {
     try {
         WriteInformationRecord();
         FAIL() << "no error";
-    } catch (const SettingsWriteError& e) {
+    } catch (const settings::SettingsWriteError& e) {
         EXPECT_STREQ(e.what(), "Failed to set data for 'Reautor'");
     }
 }

@@ -1,0 +1,86 @@
+#include "settings/FeedSettingsIni.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "feeds/FeedRules.h"
+#include "feeds/FeedSettings.h"
+
+namespace qm52::settings {
+
+namespace {
+
+constexpr std::string_view Prometheus = "PROMETHEUS";
+constexpr std::string_view Mqtt = "MQTT";
+constexpr std::array<std::string_view, 3> PrometheusKeys = {"Enabled", "Address", "Port"};
+constexpr std::array<std::string_view, 6> MqttKeys = {"Enabled", "User",         "Port",
+                                                      "Host",    "PasswordFile", "Prefix"};
+
+template <std::size_t N>
+bool HasAnyKey(const IniFile& file, std::string_view section,
+               const std::array<std::string_view, N>& keys) {
+    for (std::string_view key : keys)
+        if (file.ReadValue(section, key)) return true;
+    return false;
+}
+
+// A key whose value was rejected at the load keeps the file's text until the dialog sets one.
+bool Rejected(feeds::FeedField field) {
+    const auto& rejected = feeds::Feeds.Rejected;
+    return std::any_of(rejected.begin(), rejected.end(),
+                       [field](const feeds::RejectedValue& r) { return r.Field == field; });
+}
+
+void WriteString(IniFile& file, std::string_view section, std::string_view key,
+                 feeds::FeedField field, const std::string& value) {
+    if (!Rejected(field)) file.WriteString(section, key, value);
+}
+
+void WritePort(IniFile& file, std::string_view section, feeds::FeedField field,
+               std::uint16_t port) {
+    if (!Rejected(field)) file.WriteInteger(section, "Port", port);
+}
+
+}  // namespace
+
+void LoadFeedSettings(const IniFile& file) {
+    const feeds::FeedForm defaults = feeds::FormOf(feeds::FeedSettings{});
+    const auto text = [&file](std::string_view section, std::string_view key,
+                              const std::string& fallback) {
+        return file.ReadString(section, key, fallback);
+    };
+    feeds::FeedForm texts;
+    texts.MetricsEnabled = file.ReadBool(Prometheus, "Enabled", defaults.MetricsEnabled);
+    texts.MetricsAddress = text(Prometheus, "Address", defaults.MetricsAddress);
+    texts.MetricsPort = text(Prometheus, "Port", defaults.MetricsPort);
+    texts.MqttEnabled = file.ReadBool(Mqtt, "Enabled", defaults.MqttEnabled);
+    texts.MqttHost = text(Mqtt, "Host", defaults.MqttHost);
+    texts.MqttPort = text(Mqtt, "Port", defaults.MqttPort);
+    texts.MqttUser = text(Mqtt, "User", defaults.MqttUser);
+    texts.PasswordFile = text(Mqtt, "PasswordFile", defaults.PasswordFile);
+    texts.Prefix = text(Mqtt, "Prefix", defaults.Prefix);
+    feeds::Feeds = feeds::SettingsFromFile(texts);
+}
+
+void StoreFeedSettings(IniFile& file) {
+    using feeds::FeedField;
+    const feeds::FeedSettings defaults;
+    const feeds::PrometheusSettings& prometheus = feeds::Feeds.Prometheus;
+    if (prometheus != defaults.Prometheus || HasAnyKey(file, Prometheus, PrometheusKeys)) {
+        file.WriteBool(Prometheus, "Enabled", prometheus.Enabled);
+        WriteString(file, Prometheus, "Address", FeedField::MetricsAddress, prometheus.Address);
+        WritePort(file, Prometheus, FeedField::MetricsPort, prometheus.Port);
+    }
+    const feeds::MqttSettings& mqtt = feeds::Feeds.Mqtt;
+    if (mqtt != defaults.Mqtt || HasAnyKey(file, Mqtt, MqttKeys)) {
+        file.WriteBool(Mqtt, "Enabled", mqtt.Enabled);
+        WriteString(file, Mqtt, "Host", FeedField::MqttHost, mqtt.Host);
+        WritePort(file, Mqtt, FeedField::MqttPort, mqtt.Port);
+        WriteString(file, Mqtt, "User", FeedField::MqttUser, mqtt.User);
+        WriteString(file, Mqtt, "PasswordFile", FeedField::PasswordFile, mqtt.PasswordFile);
+        WriteString(file, Mqtt, "Prefix", FeedField::Prefix, mqtt.Prefix);
+    }
+}
+
+}  // namespace qm52::settings

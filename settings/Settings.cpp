@@ -1,0 +1,156 @@
+#include "settings/Settings.h"
+
+#include "platform/FileReplacement.h"
+#include "settings/DesktopSettingsIni.h"
+#include "settings/FeedSettingsIni.h"
+#include "settings/IniNumbers.h"
+#include "settings/SettingsError.h"
+#include "settings/SettingsValidation.h"
+
+namespace qm52::settings {
+
+namespace {
+
+using measure::Colour;
+
+constexpr const char* FileName = "QM.ini";
+
+constexpr std::string_view General = "GENERAL";
+constexpr std::string_view Colors = "COLORS";
+constexpr std::string_view Limits = "LIMITS";
+constexpr std::string_view Levels = "LEVELS";
+constexpr std::string_view Data = "DATA";
+
+// Defaults of the keys a file lacks.
+constexpr bool DefaultSignalUse = true;
+constexpr bool DefaultControlT = true;
+constexpr bool DefaultAutoScale = true;
+constexpr bool DefaultAutoRun = false;
+constexpr std::int32_t DefaultPort = 1;
+constexpr Colour DefaultTempColor = 0x000080FF;       // orange
+constexpr Colour DefaultTempValueColor = 0x00000000;  // black
+constexpr Colour DefaultNormalColor = 0x00C4FFC4;     // pale green
+constexpr Colour DefaultStopColor = 0x00E7CEFF;       // pale pink
+constexpr Colour DefaultErrorColor = 0x00FFB7B7;      // pale blue
+constexpr Colour DefaultLoTColor = 0x00FFA953;        // sky blue
+constexpr Colour DefaultHiTColor = 0x00B366FF;        // pink
+constexpr Colour DefaultLPTColor = 0x00FF0000;        // blue
+constexpr Colour DefaultHPTColor = 0x000000FF;        // red
+constexpr double DefaultLow = -55.0;
+constexpr double DefaultHigh = 125.0;
+constexpr bool DefaultSave = true;
+constexpr std::int32_t DefaultPeriodSave = 1;
+constexpr bool DefaultFileType = false;
+
+// Colours are 0x00BBGGRR values kept in a signed 32-bit integer in the file.
+Colour ReadColour(const IniFile& file, std::string_view key, Colour defaultValue) {
+    return static_cast<Colour>(
+        file.ReadInteger(Colors, key, static_cast<std::int32_t>(defaultValue)));
+}
+
+void WriteColour(IniFile& file, std::string_view key, Colour value) {
+    file.WriteInteger(Colors, key, static_cast<std::int32_t>(value));
+}
+
+// Only the low 8 bits of an integer count for the byte settings.
+std::uint8_t ReadByte(const IniFile& file, std::string_view section, std::string_view key,
+                      std::int32_t defaultValue) {
+    return static_cast<std::uint8_t>(file.ReadInteger(section, key, defaultValue));
+}
+
+}  // namespace
+
+std::string SettingsPath() { return measure::SettingsFolder + FileName; }
+
+WindowSettings LoadSettingsFrom(const IniFile& file, char decimalSeparator) {
+    using namespace measure;
+    WindowSettings window;
+    SignalUse = file.ReadBool(General, "SignalUse", DefaultSignalUse);
+    window.ControlT = file.ReadBool(General, "ControlT", DefaultControlT);
+    window.AutoScale = file.ReadBool(General, "AutoScale", DefaultAutoScale);
+    AutoRun = file.ReadBool(General, "AutoRun", DefaultAutoRun);
+    Port = ReadByte(file, General, "PORT", DefaultPort);
+
+    TempColor = ReadColour(file, "TempColor", DefaultTempColor);
+    window.TempValueColor = ReadColour(file, "TempValueColor", DefaultTempValueColor);
+    NormalColor = ReadColour(file, "NormalColor", DefaultNormalColor);
+    StopColor = ReadColour(file, "StopColor", DefaultStopColor);
+    ErrorColor = ReadColour(file, "ErrorColor", DefaultErrorColor);
+    LoTColor = ReadColour(file, "LoTColor", DefaultLoTColor);
+    HiTColor = ReadColour(file, "HiTColor", DefaultHiTColor);
+    LPTColor = ReadColour(file, "LPTColor", DefaultLPTColor);
+    HPTColor = ReadColour(file, "HPTColor", DefaultHPTColor);
+
+    LoT = file.ReadFloat(Limits, "LoT", DefaultLow, decimalSeparator);
+    HiT = file.ReadFloat(Limits, "HiT", DefaultHigh, decimalSeparator);
+    LoL = file.ReadFloat(Levels, "LoL", DefaultLow, decimalSeparator);
+    HiL = file.ReadFloat(Levels, "HiL", DefaultHigh, decimalSeparator);
+
+    Save = file.ReadBool(Data, "Save", DefaultSave);
+    PeriodSave = ReadByte(file, Data, "PeriodSave", DefaultPeriodSave);
+    FileType = file.ReadBool(Data, "FileType", DefaultFileType) ? 1 : 0;
+    FileSave = file.ReadString(Data, "FileSave", "");
+
+    ValidateSettings();
+    LoadFeedSettings(file);
+    LoadDesktopSettings(file);
+    return window;
+}
+
+WindowSettings LoadSettings() {
+    std::string text;
+    // Whatever cannot be read gives the defaults, as a missing file does.
+    if (platform::ReadFileContent(SettingsPath(), text)) text.clear();
+    return LoadSettingsFrom(IniFile(text), UserDecimalSeparator());
+}
+
+void StoreSettings(IniFile& file, const WindowSettings& window, char decimalSeparator) {
+    using namespace measure;
+    file.WriteBool(General, "SignalUse", SignalUse);
+    file.WriteBool(General, "ControlT", window.ControlT);
+    file.WriteBool(General, "AutoScale", window.AutoScale);
+    file.WriteBool(General, "AutoRun", AutoRun);
+    // The open port, so that a port chosen in the menu is kept only when it could be opened.
+    file.WriteInteger(General, "PORT", OpenPort != 0 ? OpenPort : Port);
+
+    WriteColour(file, "TempColor", TempColor);
+    WriteColour(file, "TempValueColor", window.TempValueColor);
+    WriteColour(file, "NormalColor", NormalColor);
+    WriteColour(file, "StopColor", StopColor);
+    WriteColour(file, "ErrorColor", ErrorColor);
+    WriteColour(file, "LoTColor", LoTColor);
+    WriteColour(file, "HiTColor", HiTColor);
+    WriteColour(file, "LPTColor", LPTColor);
+    WriteColour(file, "HPTColor", HPTColor);
+
+    file.WriteFloat(Limits, "LoT", static_cast<double>(LoT), decimalSeparator);
+    file.WriteFloat(Limits, "HiT", static_cast<double>(HiT), decimalSeparator);
+    file.WriteFloat(Levels, "LoL", static_cast<double>(LoL.Load()), decimalSeparator);
+    file.WriteFloat(Levels, "HiL", static_cast<double>(HiL.Load()), decimalSeparator);
+
+    file.WriteBool(Data, "Save", Save);
+    file.WriteInteger(Data, "PeriodSave", PeriodSave);
+    file.WriteBool(Data, "FileType", FileType != 0);
+    file.WriteString(Data, "FileSave", FileSave);
+    StoreFeedSettings(file);
+    StoreDesktopSettings(file);
+}
+
+void SaveSettings(const WindowSettings& window) {
+    const std::string path = SettingsPath();
+    std::string text;
+    // A file that exists but cannot be read is not overwritten: its lines would be lost. A
+    // link that is not followed holds no lines of ours; the save replaces it.
+    const std::error_code readError = platform::ReadFileContent(path, text);
+    if (readError && readError != std::errc::no_such_file_or_directory &&
+        readError != platform::FileRefusal::LinkNotFollowed) {
+        throw SettingsWriteError("Unable to write to " + path);
+    }
+    IniFile file(text);
+    StoreSettings(file, window, UserDecimalSeparator());
+    if (platform::ReplaceFileContent(path, file.Text(), platform::Durability::OnDisk)) {
+        throw SettingsWriteError("Unable to write to " + path);
+    }
+}
+
+}  // namespace qm52::settings

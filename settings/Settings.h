@@ -1,0 +1,39 @@
+// Loading, repairing and saving the settings file QM.ini in the settings folder.
+#pragma once
+
+#include <string>
+
+#include "measure/ProgramState.h"
+#include "settings/IniFile.h"
+
+namespace qm52::settings {
+
+// The settings the main window holds itself: the checked states of its check boxes ControlT
+// and AutoScale, and the value panel's text colour. The window applies them after
+// LoadSettings and hands them to SaveSettings.
+struct WindowSettings {
+    bool ControlT = true;
+    bool AutoScale = true;
+    measure::Colour TempValueColor = 0;
+};
+
+// SettingsFolder followed by "QM.ini".
+std::string SettingsPath();
+
+// Reads the 21 keys into the program state and the feeds' sections into feeds::Feeds (a
+// missing file, key or unconvertible value gives the key's default), repairs what is out of
+// range and returns the window's three. Never fails.
+WindowSettings LoadSettings();
+
+// The same from a file already in memory, with reals read with decimalSeparator.
+WindowSettings LoadSettingsFrom(const IniFile& file, char decimalSeparator);
+
+// Writes the 21 keys and the feeds' sections into QM.ini, keeping every other line of it;
+// PORT is the open port, or Port when none is open. The file is replaced whole or not at all.
+// Throws SettingsWriteError ("Unable to write to " and the path) when it cannot be written.
+void SaveSettings(const WindowSettings& window);
+
+// The 21 writes of SaveSettings on a file in memory.
+void StoreSettings(IniFile& file, const WindowSettings& window, char decimalSeparator);
+
+}  // namespace qm52::settings
