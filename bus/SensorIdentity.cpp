@@ -41,11 +41,22 @@ SensorIdentity IdentifySensor(const RomCode& rom) {
                     (std::uint32_t{rom[5]} << 8) | rom[4];
     id.SerialLow = (std::uint32_t{rom[3]} << 24) | (std::uint32_t{rom[2]} << 16) |
                    (std::uint32_t{rom[1]} << 8) | rom[7];
+    id.SerialNumber = SerialNumberText(rom);
+    return id;
+}
+
+std::string SerialNumberText(const RomCode& rom) {
     char text[13];
     std::snprintf(text, sizeof text, "%02X%02X%02X%02X%02X%02X", rom[6], rom[5], rom[4], rom[3],
                   rom[2], rom[1]);
-    id.SerialText = text;
-    return id;
+    return text;
+}
+
+std::string RomCodeText(std::uint32_t serialHigh, std::uint32_t serialLow) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%08X%08X", static_cast<unsigned>(serialHigh),
+                  static_cast<unsigned>(serialLow));
+    return text;
 }
 
 const char* SensorTypeName(std::uint8_t sensorType) {

@@ -24,11 +24,19 @@ struct SensorIdentity {
     std::uint8_t SensorType = 0;  // a SensorTypeCode
     std::uint32_t SerialHigh = 0;
     std::uint32_t SerialLow = 0;
-    std::string SerialText;  // ROM bytes 6 to 1, two upper-case hex digits each
-    std::string ResultText;  // "Found: DS18B20", ..., "Found unknown device!"
+    std::string SerialNumber;  // SerialNumberText of the ROM code
+    std::string ResultText;    // "Found: DS18B20", ..., "Found unknown device!"
 };
 
 SensorIdentity IdentifySensor(const RomCode& rom);
+
+// The serial number alone, ROM bytes 6 to 1: twelve upper-case hex digits, as the search
+// dialog and the probe show it.
+std::string SerialNumberText(const RomCode& rom);
+
+// The whole ROM code as the program keeps it, SerialHigh then SerialLow: sixteen upper-case
+// hex digits, as the colours dialog and the feeds show it.
+std::string RomCodeText(std::uint32_t serialHigh, std::uint32_t serialLow);
 
 // "DS1820", "DS18S20", "DS18B20" or "unknown".
 const char* SensorTypeName(std::uint8_t sensorType);

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include "bus/SensorIdentity.h"
 #include "dialogs/ColoursRules.h"
 #include "display/Colour.h"
 #include "display/Fonts.h"
@@ -106,7 +107,7 @@ void ColoursDialog::FormCreate() {
     SetSwatchColour(PassiveT, StopColor);
     SetSwatchColour(ErrorT, ErrorColor);
     SensorCOD->setTitle(SensorCaption(SensorType));
-    EditSN->setText(SerialNumberText(SerialHigh, SerialLow));
+    EditSN->setText(QString::fromStdString(bus::RomCodeText(SerialHigh, SerialLow)));
 }
 
 void ColoursDialog::TDblClick(widgets::Panel* swatch) {

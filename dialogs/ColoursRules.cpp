@@ -7,8 +7,6 @@ namespace qm52::dialogs {
 
 namespace {
 constexpr char32_t FirstPrintable = 32;
-constexpr int WordDigits = 8;
-constexpr int Hexadecimal = 16;
 }  // namespace
 
 QString SensorCaption(std::uint8_t sensorType) {
@@ -22,13 +20,6 @@ QString SensorCaption(std::uint8_t sensorType) {
         default:
             return SensorDesignCaption;
     }
-}
-
-QString SerialNumberText(std::uint32_t serialHigh, std::uint32_t serialLow) {
-    const auto word = [](std::uint32_t w) {
-        return QString("%1").arg(w, WordDigits, Hexadecimal, QChar('0')).toUpper();
-    };
-    return word(serialHigh) + word(serialLow);
 }
 
 char32_t SerialNumberChar(char32_t c) {

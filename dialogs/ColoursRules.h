@@ -13,9 +13,6 @@ inline constexpr char SensorDesignCaption[] = "Sensor XXX";
 // design caption.
 QString SensorCaption(std::uint8_t sensorType);
 
-// SerialHigh then SerialLow, each as eight upper-case hexadecimal digits.
-QString SerialNumberText(std::uint32_t serialHigh, std::uint32_t serialLow);
-
 // A lower-case letter arrives in upper case; control characters, digits and A to F pass;
 // every other character is dropped (0).
 char32_t SerialNumberChar(char32_t c);

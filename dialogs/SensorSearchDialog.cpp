@@ -98,7 +98,7 @@ void SensorSearchDialog::TimerTimer() {
     if (found) {
         const bus::SensorIdentity& identity = search.Identity;
         SetText(Sensor, QString::fromStdString(identity.ResultText));
-        SetText(SN, QString::fromStdString("Serial number: " + identity.SerialText + "h"));
+        SetText(SN, QString::fromStdString("Serial number: " + identity.SerialNumber + "h"));
         measure::StoreIdentity(identity);
     } else {
         QFont bold = Sensor->font();

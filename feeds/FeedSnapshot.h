@@ -36,9 +36,6 @@ struct FeedSnapshot {
     bool operator==(const FeedSnapshot&) const = default;
 };
 
-// SerialHigh then SerialLow as sixteen upper-case hex digits, as the colors dialog shows it.
-std::string SerialText(std::uint32_t serialHigh, std::uint32_t serialLow);
-
 // The shortest text that reads back as the same double ("23.5", "-0.0625", "125").
 std::string NumberText(double value);
 

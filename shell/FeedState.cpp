@@ -11,7 +11,7 @@ feeds::ReadingState FeedStateOf(const display::DisplaySnapshot& drawn, bool alar
     feeds::ReadingState state;
     if (SensorFound.load())
         state.Sensor = feeds::SensorName{bus::SensorTypeName(SensorType.load()),
-                                         feeds::SerialText(SerialHigh, SerialLow)};
+                                         bus::RomCodeText(SerialHigh, SerialLow)};
     state.Measuring = drawn.ProcessState == ProcessStarting || drawn.ProcessState == ProcessRunning;
     state.SensorError = drawn.SensorError;
     if (drawn.Samples.SampleCount > 0)

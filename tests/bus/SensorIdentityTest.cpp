@@ -30,7 +30,7 @@ TEST_P(Identify, TypeSerialAndResultText) {
     EXPECT_EQ(id.SensorType, c.type);
     EXPECT_STREQ(SensorTypeName(id.SensorType), c.typeName);
     EXPECT_EQ(id.ResultText, c.result);
-    EXPECT_EQ(id.SerialText, c.serial);
+    EXPECT_EQ(id.SerialNumber, c.serial);
     EXPECT_EQ(id.SerialHigh, c.high);
     EXPECT_EQ(id.SerialLow, c.low);
 }
@@ -85,6 +85,18 @@ INSTANTIATE_TEST_SUITE_P(
                      "3456789ABCDE",
                      0x22345678,
                      0x9ABCDE1E}));
+
+TEST(RomCodeText, IsSixteenUpperCaseHexDigitsHighWordFirst) {
+    EXPECT_EQ(RomCodeText(0x28, 0xA5), "00000028000000A5");
+    EXPECT_EQ(RomCodeText(0, 0), "0000000000000000");
+    EXPECT_EQ(RomCodeText(0x28FF1234, 0xdeadbeef), "28FF1234DEADBEEF");
+    EXPECT_EQ(RomCodeText(0xFFFFFFFF, 0x1), "FFFFFFFF00000001");
+}
+
+TEST(SerialNumberText, IsTwelveDigitsOfRomBytesSixToOne) {
+    EXPECT_EQ(SerialNumberText({0x28, 0xA2, 0x3B, 0x4C, 0x01, 0x08, 0x00, 0x34}), "0008014C3BA2");
+    EXPECT_EQ(SerialNumberText({0x10, 0xff, 0xee, 0xdd, 0xcc, 0xbb, 0xaa, 0x00}), "AABBCCDDEEFF");
+}
 
 }  // namespace
 }  // namespace qm52::bus

@@ -31,7 +31,7 @@ TEST_F(SensorSearchOnSim, FindsAndIdentifiesADS18S20AtTheFirstAttempt) {
     EXPECT_TRUE(m_pauses.empty());
     const SensorIdentity id = IdentifySensor(rom);
     EXPECT_EQ(id.SensorType, measure::SensorDS18S20);
-    EXPECT_EQ(id.SerialText, "0008014C3BA2");
+    EXPECT_EQ(id.SerialNumber, "0008014C3BA2");
     measure::StoreIdentity(id);
     EXPECT_EQ(measure::SensorType, measure::SensorDS18S20);
     EXPECT_EQ(measure::SerialHigh, 0x10000801u);

@@ -1,5 +1,5 @@
-// The colors dialog's rules: the sensor group's caption, the serial number text and the
-// characters the serial number edit takes.
+// The colors dialog's rules: the sensor group's caption and the characters the serial number
+// edit takes.
 #include <gtest/gtest.h>
 
 #include "dialogs/ColoursRules.h"
@@ -13,13 +13,6 @@ TEST(ColoursRules, CaptionNamesTheSensorType) {
         {0, "Sensor XXX"}, {4, "Sensor XXX"}, {254, "Sensor XXX"},
     };
     for (const auto& [type, caption] : cases) EXPECT_EQ(SensorCaption(type), caption) << int(type);
-}
-
-TEST(ColoursRules, SerialNumberIsSixteenUpperCaseHexDigits) {
-    EXPECT_EQ(SerialNumberText(0x28, 0xA5), "00000028000000A5");
-    EXPECT_EQ(SerialNumberText(0, 0), "0000000000000000");
-    EXPECT_EQ(SerialNumberText(0x28FF1234, 0xdeadbeef), "28FF1234DEADBEEF");
-    EXPECT_EQ(SerialNumberText(0xFFFFFFFF, 0x1), "FFFFFFFF00000001");
 }
 
 TEST(ColoursRules, SerialEditTakesHexDigitsInUpperCase) {

@@ -237,7 +237,7 @@ TEST_F(ReadingOnSim, AnotherSerialAfterFailuresIsIdentified) {
     Sim().Command("rom 28FF641E0F0000");
     EXPECT_EQ(reader.Read(0).Value, 21.5L);
     ASSERT_EQ(m_newSensors.size(), 1u);
-    EXPECT_EQ(m_newSensors[0].SerialText, "00000F1E64FF");
+    EXPECT_EQ(m_newSensors[0].SerialNumber, "00000F1E64FF");
     EXPECT_EQ(reader.Read(0).Value, 21.5L);
     EXPECT_EQ(m_newSensors.size(), 1u);
 }

@@ -174,7 +174,7 @@ int ReadPort(const probe::ProbeOptions& options) {
     const probe::ProbeReading reading{portText,
                                       identity.Family,
                                       bus::SensorTypeName(identity.SensorType),
-                                      identity.SerialText,
+                                      identity.SerialNumber,
                                       t,
                                       measure::FormatTemp(t)};
     std::fputs(probe::ReadingText(reading, options.json).c_str(), stdout);
