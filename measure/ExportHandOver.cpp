@@ -7,17 +7,12 @@
 
 namespace qm52::measure {
 
-bool SamplingThreadActive() {
-    const std::uint8_t state = ProcessState.load();
-    return state == ProcessStarting || state == ProcessRunning;
-}
-
 ExportPause::ExportPause(const WaitUntil& wait) {
-    if (!SamplingThreadActive()) return;
+    if (!SamplingRunning()) return;
     m_requested = true;
     SavePause.store(PauseRequested);
     // A thread that ends while we wait never acknowledges: stop waiting then too.
-    wait([] { return SavePause.load() == PauseAcknowledged || !SamplingThreadActive(); });
+    wait([] { return SavePause.load() == PauseAcknowledged || !SamplingRunning(); });
 }
 
 ExportPause::~ExportPause() {

@@ -12,10 +12,6 @@ namespace qm52::measure {
 // (so the thread's synchronised redraws go on). The GUI passes its own.
 using WaitUntil = std::function<void(const std::function<bool()>& done)>;
 
-// True while a sampling thread exists (ProcessState 1 or 2). At 0 none was started or the
-// stop is under way, at 3 it has ended: there is nothing to wait for then.
-bool SamplingThreadActive();
-
 class ExportPause {
   public:
     // Requests the pause and waits until the thread acknowledges it or ends. Does nothing

@@ -12,4 +12,6 @@ void ClearHistory() {
     });
 }
 
+bool SamplingRunning() { return IsSampling(ProcessState.load()); }
+
 }  // namespace qm52::measure

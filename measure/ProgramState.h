@@ -106,4 +106,13 @@ inline std::atomic<std::uint8_t> SavePause{PauseNone};
 // Marks every entry empty and resets counters and extremes; the level fields stay.
 void ClearHistory();
 
+// True for the states in which a sampling thread exists (1 or 2). At 0 none was started or
+// the stop is under way, at 3 it has ended.
+constexpr bool IsSampling(std::uint8_t processState) {
+    return processState == ProcessStarting || processState == ProcessRunning;
+}
+
+// IsSampling of ProcessState as it is now.
+bool SamplingRunning();
+
 }  // namespace qm52::measure

@@ -12,7 +12,7 @@ feeds::ReadingState FeedStateOf(const display::DisplaySnapshot& drawn, bool alar
     if (SensorFound.load())
         state.Sensor = feeds::SensorName{bus::SensorTypeName(SensorType.load()),
                                          bus::RomCodeText(SerialHigh, SerialLow)};
-    state.Measuring = drawn.ProcessState == ProcessStarting || drawn.ProcessState == ProcessRunning;
+    state.Measuring = IsSampling(drawn.ProcessState);
     state.SensorError = drawn.SensorError;
     if (drawn.Samples.SampleCount > 0)
         state.Latest = static_cast<double>(drawn.Samples.History[0].Reading);

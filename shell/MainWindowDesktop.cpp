@@ -70,10 +70,8 @@ void MainWindow::SetNotifier(std::unique_ptr<notify::Notifier> notifier) {
 }
 
 void MainWindow::FollowDisplay(const display::DisplaySnapshot& snapshot) {
-    const bool running = snapshot.ProcessState == measure::ProcessStarting ||
-                         snapshot.ProcessState == measure::ProcessRunning;
     const notify::DisplayState state{
-        running,
+        measure::IsSampling(snapshot.ProcessState),
         snapshot.ProcessState == measure::ProcessRunning && snapshot.Samples.SampleCount > 0,
         snapshot.SensorError,
         m_alarm->IsOn(),
