@@ -24,11 +24,9 @@ constexpr int Exports = 40;
 void Export(benchmark::State& state) {
     const bool newValue = state.range(0) != 0;
     test::TempDir folder;
-    measure::ExePath = folder.Path() + "/";
-    measure::DataHome = measure::ExePath;
     measure::FileType = 0;
     measure::Save = true;
-    if (!measure::OpenDataFiles()) {
+    if (!measure::OpenDataFiles(folder.Path() + "/")) {
         state.SkipWithError("cannot open the export files");
         return;
     }

@@ -50,11 +50,9 @@ void SampleOnOwSim(benchmark::State& state, measure::SamplingTiming timing, bool
     measure::SensorFound = sensor;
     measure::SensorType = measure::SensorDS18B20;
     measure::OneSecondCycle = true;
-    measure::ExePath = folder.Path() + "/";
-    measure::DataHome = measure::ExePath;
     measure::Save = true;
     measure::PeriodSave = 0;
-    measure::OpenDataFiles();
+    measure::OpenDataFiles(folder.Path() + "/");
 
     for (auto _ : state) {
         std::vector<Clock::time_point> starts;

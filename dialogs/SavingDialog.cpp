@@ -41,7 +41,8 @@ const char* const SaveDlgAllFilter = "Все файлы (*)";
 
 }  // namespace
 
-SavingDialog::SavingDialog(QWidget* owner) : QDialog(owner) {
+SavingDialog::SavingDialog(QWidget* owner, std::string dataHome)
+    : QDialog(owner), m_dataHome(std::move(dataHome)) {
     setWindowTitle("Save in file");
     setFixedSize(ClientWidth, ClientHeight);
     setFont(display::DefaultFont());
@@ -141,7 +142,7 @@ void SavingDialog::NoSaveDataClick() {
         // "..." follows the file choice, as everywhere else, rather than being enabled for
         // an automatic name.
         FileDataClick();
-        OpenDataFiles();
+        OpenDataFiles(m_dataHome);
         Save = true;
     }
 }
@@ -175,7 +176,7 @@ void SavingDialog::OkClick() {
     const int choice = FileDataIndex();
     if (FileChoiceChanged(choice, FileType, FilePath->text(), FileSave)) {
         SwitchExportFile(choice == CustomFile ? CustomFile : AutomaticFile,
-                         FilePath->text().toStdString(),
+                         FilePath->text().toStdString(), m_dataHome,
                          platform::ProcessingMessagesWait(platform::WaitCursor::Unchanged));
     }
     accept();

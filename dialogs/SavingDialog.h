@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <string>
 
 class QButtonGroup;
 class QCheckBox;
@@ -22,7 +23,8 @@ class BoundUpDown;
 class SavingDialog : public QDialog {
     Q_OBJECT
   public:
-    explicit SavingDialog(QWidget* owner);
+    // dataHome: the folder that holds DATA/, where the automatic export files go.
+    SavingDialog(QWidget* owner, std::string dataHome);
 
     QGroupBox* GroupBox1;
     QLineEdit* SavePeriod;
@@ -56,6 +58,7 @@ class SavingDialog : public QDialog {
   private:
     void SetSavingControlsEnabled(bool enabled);
 
+    std::string m_dataHome;
     BoundUpDown* m_period;  // UpDownSavePeriod's position, bound to SavePeriod
     QButtonGroup* m_fileChoice;
     bool m_placed = false;

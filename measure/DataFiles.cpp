@@ -65,7 +65,9 @@ ExportState& State() {
     return state;
 }
 
-std::string DataFolder() { return DataHome + DataFolderName + char(fs::path::preferred_separator); }
+std::string DataFolder(const std::string& dataHome) {
+    return dataHome + DataFolderName + char(fs::path::preferred_separator);
+}
 
 void ReportFailure(const std::string& message) {
     ExportFailureHandler handler;
@@ -111,9 +113,9 @@ Temp CelsiusToFahrenheit(Temp celsius) {
     return RoundTenthsHalfEven(celsius * FahrenheitScale + FahrenheitOffset);
 }
 
-bool OpenDataFiles() {
-    const std::string folder = DataFolder();
-    const fs::path folderPath = fs::path(DataHome) / DataFolderName;
+bool OpenDataFiles(const std::string& dataHome) {
+    const std::string folder = DataFolder(dataHome);
+    const fs::path folderPath = fs::path(dataHome) / DataFolderName;
     if (MakeFolder(folderPath)) {
         ReportFailure("Can not create folder\r\r" + folder);
         return false;

@@ -19,12 +19,13 @@ void SetExportFailureHandler(ExportFailureHandler handler);
 // Caption of the failure message box.
 inline constexpr const char* ExportFailureCaption = "Error";
 
-// Creates the DATA folder in DataHome (one level, never a parent), names the two
+// Creates the DATA folder in dataHome (the folder that holds DATA/, with its trailing
+// separator; one level, never a parent), names the two
 // files and checks that the Celsius file can be opened or created and replaced (a FIFO, a
 // device or a read-only file cannot); it stays open until the next export or
 // CloseCelsiusFile. With FileType 0 it sets FileSave to the automatic path;
 // an empty custom FileSave falls back to that path and sets FileType to 0. GUI thread only.
-bool OpenDataFiles();
+bool OpenDataFiles(const std::string& dataHome);
 
 // Releases the Celsius file that OpenDataFiles left open (the saving dialog's close).
 void CloseCelsiusFile();

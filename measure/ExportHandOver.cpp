@@ -28,12 +28,13 @@ void StopExporting(const WaitUntil& wait) {
     Save = false;
 }
 
-void SwitchExportFile(std::uint8_t fileType, const std::string& fileSave, const WaitUntil& wait) {
+void SwitchExportFile(std::uint8_t fileType, const std::string& fileSave,
+                      const std::string& dataHome, const WaitUntil& wait) {
     FileType = fileType;
     const ExportPause pause(wait);
     FileSave = fileSave;
     CloseCelsiusFile();
-    OpenDataFiles();
+    OpenDataFiles(dataHome);
 }
 
 }  // namespace qm52::measure

@@ -33,7 +33,8 @@ class ExportPause {
 void StopExporting(const WaitUntil& wait);
 
 // A new choice of the Celsius file: inside a pause, FileType and FileSave take it and the
-// files are opened again on it.
-void SwitchExportFile(std::uint8_t fileType, const std::string& fileSave, const WaitUntil& wait);
+// files are opened again on it, the automatic ones in dataHome.
+void SwitchExportFile(std::uint8_t fileType, const std::string& fileSave,
+                      const std::string& dataHome, const WaitUntil& wait);
 
 }  // namespace qm52::measure

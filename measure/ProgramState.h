@@ -81,11 +81,6 @@ inline std::uint32_t SerialHigh = 0;
 inline std::uint32_t SerialLow = 0;
 inline std::uint8_t OpenPort = 0;
 inline std::atomic<bool> OneSecondCycle{false};  // a cycle lasts one second, else two
-inline std::string ExePath;  // folder of the program file, with a trailing separator
-// Where QM.ini and ports/ live, and the folder that holds DATA/, each with a trailing
-// separator: ExePath for a portable copy, the user's XDG folders for an installed program.
-inline std::string SettingsFolder;
-inline std::string DataHome;
 
 // Measurement.
 inline std::atomic<std::uint8_t> ProcessState{ProcessStopped};

@@ -60,7 +60,7 @@ std::uint8_t ReadByte(const IniFile& file, std::string_view section, std::string
 
 }  // namespace
 
-std::string SettingsPath() { return measure::SettingsFolder + FileName; }
+std::string SettingsPath(const std::string& settingsFolder) { return settingsFolder + FileName; }
 
 WindowSettings LoadSettingsFrom(const IniFile& file, char decimalSeparator) {
     using namespace measure;
@@ -97,10 +97,10 @@ WindowSettings LoadSettingsFrom(const IniFile& file, char decimalSeparator) {
     return window;
 }
 
-WindowSettings LoadSettings() {
+WindowSettings LoadSettings(const std::string& settingsFolder) {
     std::string text;
     // Whatever cannot be read gives the defaults, as a missing file does.
-    if (platform::ReadFileContent(SettingsPath(), text)) text.clear();
+    if (platform::ReadFileContent(SettingsPath(settingsFolder), text)) text.clear();
     return LoadSettingsFrom(IniFile(text), UserDecimalSeparator());
 }
 
@@ -136,8 +136,8 @@ void StoreSettings(IniFile& file, const WindowSettings& window, char decimalSepa
     StoreDesktopSettings(file);
 }
 
-void SaveSettings(const WindowSettings& window) {
-    const std::string path = SettingsPath();
+void SaveSettings(const std::string& settingsFolder, const WindowSettings& window) {
+    const std::string path = SettingsPath(settingsFolder);
     std::string text;
     // A file that exists but cannot be read is not overwritten: its lines would be lost. A
     // link that is not followed holds no lines of ours; the save replaces it.

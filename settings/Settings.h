@@ -17,21 +17,21 @@ struct WindowSettings {
     measure::Colour TempValueColor = 0;
 };
 
-// SettingsFolder followed by "QM.ini".
-std::string SettingsPath();
+// settingsFolder (with its trailing separator) followed by "QM.ini".
+std::string SettingsPath(const std::string& settingsFolder);
 
-// Reads the 21 keys into the program state and the feeds' sections into feeds::Feeds (a
+// Reads QM.ini in settingsFolder: the 21 keys into the program state and the feeds' sections into feeds::Feeds (a
 // missing file, key or unconvertible value gives the key's default), repairs what is out of
 // range and returns the window's three. Never fails.
-WindowSettings LoadSettings();
+WindowSettings LoadSettings(const std::string& settingsFolder);
 
 // The same from a file already in memory, with reals read with decimalSeparator.
 WindowSettings LoadSettingsFrom(const IniFile& file, char decimalSeparator);
 
-// Writes the 21 keys and the feeds' sections into QM.ini, keeping every other line of it;
+// Writes the 21 keys and the feeds' sections into QM.ini in settingsFolder, keeping every other line of it;
 // PORT is the open port, or Port when none is open. The file is replaced whole or not at all.
 // Throws SettingsWriteError ("Unable to write to " and the path) when it cannot be written.
-void SaveSettings(const WindowSettings& window);
+void SaveSettings(const std::string& settingsFolder, const WindowSettings& window);
 
 // The 21 writes of SaveSettings on a file in memory.
 void StoreSettings(IniFile& file, const WindowSettings& window, char decimalSeparator);

@@ -16,6 +16,7 @@
 #include "measure/ProgramState.h"
 #include "measure/SamplingCycle.h"
 #include "notify/Notices.h"
+#include "platform/ProgramFolders.h"
 #include "settings/Settings.h"
 #include "shell/LimitEdit.h"
 #include "widgets/UpDown.h"
@@ -121,6 +122,9 @@ class MainWindow : public QMainWindow {
     void SetSensorSearch(SensorSearch search) { m_sensorSearch = std::move(search); }
     void SetSamplingTiming(const measure::SamplingTiming& timing) { m_samplingTiming = timing; }
     void SetProgramFolder(const std::string& folder) { m_programFolder = folder; }
+
+    // Where QM.ini and DATA/ are, chosen by FormCreate.
+    const platform::ProgramFolders& Folders() const { return m_folders; }
 
     // True while Stop or the close waits for the sampling thread to end.
     bool Waiting() const { return m_waiting; }
@@ -269,6 +273,7 @@ class MainWindow : public QMainWindow {
     SensorSearch m_sensorSearch;
     measure::SamplingTiming m_samplingTiming;
     std::string m_programFolder;
+    platform::ProgramFolders m_folders;
     bool m_created = false;         // FormCreate has run
     bool m_activated = false;       // FormActivate has been queued once
     bool m_waiting = false;         // a wait for the sampling thread's end is running

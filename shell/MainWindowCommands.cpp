@@ -51,15 +51,12 @@ void MainWindow::FormCreate() {
     });
     platform::FolderEnvironment environment = platform::SystemFolderEnvironment();
     if (!m_programFolder.empty()) environment.programFolder = m_programFolder;
-    measure::ExePath = environment.programFolder + "/";
-    const platform::ProgramFolders folders = platform::ChooseFolders(environment);
+    m_folders = platform::ChooseFolders(environment);
     // A folder that cannot be made shows up as the settings or export failure it causes.
-    platform::MakeUserFolders(folders);
-    platform::MakePortsFolder(folders);  // only a help for the user: failing costs nothing
-    measure::SettingsFolder = folders.settings;
-    measure::DataHome = folders.data;
+    platform::MakeUserFolders(m_folders);
+    platform::MakePortsFolder(m_folders);  // only a help for the user: failing costs nothing
 
-    const settings::WindowSettings loaded = settings::LoadSettings();
+    const settings::WindowSettings loaded = settings::LoadSettings(m_folders.settings);
     ControlT->setChecked(loaded.ControlT);
     AutoScale->setChecked(loaded.AutoScale);
     display::SetPanelFontColor(loaded.TempValueColor);
@@ -86,7 +83,7 @@ void MainWindow::FormCreate() {
 
     UpdateDisplay();
 
-    if (measure::Save) measure::OpenDataFiles();  // a failure ends the program here
+    if (measure::Save) measure::OpenDataFiles(m_folders.data);  // a failure ends the program here
 }
 
 void MainWindow::FormActivate() {
@@ -261,7 +258,7 @@ bool MainWindow::FormClose() {
         bus::CloseSensorLine();
         portClosed = true;
         if (measure::OpenPort == 0) measure::OpenPort = measure::Port;
-        RunCloseStep(sessionEnd, [this] { settings::SaveSettings(CurrentWindowSettings()); });
+        RunCloseStep(sessionEnd, [this] { settings::SaveSettings(m_folders.settings, CurrentWindowSettings()); });
     } catch (const std::exception& error) {
         QMessageBox::critical(this, windowTitle(), QString::fromStdString(error.what()));
         ReturnToIdle(portClosed);

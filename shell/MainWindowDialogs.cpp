@@ -43,15 +43,15 @@ void MainWindow::ColourLevelLabels() {
 
 void MainWindow::M_ColoursClick() {
     {
-        dialogs::ColoursDialog Params(this);
-        Params.exec();
+        dialogs::ColoursDialog colours(this);
+        colours.exec();
     }
     ColourLevelLabels();  // whichever way the dialog closed
 }
 
 void MainWindow::M_SavingClick() {
-    dialogs::SavingDialog PZD(this);
-    PZD.exec();
+    dialogs::SavingDialog saving(this, m_folders.data);
+    saving.exec();
 }
 
 void MainWindow::M_AboutClick() {

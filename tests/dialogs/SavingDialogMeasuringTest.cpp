@@ -99,11 +99,11 @@ class SavingDialogMeasuringTest : public test::SavingFixture {
 
 TEST_F(SavingDialogMeasuringTest, DisablingPausesClosesTheFileAndStopsTheExportEvenWhenCancelled) {
     Save = true;
-    ASSERT_TRUE(OpenDataFiles());
+    ASSERT_TRUE(OpenDataFiles(m_dataHome));
     Start();
     ASSERT_TRUE(WaitForCelsius(AutomaticPath(), "+21.5'C\r\n"));
 
-    SavingDialog dialog(nullptr);
+    SavingDialog dialog(nullptr, m_dataHome);
     bool hourglass = false;
     QTimer watch;  // runs inside the wait, which keeps processing messages
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -136,7 +136,7 @@ TEST_F(SavingDialogMeasuringTest, EnablingAgainLetsTheNextDueCycleExport) {
     EXPECT_FALSE(std::filesystem::exists(AutomaticPath()));
 
     SetTemp("30.0");
-    SavingDialog dialog(nullptr);
+    SavingDialog dialog(nullptr, m_dataHome);
     QTest::mouseClick(dialog.NoSaveData, Qt::LeftButton);
     EXPECT_TRUE(Save);
     EXPECT_EQ(RunModal(dialog, [&] { QTest::mouseClick(dialog.CancelButton, Qt::LeftButton); }),
@@ -147,12 +147,12 @@ TEST_F(SavingDialogMeasuringTest, EnablingAgainLetsTheNextDueCycleExport) {
 
 TEST_F(SavingDialogMeasuringTest, OkWithANewFileSwitchesInsideAnAcknowledgedPause) {
     Save = true;
-    ASSERT_TRUE(OpenDataFiles());
+    ASSERT_TRUE(OpenDataFiles(m_dataHome));
     Start();
     ASSERT_TRUE(WaitForCelsius(AutomaticPath(), "+21.5'C\r\n"));
 
     const std::string custom = m_dir.File("custom.txt");
-    SavingDialog dialog(nullptr);
+    SavingDialog dialog(nullptr, m_dataHome);
     test::Choose(dialog.FileDataCustom);
     dialog.FilePath->setText(QString::fromStdString(custom));
     bool pausedForTheSwitch = false;

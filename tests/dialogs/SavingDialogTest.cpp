@@ -70,7 +70,7 @@ TEST_F(SavingDialogTest, ShowsTheSettingsWithExportOn) {
     PeriodSave = 5;
     FileType = 1;
     FileSave = m_dir.File("mine.txt");
-    SavingDialog dialog(nullptr);
+    SavingDialog dialog(nullptr, m_dataHome);
     EXPECT_EQ(dialog.windowTitle(), "Save in file");
     EXPECT_EQ(dialog.size(), QSize(194, 244));
     EXPECT_EQ(dialog.SavePeriod->text(), "5");
@@ -89,7 +89,7 @@ TEST_F(SavingDialogTest, ShowsTheSettingsWithExportOn) {
 TEST_F(SavingDialogTest, ExportOffDisablesThePeriodAndFileControlsButNotTheCustomFileButton) {
     FileType = 1;
     FileSave = m_dir.File("mine.txt");
-    SavingDialog dialog(nullptr);
+    SavingDialog dialog(nullptr, m_dataHome);
     EXPECT_TRUE(dialog.NoSaveData->isChecked());
     EXPECT_FALSE(dialog.SavePeriod->isEnabled());
     EXPECT_FALSE(dialog.UpDownSavePeriod->isEnabled());
@@ -103,7 +103,7 @@ TEST_F(SavingDialogTest, ExportOffDisablesThePeriodAndFileControlsButNotTheCusto
 TEST_F(SavingDialogTest, AutomaticChoiceShowsThePathReadOnly) {
     Save = true;
     FileSave = AutomaticPath();
-    SavingDialog dialog(nullptr);
+    SavingDialog dialog(nullptr, m_dataHome);
     EXPECT_EQ(dialog.FileDataIndex(), 0);
     EXPECT_TRUE(dialog.FilePath->isReadOnly());
     EXPECT_FALSE(dialog.SelectFileButton->isEnabled());
@@ -133,7 +133,7 @@ TEST_F(SavingDialogTest, UpDownStepsWithinItsBounds) {
         OneSecondCycle = run.oneSecondCycle;
         Save = true;
         PeriodSave = run.start;
-        SavingDialog dialog(nullptr);
+        SavingDialog dialog(nullptr, m_dataHome);
         for (const int expected : run.afterUps) {
             Click(dialog.UpDownSavePeriod->UpButton());
             EXPECT_EQ(dialog.SavePeriod->text().toInt(), expected)
@@ -143,7 +143,7 @@ TEST_F(SavingDialogTest, UpDownStepsWithinItsBounds) {
     for (const bool nt : {true, false}) {
         OneSecondCycle = nt;
         PeriodSave = 4;
-        SavingDialog dialog(nullptr);
+        SavingDialog dialog(nullptr, m_dataHome);
         for (int i = 0; i < 4; ++i) Click(dialog.UpDownSavePeriod->DownButton());
         EXPECT_EQ(dialog.SavePeriod->text(), nt ? "1" : "2");
     }
@@ -152,7 +152,7 @@ TEST_F(SavingDialogTest, UpDownStepsWithinItsBounds) {
 TEST_F(SavingDialogTest, ArrowKeysInTheEditStepAsTheButtonsDo) {
     Save = true;
     PeriodSave = 10;
-    SavingDialog dialog(nullptr);
+    SavingDialog dialog(nullptr, m_dataHome);
     QTest::keyClick(dialog.SavePeriod, Qt::Key_Up);
     QTest::keyClick(dialog.SavePeriod, Qt::Key_Up);
     EXPECT_EQ(dialog.SavePeriod->text(), "12");
@@ -163,7 +163,7 @@ TEST_F(SavingDialogTest, ArrowKeysInTheEditStepAsTheButtonsDo) {
 TEST_F(SavingDialogTest, UpDownStartsFromTheTypedNumber) {
     Save = true;
     PeriodSave = 3;
-    SavingDialog dialog(nullptr);
+    SavingDialog dialog(nullptr, m_dataHome);
     dialog.SavePeriod->setText("40");
     Click(dialog.UpDownSavePeriod->UpButton());
     EXPECT_EQ(dialog.SavePeriod->text(), "41");
@@ -171,7 +171,7 @@ TEST_F(SavingDialogTest, UpDownStartsFromTheTypedNumber) {
 
 TEST_F(SavingDialogTest, LettersAreDroppedAndTwoDigitsFit) {
     Save = true;
-    SavingDialog dialog(nullptr);
+    SavingDialog dialog(nullptr, m_dataHome);
     dialog.SavePeriod->clear();
     QTest::keyClicks(dialog.SavePeriod, "a1-b. x");
     EXPECT_EQ(dialog.SavePeriod->text(), "1");
@@ -194,7 +194,7 @@ TEST_F(SavingDialogTest, LeavingTheEditSettlesTheTypedPeriod) {
     for (const ExitCase& c : cases) {
         OneSecondCycle = c.oneSecondCycle;
         Save = true;
-        SavingDialog dialog(nullptr);
+        SavingDialog dialog(nullptr, m_dataHome);
         Activate(dialog);
         dialog.SavePeriod->setFocus(Qt::MouseFocusReason);
         dialog.SavePeriod->clear();
@@ -211,7 +211,7 @@ TEST_F(SavingDialogTest, EnterInTheEditConfirmsTheTypedNumberUnchecked) {
         OneSecondCycle = c.oneSecondCycle;
         Save = true;
         PeriodSave = 10;
-        SavingDialog dialog(nullptr);
+        SavingDialog dialog(nullptr, m_dataHome);
         const int result = RunModal(dialog, [&] {
             QApplication::setActiveWindow(&dialog);
             dialog.SavePeriod->setFocus();
@@ -228,10 +228,10 @@ TEST_F(SavingDialogTest, OkWithAnUnchangedChoiceTakesThePeriodAndLeavesTheFilesA
     FileType = 1;
     FileSave = m_dir.File("mine.txt");
     Save = true;
-    ASSERT_TRUE(OpenDataFiles());
+    ASSERT_TRUE(OpenDataFiles(m_dataHome));
     fs::remove(FileSave);  // a reopening would create it again
     SaveCounter = 7;
-    SavingDialog dialog(nullptr);
+    SavingDialog dialog(nullptr, m_dataHome);
     dialog.SavePeriod->setText("12");
     EXPECT_EQ(RunModal(dialog, [&] { Click(dialog.OkButton); }), QDialog::Accepted);
     EXPECT_EQ(PeriodSave.load(), 12);
@@ -245,9 +245,9 @@ TEST_F(SavingDialogTest, CustomToAutomaticTakesTheAutomaticPathShownReadOnlyNext
     FileType = 1;
     FileSave = m_dir.File("mine.txt");
     Save = true;
-    ASSERT_TRUE(OpenDataFiles());
+    ASSERT_TRUE(OpenDataFiles(m_dataHome));
     {
-        SavingDialog dialog(nullptr);
+        SavingDialog dialog(nullptr, m_dataHome);
         test::Choose(dialog.FileDataAuto);
         EXPECT_EQ(RunModal(dialog, [&] { Click(dialog.OkButton); }), QDialog::Accepted);
     }
@@ -256,7 +256,7 @@ TEST_F(SavingDialogTest, CustomToAutomaticTakesTheAutomaticPathShownReadOnlyNext
     EXPECT_EQ(CelsiusFilePath(), AutomaticPath());
     EXPECT_TRUE(fs::exists(AutomaticPath()));
     EXPECT_EQ(OpenDescriptorsOn(m_dir.File("mine.txt")), 0);  // the old file was let go
-    SavingDialog again(nullptr);
+    SavingDialog again(nullptr, m_dataHome);
     EXPECT_EQ(again.FilePath->text(), QString::fromStdString(AutomaticPath()));
     EXPECT_TRUE(again.FilePath->isReadOnly());
 }
@@ -265,7 +265,7 @@ TEST_F(SavingDialogTest, FileButtonOffersTextFilesAndTakesTheChosenPath) {
     Save = true;
     FileType = 1;
     FileSave = m_dir.File("old.txt");
-    SavingDialog dialog(nullptr);
+    SavingDialog dialog(nullptr, m_dataHome);
     bool seen = false;
     test::OnModal<QFileDialog>([&](QFileDialog* chooser) {
         seen = true;
@@ -292,11 +292,11 @@ TEST_F(SavingDialogTest, FileButtonOffersTextFilesAndTakesTheChosenPath) {
 // question, and the all-files entry lists names without a dot as well.
 TEST_F(SavingDialogTest, FilePickerTakesTheFileInUseWithoutAskingAndListsEveryFile) {
     Save = true;
-    ASSERT_TRUE(OpenDataFiles());
+    ASSERT_TRUE(OpenDataFiles(m_dataHome));
     for (const char* name : {"tempF.txt", "README", "log.csv"})
         std::ofstream(m_dir.File(std::string("DATA/") + name)) << "x";
     FileType = 1;
-    SavingDialog dialog(nullptr);
+    SavingDialog dialog(nullptr, m_dataHome);
     QStringList textFiles;
     QStringList allFiles;
     bool asked = false;
@@ -325,7 +325,7 @@ TEST_F(SavingDialogTest, FilePickerTakesTheFileInUseWithoutAskingAndListsEveryFi
 TEST_F(SavingDialogTest, CancellingTheFileDialogKeepsThePath) {
     FileType = 1;
     FileSave = m_dir.File("old.txt");
-    SavingDialog dialog(nullptr);
+    SavingDialog dialog(nullptr, m_dataHome);
     test::OnModal<QFileDialog>([](QFileDialog* chooser) { chooser->reject(); });
     Click(dialog.SelectFileButton);
     EXPECT_EQ(dialog.FilePath->text(), QString::fromStdString(m_dir.File("old.txt")));
@@ -336,7 +336,7 @@ TEST_F(SavingDialogTest, CancelTakesNeitherPeriodNorFileChoice) {
     PeriodSave = 5;
     SaveCounter = 3;
     FileSave = AutomaticPath();
-    SavingDialog dialog(nullptr);
+    SavingDialog dialog(nullptr, m_dataHome);
     dialog.SavePeriod->setText("30");
     test::Choose(dialog.FileDataCustom);
     dialog.FilePath->setText(QString::fromStdString(m_dir.File("x.txt")));
@@ -349,10 +349,10 @@ TEST_F(SavingDialogTest, CancelTakesNeitherPeriodNorFileChoice) {
 
 TEST_F(SavingDialogTest, DisablingWhileIdleClosesTheCelsiusFileAtOnceAndStaysAfterCancel) {
     Save = true;
-    ASSERT_TRUE(OpenDataFiles());
+    ASSERT_TRUE(OpenDataFiles(m_dataHome));
     ASSERT_EQ(OpenDescriptorsOn(AutomaticPath()), 1);
     {
-        SavingDialog dialog(nullptr);
+        SavingDialog dialog(nullptr, m_dataHome);
         Click(dialog.NoSaveData);
         EXPECT_FALSE(Save);
         EXPECT_EQ(OpenDescriptorsOn(AutomaticPath()), 0);
@@ -367,7 +367,7 @@ TEST_F(SavingDialogTest, DisablingWhileIdleClosesTheCelsiusFileAtOnceAndStaysAft
 TEST_F(SavingDialogTest, EnablingOpensTheFilesAtOnceAndStaysAfterCancel) {
     FileSave.clear();
     {
-        SavingDialog dialog(nullptr);
+        SavingDialog dialog(nullptr, m_dataHome);
         Click(dialog.NoSaveData);
         EXPECT_TRUE(Save);
         EXPECT_EQ(FileSave, AutomaticPath());

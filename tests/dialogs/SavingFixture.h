@@ -1,4 +1,4 @@
-// A program folder for the saving dialog's tests: ExePath in a fresh temporary folder, the
+// A program folder for the saving dialog's tests: a fresh temporary folder holds DATA/, the
 // export settings at known values, export failures recorded instead of ending the test.
 #pragma once
 
@@ -22,8 +22,6 @@ class SavingFixture : public testing::Test {
     void SetUp() override {
         using namespace qm52::measure;
         ResetProgramState();
-        ExePath = m_dir.Path() + "/";
-        DataHome = ExePath;
         OneSecondCycle = true;
         PeriodSave = 1;
         SetExportFailureHandler([this](const std::string& m) { m_failures.push_back(m); });
@@ -39,6 +37,7 @@ class SavingFixture : public testing::Test {
     std::string AutomaticPath() const { return m_dir.File("DATA/tempC.txt"); }
 
     TempDir m_dir;
+    const std::string m_dataHome = m_dir.Path() + "/";  // holds DATA/
     std::vector<std::string> m_failures;
 };
 

@@ -34,8 +34,6 @@ class DataFilesTest : public testing::Test {
   protected:
     void SetUp() override {
         test::ResetProgramState();
-        ExePath = m_dir.Path() + "/";
-        DataHome = ExePath;
         SetExportFailureHandler([this](const std::string& m) { m_failures.push_back(m); });
     }
     void TearDown() override {
@@ -54,6 +52,7 @@ class DataFilesTest : public testing::Test {
     }
 
     test::TempDir m_dir;
+    const std::string m_dataHome = m_dir.Path() + "/";  // holds DATA/
     std::vector<std::string> m_failures;
 };
 
@@ -66,7 +65,7 @@ struct LineCase {
 class ExportBytesTest : public DataFilesTest, public testing::WithParamInterface<LineCase> {};
 
 TEST_P(ExportBytesTest, BothFilesHoldExactlyOneLine) {
-    ASSERT_TRUE(OpenDataFiles());
+    ASSERT_TRUE(OpenDataFiles(m_dataHome));
     ASSERT_TRUE(WriteDataFiles(GetParam().celsius));
     EXPECT_EQ(ReadAll(Data("tempC.txt")), GetParam().celsiusFile);
     EXPECT_EQ(ReadAll(Data("tempF.txt")), GetParam().fahrenheitFile);
@@ -87,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{-53.25L, "-53.3'C\r\n", "-63.8'F\r\n"}));
 
 TEST_F(DataFilesTest, AutomaticNameCreatesTheFolderAndAnEmptyCelsiusFile) {
-    ASSERT_TRUE(OpenDataFiles());
+    ASSERT_TRUE(OpenDataFiles(m_dataHome));
     EXPECT_EQ(FileSave, Data("tempC.txt"));
     EXPECT_EQ(CelsiusFilePath(), Data("tempC.txt"));
     EXPECT_EQ(FahrenheitFilePath(), Data("tempF.txt"));
@@ -106,7 +105,7 @@ TEST_F(DataFilesTest, AutomaticNameCreatesTheFolderAndAnEmptyCelsiusFile) {
 TEST_F(DataFilesTest, ExistingCelsiusFileKeepsItsLineUntilTheFirstExport) {
     fs::create_directory(m_dir.File("DATA"));
     WriteText(Data("tempC.txt"), "+19.0'C\r\n");
-    ASSERT_TRUE(OpenDataFiles());
+    ASSERT_TRUE(OpenDataFiles(m_dataHome));
     EXPECT_EQ(ReadAll(Data("tempC.txt")), "+19.0'C\r\n");
     ASSERT_TRUE(WriteDataFiles(-1.0L));
     EXPECT_EQ(ReadAll(Data("tempC.txt")), "-1.0'C\r\n");
@@ -116,7 +115,7 @@ TEST_F(DataFilesTest, CustomCelsiusPathKeepsFahrenheitInTheDataFolder) {
     fs::create_directory(m_dir.File("elsewhere"));
     FileType = 1;
     FileSave = m_dir.File("elsewhere/room.txt");
-    ASSERT_TRUE(OpenDataFiles());
+    ASSERT_TRUE(OpenDataFiles(m_dataHome));
     EXPECT_EQ(FileSave, m_dir.File("elsewhere/room.txt"));
     ASSERT_TRUE(WriteDataFiles(23.46L));
     EXPECT_EQ(ReadAll(m_dir.File("elsewhere/room.txt")), "+23.5'C\r\n");
@@ -126,7 +125,7 @@ TEST_F(DataFilesTest, CustomCelsiusPathKeepsFahrenheitInTheDataFolder) {
 
 TEST_F(DataFilesTest, EmptyCustomPathFallsBackToTheAutomaticName) {
     FileType = 1;
-    ASSERT_TRUE(OpenDataFiles());
+    ASSERT_TRUE(OpenDataFiles(m_dataHome));
     EXPECT_EQ(FileType, 0);
     EXPECT_EQ(FileSave, Data("tempC.txt"));
     EXPECT_TRUE(m_failures.empty());
@@ -139,7 +138,7 @@ TEST_F(DataFilesTest, ReplacementKeepsPermissionsAndFollowsALink) {
     fs::create_symlink(m_dir.File("real/target.txt"), m_dir.File("link.txt"));
     FileType = 1;
     FileSave = m_dir.File("link.txt");
-    ASSERT_TRUE(OpenDataFiles());
+    ASSERT_TRUE(OpenDataFiles(m_dataHome));
     ASSERT_TRUE(WriteDataFiles(5.0L));
     EXPECT_TRUE(fs::is_symlink(m_dir.File("link.txt")));
     EXPECT_EQ(ReadAll(m_dir.File("real/target.txt")), "+5.0'C\r\n");
@@ -156,7 +155,7 @@ TEST_F(DataFilesTest, AFolderClosedForNewEntriesFailsAndKeepsTheOldLine) {
         fs::permissions(m_dir.File("closed"), fs::perms(0555));
         FileType = 1;
         FileSave = m_dir.File("closed/custom.txt");
-        ASSERT_TRUE(OpenDataFiles());
+        ASSERT_TRUE(OpenDataFiles(m_dataHome));
         const ExportResult result = WriteDataFiles(1.0L);
         EXPECT_FALSE(result);
         EXPECT_EQ(result.FailedPath, m_dir.File("closed/custom.txt"));
@@ -177,7 +176,7 @@ TEST_F(DataFilesTest, FilesBesideTheExportSurviveAndNoTemporaryFileStays) {
         WriteText(m_dir.File(name), "mine");
     fs::create_directory(m_dir.File("DATA"));
     WriteText(Data(".tempF.txt.tmp"), "mine");
-    ASSERT_TRUE(OpenDataFiles());
+    ASSERT_TRUE(OpenDataFiles(m_dataHome));
     for (const Temp t : {1.0L, 2.0L, 3.0L}) ASSERT_TRUE(WriteDataFiles(t));
     EXPECT_EQ(ReadAll(m_dir.File("custom.txt")), "+3.0'C\r\n");
     for (const char* name : {".custom.txt.tmp", ".custom.txt.new", ".custom.txt.AAAAAA"})
@@ -191,7 +190,7 @@ TEST_F(DataFilesTest, FilesBesideTheExportSurviveAndNoTemporaryFileStays) {
 }
 
 TEST_F(DataFilesTest, AFileThatCannotBeWrittenFailsAndKeepsTheOldLine) {
-    ASSERT_TRUE(OpenDataFiles());
+    ASSERT_TRUE(OpenDataFiles(m_dataHome));
     ASSERT_TRUE(WriteDataFiles(3.0L));
     fs::remove(Data("tempF.txt"));
     fs::create_directories(Data("tempF.txt/x"));
@@ -205,7 +204,7 @@ TEST_F(DataFilesTest, AFileThatCannotBeWrittenFailsAndKeepsTheOldLine) {
 // A steady temperature leaves the files as they are and only renews their modification
 // time; a file that someone else has changed meanwhile gets the line again.
 TEST_F(DataFilesTest, TheSameValueAgainRenewsTheFilesAndRepairsAChangedOne) {
-    ASSERT_TRUE(OpenDataFiles());
+    ASSERT_TRUE(OpenDataFiles(m_dataHome));
     ASSERT_TRUE(WriteDataFiles(21.5L));
     struct stat first {};
     ASSERT_EQ(::stat(Data("tempC.txt").c_str(), &first), 0);
@@ -235,13 +234,13 @@ TEST_F(DataFilesTest, TheSameValueAgainRenewsTheFilesAndRepairsAChangedOne) {
 TEST_F(DataFilesTest, AFifoIsNeverOpenedForWriting) {
     fs::create_directory(m_dir.File("DATA"));
     ASSERT_EQ(mkfifo(Data("tempC.txt").c_str(), 0644), 0);
-    EXPECT_FALSE(OpenDataFiles());
+    EXPECT_FALSE(OpenDataFiles(m_dataHome));
     ASSERT_EQ(m_failures.size(), 1u);
     EXPECT_EQ(m_failures[0],
               "File not found\r\n" + Data("tempC.txt") + "\r\r\nProgram stoped process!");
 
     fs::remove(Data("tempC.txt"));
-    ASSERT_TRUE(OpenDataFiles());
+    ASSERT_TRUE(OpenDataFiles(m_dataHome));
     ASSERT_EQ(mkfifo(Data("tempF.txt").c_str(), 0644), 0);
     const ExportResult result = WriteDataFiles(2.0L);
     EXPECT_EQ(result.FailedPath, Data("tempF.txt"));
@@ -256,7 +255,7 @@ TEST_F(DataFilesTest, ADeletedDataFolderIsMadeAgain) {
     fs::create_directory(m_dir.File("mine"));
     FileType = 1;
     FileSave = m_dir.File("mine/room.txt");
-    ASSERT_TRUE(OpenDataFiles());
+    ASSERT_TRUE(OpenDataFiles(m_dataHome));
     ASSERT_TRUE(WriteDataFiles(1.0L));
     fs::remove_all(m_dir.File("DATA"));
     EXPECT_TRUE(WriteDataFiles(2.0L));
@@ -293,7 +292,7 @@ TEST_F(DataFilesTest, LinksPlantedByAnotherUserInASharedFolderAreNotFollowed) {
               0);
     ASSERT_TRUE(fs::is_symlink(Data("tempC.txt")));
 
-    ASSERT_TRUE(OpenDataFiles());
+    ASSERT_TRUE(OpenDataFiles(m_dataHome));
     ASSERT_TRUE(WriteDataFiles(20.0L));
     EXPECT_EQ(ReadAll(m_dir.File("secret")), "root's own\n");
     for (const char* name : {"tempC.txt", "tempF.txt"}) {
@@ -311,9 +310,7 @@ TEST(DataFilesFullDisk, AReaderNeverSeesAnEmptyOrPartialFile) {
         test::SmallDisk disk(64 * 1024, 64);
         if (!disk.Mounted()) GTEST_SKIP() << "mounting a small disk needs root";
         test::ResetProgramState();
-        DataHome = disk.Path() + "/";
-        ExePath = DataHome;
-        ASSERT_TRUE(OpenDataFiles());
+        ASSERT_TRUE(OpenDataFiles(disk.Path() + "/"));
         ASSERT_TRUE(WriteDataFiles(20.0L));
 
         std::atomic<bool> reading{true};
@@ -351,11 +348,10 @@ class FolderFailureTest : public DataFilesTest,
 
 TEST_P(FolderFailureTest, ReportsTheFolderAndStops) {
     WriteText(m_dir.File(GetParam().blocker), "");
-    ExePath = m_dir.File(GetParam().exeFolder);
-    DataHome = ExePath;
-    EXPECT_FALSE(OpenDataFiles());
+    const std::string dataHome = m_dir.File(GetParam().exeFolder);
+    EXPECT_FALSE(OpenDataFiles(dataHome));
     ASSERT_EQ(m_failures.size(), 1u);
-    EXPECT_EQ(m_failures[0], "Can not create folder\r\r" + ExePath + "DATA/");
+    EXPECT_EQ(m_failures[0], "Can not create folder\r\r" + dataHome + "DATA/");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -369,10 +365,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DataFilesTest, ReadOnlyProgramFolderReportsTheFolder) {
     AsOrdinaryUser([&] {
         fs::permissions(m_dir.Path(), fs::perms(0555));
-        EXPECT_FALSE(OpenDataFiles());
+        EXPECT_FALSE(OpenDataFiles(m_dataHome));
         fs::permissions(m_dir.Path(), fs::perms(0755));
         ASSERT_EQ(m_failures.size(), 1u);
-        EXPECT_EQ(m_failures[0], "Can not create folder\r\r" + ExePath + "DATA/");
+        EXPECT_EQ(m_failures[0], "Can not create folder\r\r" + m_dataHome + "DATA/");
     });
 }
 
@@ -380,7 +376,7 @@ TEST_F(DataFilesTest, CelsiusFileThatCannotBeCreatedReportsItsPath) {
     WriteText(m_dir.File("plain"), "");
     FileType = 1;
     FileSave = m_dir.File("plain/tempC.txt");  // a path through a regular file
-    EXPECT_FALSE(OpenDataFiles());
+    EXPECT_FALSE(OpenDataFiles(m_dataHome));
     ASSERT_EQ(m_failures.size(), 1u);
     EXPECT_EQ(m_failures[0], "File not found\r\n" + FileSave + "\r\r\nProgram stoped process!");
 }
@@ -391,7 +387,7 @@ TEST_F(DataFilesTest, ReadOnlyCelsiusFolderReportsTheFile) {
         fs::permissions(m_dir.File("closed"), fs::perms(0555));
         FileType = 1;
         FileSave = m_dir.File("closed/tempC.txt");
-        EXPECT_FALSE(OpenDataFiles());
+        EXPECT_FALSE(OpenDataFiles(m_dataHome));
         fs::permissions(m_dir.File("closed"), fs::perms(0755));
         ASSERT_EQ(m_failures.size(), 1u);
         EXPECT_EQ(m_failures[0], "File not found\r\n" + FileSave + "\r\r\nProgram stoped process!");
@@ -402,12 +398,10 @@ TEST(DataFilesExit, WithoutAHandlerAFailureEndsTheProcessWithCodeZero) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     test::TempDir dir;
     WriteText(dir.File("DATA"), "");
-    ExePath = dir.Path() + "/";
-    DataHome = ExePath;
     EXPECT_EXIT(
         {
             SetExportFailureHandler(nullptr);
-            OpenDataFiles();
+            OpenDataFiles(dir.Path() + "/");
             std::abort();  // not reached: the failure ends the process first
         },
         testing::ExitedWithCode(0), "Can not create folder");

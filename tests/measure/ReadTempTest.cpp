@@ -375,12 +375,10 @@ class ReadTempNoiseTest : public ReadTempTest, public testing::WithParamInterfac
 TEST_P(ReadTempNoiseTest, NoValueTheSensorDidNotHold) {
     constexpr int CyclesToRun = 200;
     test::TempDir dir;
-    ExePath = dir.Path() + "/";
-    DataHome = ExePath;
     FileType = 0;
     Save = true;
     PeriodSave = 0;
-    ASSERT_TRUE(OpenDataFiles());
+    ASSERT_TRUE(OpenDataFiles(dir.Path() + "/"));
     StartSim("ds18b20", "22.0", SensorDS18B20);
     m_sim->Command("fault noise " + std::to_string(GetParam().perMille));
     std::set<std::string> exported;
@@ -479,13 +477,11 @@ TEST_F(ReadTempTest, DemonstrationRunsWithoutASensor) {
 // files as fast as it can; a pause hand-over in the middle keeps the thread off the files.
 TEST_F(ReadTempTest, ExportFilesAreNeverSeenEmptyOrPartial) {
     test::TempDir dir;
-    ExePath = dir.Path() + "/";
-    DataHome = ExePath;
     FileType = 0;
     Save = true;
     PeriodSave = 0;  // every cycle exports
     SetExportFailureHandler([](const std::string& m) { ADD_FAILURE() << m; });
-    ASSERT_TRUE(OpenDataFiles());
+    ASSERT_TRUE(OpenDataFiles(dir.Path() + "/"));
     ASSERT_TRUE(WriteDataFiles(0.0L));
 
     std::atomic<bool> reading{true};
@@ -513,7 +509,7 @@ TEST_F(ReadTempTest, ExportFilesAreNeverSeenEmptyOrPartial) {
     const std::string held = ReadAll(dir.File("DATA/tempC.txt"));
     ASSERT_TRUE(WaitForRedraws(20));
     EXPECT_EQ(ReadAll(dir.File("DATA/tempC.txt")), held);
-    ASSERT_TRUE(OpenDataFiles());
+    ASSERT_TRUE(OpenDataFiles(dir.Path() + "/"));
     SavePause = PauseNone;
     ASSERT_TRUE(WaitForRedraws(150));
 

@@ -50,8 +50,6 @@ class SettingsTest : public testing::Test {
   protected:
     void SetUp() override {
         test::ResetProgramState();
-        measure::ExePath = m_dir.Path() + "/";
-        measure::SettingsFolder = measure::ExePath;
         setenv("LC_ALL", "C", 1);
     }
     void TearDown() override { unsetenv("LC_ALL"); }
@@ -59,17 +57,17 @@ class SettingsTest : public testing::Test {
     std::string IniPath() const { return m_dir.File("QM.ini"); }
     WindowSettings Load(const std::string& text) {
         WriteFile(IniPath(), text);
-        return LoadSettings();
+        return LoadSettings(m_folder);
     }
     std::string LoadAndSave(const std::string& text) {
-        SaveSettings(Load(text));
+        SaveSettings(m_folder, Load(text));
         return ReadFile(IniPath());
     }
     // 0 when SaveSettings failed with the message for QM.ini, 1 when it succeeded, 2 when
     // it failed with another message; fit for a child process's exit code.
     int SaveOutcome() {
         try {
-            SaveSettings(WindowSettings{});
+            SaveSettings(m_folder, WindowSettings{});
             return 1;
         } catch (const SettingsWriteError& e) {
             return std::string(e.what()) == "Unable to write to " + IniPath() ? 0 : 2;
@@ -77,10 +75,11 @@ class SettingsTest : public testing::Test {
     }
 
     test::TempDir m_dir;
+    std::string m_folder = m_dir.Path() + "/";  // holds QM.ini
 };
 
 TEST_F(SettingsTest, NoFileGivesEveryDefaultAndASaveWritesAll21Keys) {
-    const WindowSettings window = LoadSettings();
+    const WindowSettings window = LoadSettings(m_folder);
     using namespace measure;
     EXPECT_TRUE(SignalUse);
     EXPECT_TRUE(window.ControlT);
@@ -105,7 +104,7 @@ TEST_F(SettingsTest, NoFileGivesEveryDefaultAndASaveWritesAll21Keys) {
     EXPECT_EQ(FileType, 0);
     EXPECT_EQ(FileSave, "");
 
-    SaveSettings(window);
+    SaveSettings(m_folder, window);
     EXPECT_EQ(ReadFile(IniPath()), DefaultFile);
     EXPECT_FALSE(fs::exists(IniPath() + ".new"));
 }
@@ -141,7 +140,7 @@ TEST_F(SettingsTest, EveryValueReachesItsVariableAndComesBack) {
     EXPECT_EQ(FileSave, "/home/me/Temp (C).txt");
 
     OpenPort = 3;
-    SaveSettings(window);
+    SaveSettings(m_folder, window);
     EXPECT_EQ(ReadFile(IniPath()), file);
 }
 
@@ -267,7 +266,7 @@ TEST_F(SettingsTest, PortIsTheOpenPortOrElseTheConfiguredOne) {
     for (const Case c : {Case{2, 0, "PORT=2"}, Case{1, 3, "PORT=3"}, Case{4, 4, "PORT=4"}}) {
         measure::Port = c.port;
         measure::OpenPort = c.openPort;
-        SaveSettings(WindowSettings{});
+        SaveSettings(m_folder, WindowSettings{});
         EXPECT_NE(ReadFile(IniPath()).find(std::string("\r\n") + c.line + "\r\n"),
                   std::string::npos)
             << c.line;
@@ -288,7 +287,7 @@ TEST_F(SettingsTest, QuotedValuesLoadWithoutTheirQuotesAndKeepThemOnSave) {
     EXPECT_EQ(measure::FileType, 1);
     EXPECT_EQ(measure::PeriodSave, 4);
     measure::FileSave = "/tmp/Other Data/t.txt";
-    SaveSettings(WindowSettings{});
+    SaveSettings(m_folder, WindowSettings{});
     const std::string saved = ReadFile(IniPath());
     for (const char* line :
          {"\nfiletype=1\r\n", "\nfilesave=\"/tmp/Other Data/t.txt\"\r\n", "\nPeriodSave='4'\r\n"})
@@ -409,7 +408,7 @@ TEST_F(SettingsTest, AnUnreadableFileIsNotOverwritten) {
     EXPECT_EQ(test::RunUnprivileged(m_dir.Path(),
                                     [&] {
                                         // Loading what cannot be read gives the defaults.
-                                        if (LoadSettings().ControlT != true || measure::Port != 1)
+                                        if (LoadSettings(m_folder).ControlT != true || measure::Port != 1)
                                             return 3;
                                         return SaveOutcome();
                                     }),
@@ -423,13 +422,13 @@ TEST(SettingsFullDisk, NoInodeForTheNewFileLeavesTheOldOne) {
     test::SmallDisk disk(64 * 1024, 16);
     if (!disk.Mounted()) GTEST_SKIP() << "mounting a small disk needs root";
     test::ResetProgramState();
-    measure::SettingsFolder = disk.Path() + "/";
+    const std::string folder = disk.Path() + "/";
     WriteFile(disk.File("QM.ini"), "[GENERAL]\nPORT=2\n");
     disk.UseAllInodes();
-    EXPECT_THROW(SaveSettings(WindowSettings{}), SettingsWriteError);
+    EXPECT_THROW(SaveSettings(folder, WindowSettings{}), SettingsWriteError);
     EXPECT_EQ(ReadFile(disk.File("QM.ini")), "[GENERAL]\nPORT=2\n");
     disk.FreeAll();
-    SaveSettings(WindowSettings{});
+    SaveSettings(folder, WindowSettings{});
     EXPECT_NE(ReadFile(disk.File("QM.ini")).find("SignalUse="), std::string::npos);
 }
 
@@ -455,7 +454,7 @@ TEST_F(SettingsTest, AFullDiskLeavesTheOldFileWhole) {
 TEST_F(SettingsTest, ASaveNeverWritesThroughALinkBesideTheFile) {
     WriteFile(m_dir.File("victim"), "precious");
     fs::create_symlink(m_dir.File("victim"), IniPath() + ".new");
-    SaveSettings(LoadSettings());
+    SaveSettings(m_folder, LoadSettings(m_folder));
     EXPECT_EQ(ReadFile(m_dir.File("victim")), "precious");
     EXPECT_EQ(ReadFile(IniPath()), DefaultFile);
     EXPECT_TRUE(fs::is_symlink(IniPath() + ".new"));
@@ -468,10 +467,10 @@ TEST_F(SettingsTest, ALinkInASharedFolderIsNotFollowed) {
     fs::permissions(m_dir.File("shared"), fs::perms(01777));
     WriteFile(m_dir.File("secret"), "[GENERAL]\nPORT=3\nsecret line\n");
     fs::create_symlink(m_dir.File("secret"), m_dir.File("shared/QM.ini"));
-    measure::SettingsFolder = m_dir.File("shared/");
-    LoadSettings();
+    m_folder = m_dir.File("shared/");
+    LoadSettings(m_folder);
     EXPECT_EQ(measure::Port, 1) << "read through the link";
-    SaveSettings(WindowSettings{});
+    SaveSettings(m_folder, WindowSettings{});
     EXPECT_EQ(ReadFile(m_dir.File("secret")), "[GENERAL]\nPORT=3\nsecret line\n");
     EXPECT_FALSE(fs::is_symlink(m_dir.File("shared/QM.ini")));
     EXPECT_EQ(ReadFile(m_dir.File("shared/QM.ini")).find("secret"), std::string::npos);
@@ -483,7 +482,7 @@ TEST_F(SettingsTest, ALinkedFileStaysALinkAndKeepsItsPermissions) {
     chmod(m_dir.File("real/QM.ini").c_str(), 0600);
     fs::create_symlink("real/QM.ini", IniPath());
     measure::OpenPort = 4;
-    SaveSettings(LoadSettings());
+    SaveSettings(m_folder, LoadSettings(m_folder));
     EXPECT_TRUE(fs::is_symlink(IniPath()));
     const std::string saved = ReadFile(m_dir.File("real/QM.ini"));
     EXPECT_EQ(saved.substr(0, 18), "[GENERAL]\nPORT=4\nS");

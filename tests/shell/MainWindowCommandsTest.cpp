@@ -87,7 +87,8 @@ TEST_F(MainWindowTest, CreationShowsTheSettingsAndDisablesPortsThatLeadNowhere) 
         "[COLORS]\nLPTColor=65280\nHPTColor=16776960\n[LIMITS]\nLoT=10\nHiT=30\n"
         "[LEVELS]\nLoL=-5.25\nHiL=40\n[DATA]\nSave=1\n");
     shell::MainWindow& w = *m_window;
-    EXPECT_EQ(measure::ExePath, m_dir.Path() + "/");
+    EXPECT_EQ(w.Folders().settings, m_dir.Path() + "/");
+    EXPECT_EQ(w.Folders().data, m_dir.Path() + "/");
     EXPECT_EQ(w.ScaleHighEdit->text(), QStringLiteral("30.0"));
     EXPECT_EQ(w.ScaleLowEdit->text(), QStringLiteral("10.0"));
     EXPECT_EQ(w.LevelHighEdit->text(), QStringLiteral("40.0"));

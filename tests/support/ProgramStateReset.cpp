@@ -29,9 +29,6 @@ void ResetProgramState() {
     SerialLow = 0;
     OpenPort = 0;
     OneSecondCycle = false;
-    ExePath.clear();
-    SettingsFolder.clear();
-    DataHome.clear();
 
     ProcessState = ProcessStopped;
     SensorError = false;
