@@ -43,10 +43,10 @@ measure::SampleHistory FullHistory(measure::Temp newest) {
 // new samples would, so every update composes a changed picture.
 struct MeasuringWindow {
     MeasuringWindow() : window(std::make_unique<SilentSound>()) {
-        measure::TempColor = 0x000080FF;
-        measure::NormalColor = 0x00C4FFC4;
-        measure::LPTColor = 0x00FF0000;
-        measure::HPTColor = 0x000000FF;
+        window.Colours().TempColor = 0x000080FF;
+        window.Colours().NormalColor = 0x00C4FFC4;
+        window.Colours().LPTColor = 0x00FF0000;
+        window.Colours().HPTColor = 0x000000FF;
         measure::LoL = 18.0L;
         measure::HiL = 26.0L;
         measure::ProcessState = measure::ProcessRunning;

@@ -28,7 +28,8 @@ constexpr int SerialMaxLength = 16;
 
 }  // namespace
 
-ColoursDialog::ColoursDialog(QWidget* owner) : QDialog(owner) {
+ColoursDialog::ColoursDialog(QWidget* owner, measure::DisplayColours& colours)
+    : QDialog(owner), m_colours(colours) {
     setWindowTitle("Colors");
     setFixedSize(ClientWidth, ClientHeight);
     setFont(display::DefaultFont());
@@ -97,15 +98,15 @@ void ColoursDialog::SetSwatchColour(widgets::Panel* swatch, Colour colour) {
 }
 
 void ColoursDialog::FormCreate() {
-    SetSwatchColour(Temp, TempColor);
-    SetSwatchColour(UpT, HPTColor);
-    SetSwatchColour(DownT, LPTColor);
+    SetSwatchColour(Temp, m_colours.TempColor);
+    SetSwatchColour(UpT, m_colours.HPTColor);
+    SetSwatchColour(DownT, m_colours.LPTColor);
     SetSwatchColour(ValueT, display::ValuePanel.FontColor);
-    SetSwatchColour(NormalT, NormalColor);
-    SetSwatchColour(LowerT, LoTColor);
-    SetSwatchColour(UpperT, HiTColor);
-    SetSwatchColour(PassiveT, StopColor);
-    SetSwatchColour(ErrorT, ErrorColor);
+    SetSwatchColour(NormalT, m_colours.NormalColor);
+    SetSwatchColour(LowerT, m_colours.LoTColor);
+    SetSwatchColour(UpperT, m_colours.HiTColor);
+    SetSwatchColour(PassiveT, m_colours.StopColor);
+    SetSwatchColour(ErrorT, m_colours.ErrorColor);
     SensorCOD->setTitle(SensorCaption(SensorType));
     EditSN->setText(QString::fromStdString(bus::RomCodeText(SerialHigh, SerialLow)));
 }
@@ -118,15 +119,15 @@ void ColoursDialog::TDblClick(widgets::Panel* swatch) {
 
 void ColoursDialog::OkClick() {
     // All nine are copied, changed or not; the panel's setter redraws only on a change.
-    TempColor = SwatchColour(Temp);
-    HPTColor = SwatchColour(UpT);
-    LPTColor = SwatchColour(DownT);
+    m_colours.TempColor = SwatchColour(Temp);
+    m_colours.HPTColor = SwatchColour(UpT);
+    m_colours.LPTColor = SwatchColour(DownT);
     display::SetPanelFontColor(SwatchColour(ValueT));
-    NormalColor = SwatchColour(NormalT);
-    LoTColor = SwatchColour(LowerT);
-    HiTColor = SwatchColour(UpperT);
-    StopColor = SwatchColour(PassiveT);
-    ErrorColor = SwatchColour(ErrorT);
+    m_colours.NormalColor = SwatchColour(NormalT);
+    m_colours.LoTColor = SwatchColour(LowerT);
+    m_colours.HiTColor = SwatchColour(UpperT);
+    m_colours.StopColor = SwatchColour(PassiveT);
+    m_colours.ErrorColor = SwatchColour(ErrorT);
     accept();
 }
 

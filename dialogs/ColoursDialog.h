@@ -21,7 +21,8 @@ namespace qm52::dialogs {
 class ColoursDialog : public QDialog {
     Q_OBJECT
   public:
-    explicit ColoursDialog(QWidget* owner);
+    // Shows colours and, with OK, changes them.
+    ColoursDialog(QWidget* owner, measure::DisplayColours& colours);
 
     QGroupBox* GraphColoursGroup;
     widgets::Panel* Temp;
@@ -57,6 +58,8 @@ class ColoursDialog : public QDialog {
     // A swatch and its label in a group box; a double-click on it runs TDblClick.
     widgets::Panel* AddSwatch(QGroupBox* group, int left, int top, int labelLeft, int labelTop,
                               const char* label);
+
+    measure::DisplayColours& m_colours;
 };
 
 }  // namespace qm52::dialogs

@@ -4,8 +4,12 @@
 
 namespace qm52::display {
 
-Alarm::Alarm(QTimer& timer, AlarmSound& sound, std::function<void()> restoreApplication)
-    : m_timer(timer), m_sound(sound), m_restoreApplication(std::move(restoreApplication)) {}
+Alarm::Alarm(QTimer& timer, AlarmSound& sound, const measure::DisplayColours& colours,
+             std::function<void()> restoreApplication)
+    : m_timer(timer),
+      m_sound(sound),
+      m_colours(colours),
+      m_restoreApplication(std::move(restoreApplication)) {}
 
 void Alarm::CheckAlarm(measure::Temp t, const AlarmLevels& levels) {
     const bool below = t < levels.LoL;
@@ -16,7 +20,7 @@ void Alarm::CheckAlarm(measure::Temp t, const AlarmLevels& levels) {
     }
     if (IsOn()) return;  // the colour of the start holds, also across the range
     m_restoreApplication();
-    AlarmColor = below ? levels.LoTColor : levels.HiTColor;
+    m_alarmColour = below ? levels.LoTColor : levels.HiTColor;
     StartAlarm();
     m_timer.start();
 }
@@ -30,8 +34,8 @@ void Alarm::StopAlarm() {
 }
 
 void Alarm::TimerTimer() {
-    BlinkPhase = !BlinkPhase;
-    SetPanelBackColor(BlinkPhase ? AlarmColor : measure::NormalColor);
+    m_blinkPhase = !m_blinkPhase;
+    SetPanelBackColor(m_blinkPhase ? m_alarmColour : m_colours.NormalColor);
 }
 
 }  // namespace qm52::display

@@ -12,9 +12,6 @@ namespace qm52::display {
 
 inline constexpr int BlinkIntervalMs = 400;
 
-inline measure::Colour AlarmColor = 0;  // chosen when an alarm starts; GUI thread only
-inline bool BlinkPhase = false;         // never reset: carries over to the next alarm
-
 // What the decision reads, taken from one snapshot of the state.
 struct AlarmLevels {
     measure::Temp LoL;
@@ -28,8 +25,9 @@ struct AlarmLevels {
 class Alarm {
   public:
     // restoreApplication brings the window back when it is minimised and does nothing
-    // otherwise.
-    Alarm(QTimer& timer, AlarmSound& sound, std::function<void()> restoreApplication);
+    // otherwise. The blink shows the colours as they are at each step.
+    Alarm(QTimer& timer, AlarmSound& sound, const measure::DisplayColours& colours,
+          std::function<void()> restoreApplication);
 
     // Starts an alarm for a reading outside [LoL, HiL] with control and sound enabled, keeps
     // one that is on, and ends it otherwise.
@@ -40,14 +38,21 @@ class Alarm {
     // Ends an alarm that is on: stops the sound and the blink timer; the panel's colour is
     // left to the display.
     void StopAlarm();
-    // The blink step: alternates the panel between AlarmColor and NormalColor.
+    // The blink step: alternates the panel between the alarm's colour and NormalColor.
     void TimerTimer();
     bool IsOn() const { return m_timer.isActive(); }
+    // LoTColor or HiTColor, chosen when the last alarm started; 0 before the first.
+    measure::Colour AlarmColour() const { return m_alarmColour; }
+    // True when the last blink step showed the alarm's colour.
+    bool BlinkPhase() const { return m_blinkPhase; }
 
   private:
     QTimer& m_timer;
     AlarmSound& m_sound;
+    const measure::DisplayColours& m_colours;
     std::function<void()> m_restoreApplication;
+    measure::Colour m_alarmColour = 0;
+    bool m_blinkPhase = false;  // never reset: carries over to the next alarm
 };
 
 }  // namespace qm52::display

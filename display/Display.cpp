@@ -21,19 +21,20 @@ const QString NoValueField = QStringLiteral("- - - °C  ");
 
 }  // namespace
 
-DisplaySnapshot TakeSnapshot(bool controlT, bool autoScale) {
+DisplaySnapshot TakeSnapshot(const measure::DisplayColours& colours, bool controlT,
+                             bool autoScale) {
     using namespace measure;
     return {Samples.Load(),
             ProcessState.load(),
             SensorError.load(),
-            {LoL.Load(), HiL.Load(), controlT, SignalUse, LoTColor, HiTColor},
+            {LoL.Load(), HiL.Load(), controlT, SignalUse, colours.LoTColor, colours.HiTColor},
             autoScale,
             LoT,
             HiT,
-            {TempColor, LPTColor, HPTColor},
-            NormalColor,
-            StopColor,
-            ErrorColor};
+            {colours.TempColor, colours.LPTColor, colours.HPTColor},
+            colours.NormalColor,
+            colours.StopColor,
+            colours.ErrorColor};
 }
 
 DisplayFrame RenderDisplay(const DisplaySnapshot& s, Alarm& alarm, const SystemColours& system,

@@ -28,8 +28,9 @@ struct DisplaySnapshot {
     measure::Colour ErrorColor;
 };
 
-// Reads the shared state once; the two options are the window's check boxes.
-DisplaySnapshot TakeSnapshot(bool controlT, bool autoScale);
+// Reads the shared state once, with the window's colours; the two options are the window's
+// check boxes.
+DisplaySnapshot TakeSnapshot(const measure::DisplayColours& colours, bool controlT, bool autoScale);
 
 struct SummaryTexts {
     QString Min;

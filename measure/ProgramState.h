@@ -8,12 +8,12 @@
 #include <string>
 
 #include "bus/SensorIdentity.h"
+#include "measure/DisplayColours.h"
 #include "measure/Guarded.h"
 
 namespace qm52::measure {
 
 using Temp = long double;      // degrees Celsius, extended precision
-using Colour = std::uint32_t;  // 0x00BBGGRR
 
 inline constexpr Temp InvalidTemp = 1000.0L;  // a failed reading or an empty history entry
 inline constexpr int HistorySize = 140;
@@ -57,14 +57,6 @@ struct SampleHistory {
 inline bool SignalUse = false;
 inline bool AutoRun = false;
 inline std::uint8_t Port = 0;
-inline Colour TempColor = 0;
-inline Colour NormalColor = 0;
-inline Colour StopColor = 0;
-inline Colour ErrorColor = 0;
-inline Colour LoTColor = 0;
-inline Colour HiTColor = 0;
-inline Colour LPTColor = 0;
-inline Colour HPTColor = 0;
 inline Temp LoT = RangeBottom;
 inline Temp HiT = RangeTop;
 inline Guarded<Temp> LoL{RangeBottom};

@@ -71,15 +71,15 @@ WindowSettings LoadSettingsFrom(const IniFile& file, char decimalSeparator) {
     AutoRun = file.ReadBool(General, "AutoRun", DefaultAutoRun);
     Port = ReadByte(file, General, "PORT", DefaultPort);
 
-    TempColor = ReadColour(file, "TempColor", DefaultTempColor);
+    window.Colours.TempColor = ReadColour(file, "TempColor", DefaultTempColor);
     window.TempValueColor = ReadColour(file, "TempValueColor", DefaultTempValueColor);
-    NormalColor = ReadColour(file, "NormalColor", DefaultNormalColor);
-    StopColor = ReadColour(file, "StopColor", DefaultStopColor);
-    ErrorColor = ReadColour(file, "ErrorColor", DefaultErrorColor);
-    LoTColor = ReadColour(file, "LoTColor", DefaultLoTColor);
-    HiTColor = ReadColour(file, "HiTColor", DefaultHiTColor);
-    LPTColor = ReadColour(file, "LPTColor", DefaultLPTColor);
-    HPTColor = ReadColour(file, "HPTColor", DefaultHPTColor);
+    window.Colours.NormalColor = ReadColour(file, "NormalColor", DefaultNormalColor);
+    window.Colours.StopColor = ReadColour(file, "StopColor", DefaultStopColor);
+    window.Colours.ErrorColor = ReadColour(file, "ErrorColor", DefaultErrorColor);
+    window.Colours.LoTColor = ReadColour(file, "LoTColor", DefaultLoTColor);
+    window.Colours.HiTColor = ReadColour(file, "HiTColor", DefaultHiTColor);
+    window.Colours.LPTColor = ReadColour(file, "LPTColor", DefaultLPTColor);
+    window.Colours.HPTColor = ReadColour(file, "HPTColor", DefaultHPTColor);
 
     LoT = file.ReadFloat(Limits, "LoT", DefaultLow, decimalSeparator);
     HiT = file.ReadFloat(Limits, "HiT", DefaultHigh, decimalSeparator);
@@ -113,15 +113,15 @@ void StoreSettings(IniFile& file, const WindowSettings& window, char decimalSepa
     // The open port, so that a port chosen in the menu is kept only when it could be opened.
     file.WriteInteger(General, "PORT", OpenPort != 0 ? OpenPort : Port);
 
-    WriteColour(file, "TempColor", TempColor);
+    WriteColour(file, "TempColor", window.Colours.TempColor);
     WriteColour(file, "TempValueColor", window.TempValueColor);
-    WriteColour(file, "NormalColor", NormalColor);
-    WriteColour(file, "StopColor", StopColor);
-    WriteColour(file, "ErrorColor", ErrorColor);
-    WriteColour(file, "LoTColor", LoTColor);
-    WriteColour(file, "HiTColor", HiTColor);
-    WriteColour(file, "LPTColor", LPTColor);
-    WriteColour(file, "HPTColor", HPTColor);
+    WriteColour(file, "NormalColor", window.Colours.NormalColor);
+    WriteColour(file, "StopColor", window.Colours.StopColor);
+    WriteColour(file, "ErrorColor", window.Colours.ErrorColor);
+    WriteColour(file, "LoTColor", window.Colours.LoTColor);
+    WriteColour(file, "HiTColor", window.Colours.HiTColor);
+    WriteColour(file, "LPTColor", window.Colours.LPTColor);
+    WriteColour(file, "HPTColor", window.Colours.HPTColor);
 
     file.WriteFloat(Limits, "LoT", static_cast<double>(LoT), decimalSeparator);
     file.WriteFloat(Limits, "HiT", static_cast<double>(HiT), decimalSeparator);

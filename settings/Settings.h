@@ -9,28 +9,29 @@
 namespace qm52::settings {
 
 // The settings the main window holds itself: the checked states of its check boxes ControlT
-// and AutoScale, and the value panel's text colour. The window applies them after
-// LoadSettings and hands them to SaveSettings.
+// and AutoScale, the value panel's text colour and the drawing's colours. The window applies
+// them after LoadSettings and hands them to SaveSettings.
 struct WindowSettings {
     bool ControlT = true;
     bool AutoScale = true;
     measure::Colour TempValueColor = 0;
+    measure::DisplayColours Colours;
 };
 
 // settingsFolder (with its trailing separator) followed by "QM.ini".
 std::string SettingsPath(const std::string& settingsFolder);
 
-// Reads QM.ini in settingsFolder: the 21 keys into the program state and the feeds' sections into feeds::Feeds (a
-// missing file, key or unconvertible value gives the key's default), repairs what is out of
-// range and returns the window's three. Never fails.
+// Reads QM.ini in settingsFolder: the 21 keys into the program state and the feeds' sections into
+// feeds::Feeds (a missing file, key or unconvertible value gives the key's default), repairs what
+// is out of range and returns the window's three. Never fails.
 WindowSettings LoadSettings(const std::string& settingsFolder);
 
 // The same from a file already in memory, with reals read with decimalSeparator.
 WindowSettings LoadSettingsFrom(const IniFile& file, char decimalSeparator);
 
-// Writes the 21 keys and the feeds' sections into QM.ini in settingsFolder, keeping every other line of it;
-// PORT is the open port, or Port when none is open. The file is replaced whole or not at all.
-// Throws SettingsWriteError ("Unable to write to " and the path) when it cannot be written.
+// Writes the 21 keys and the feeds' sections into QM.ini in settingsFolder, keeping every other
+// line of it; PORT is the open port, or Port when none is open. The file is replaced whole or not
+// at all. Throws SettingsWriteError ("Unable to write to " and the path) when it cannot be written.
 void SaveSettings(const std::string& settingsFolder, const WindowSettings& window);
 
 // The 21 writes of SaveSettings on a file in memory.

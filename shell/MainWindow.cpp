@@ -51,7 +51,8 @@ MainWindow::MainWindow(std::unique_ptr<display::AlarmSound> sound, QWidget* pare
     Timer = new QTimer(this);
     Timer->setInterval(display::BlinkIntervalMs);
     connect(Timer, &QTimer::timeout, this, &MainWindow::TimerTimer);
-    m_alarm = std::make_unique<display::Alarm>(*Timer, *m_sound, [this] { RestoreApplication(); });
+    m_alarm = std::make_unique<display::Alarm>(*Timer, *m_sound, m_colours,
+                                               [this] { RestoreApplication(); });
     m_feeds = std::make_unique<feeds::FeedService>();
 
     // The window keeps the size of its client area plus whatever menu bar sits above it.
@@ -81,7 +82,7 @@ void MainWindow::UpdateDisplay() {
     const qreal ratio = devicePixelRatioF();
     display::SetValuePanelRatio(ratio);
     const display::DisplaySnapshot snapshot =
-        display::TakeSnapshot(ControlT->isChecked(), AutoScale->isChecked());
+        display::TakeSnapshot(m_colours, ControlT->isChecked(), AutoScale->isChecked());
     ShowFrame(
         display::RenderDisplay(snapshot, *m_alarm, display::SystemColoursOf(palette()), ratio));
     FollowDisplay(snapshot);
@@ -131,7 +132,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 settings::WindowSettings MainWindow::CurrentWindowSettings() const {
-    return {ControlT->isChecked(), AutoScale->isChecked(), display::ValuePanel.FontColor};
+    return {ControlT->isChecked(), AutoScale->isChecked(), display::ValuePanel.FontColor,
+            m_colours};
 }
 
 void MainWindow::RestoreApplication() {

@@ -140,7 +140,8 @@ class MainWindow : public QMainWindow {
     void M_AboutClick();
     // "&Feeds...": the Prometheus endpoint and MQTT publishing.
     void M_FeedsClick();
-    // ScaleLowLabel and LevelLowLabel in LPTColor, ScaleHighLabel and LevelHighLabel in HPTColor.
+    // ScaleLowLabel and LevelLowLabel in the colours' LPTColor, ScaleHighLabel and
+    // LevelHighLabel in their HPTColor.
     void ColourLevelLabels();
 
     // The desktop (MainWindowDesktop.cpp): "&Desktop notifications" and "Tray &icon" turn them on
@@ -153,6 +154,8 @@ class MainWindow : public QMainWindow {
     notify::TrayIcon* Tray() const { return m_tray.get(); }
 
     display::Alarm& AlarmSignal() { return *m_alarm; }
+    // The drawing's colours; the colours dialog changes them.
+    measure::DisplayColours& Colours() { return m_colours; }
     feeds::FeedService& Feeds() { return *m_feeds; }
     display::PaintBox* ClientArea() const { return m_clientArea; }
     display::PaintBox* GraphView() const { return m_graphView; }  // the graph at (17, 7)
@@ -262,8 +265,9 @@ class MainWindow : public QMainWindow {
     display::PaintBox* m_clientArea = nullptr;
     display::PaintBox* m_graphView = nullptr;
     display::PaintBox* m_panelView = nullptr;
+    measure::DisplayColours m_colours;  // loaded by FormCreate, saved by FormClose
     std::unique_ptr<display::AlarmSound> m_sound;
-    std::unique_ptr<display::Alarm> m_alarm;  // uses m_sound and Timer
+    std::unique_ptr<display::Alarm> m_alarm;  // uses m_sound, Timer and m_colours
     dialogs::PortErrorBox m_portUi;
     std::unique_ptr<feeds::FeedService> m_feeds;
     notify::NoticeRules m_notices;

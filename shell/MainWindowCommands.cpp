@@ -60,6 +60,7 @@ void MainWindow::FormCreate() {
     ControlT->setChecked(loaded.ControlT);
     AutoScale->setChecked(loaded.AutoScale);
     display::SetPanelFontColor(loaded.TempValueColor);
+    m_colours = loaded.Colours;
     m_feeds->Apply();  // what cannot start is logged; the feeds dialog shows it too
 
     ScaleHighEdit->setText(QString::fromStdString(measure::FormatTemp(measure::HiT)));

@@ -35,15 +35,15 @@ void MainWindow::ConnectDialogCommands() {
 }
 
 void MainWindow::ColourLevelLabels() {
-    SetLabelColour(ScaleLowLabel, measure::LPTColor);
-    SetLabelColour(LevelLowLabel, measure::LPTColor);
-    SetLabelColour(ScaleHighLabel, measure::HPTColor);
-    SetLabelColour(LevelHighLabel, measure::HPTColor);
+    SetLabelColour(ScaleLowLabel, m_colours.LPTColor);
+    SetLabelColour(LevelLowLabel, m_colours.LPTColor);
+    SetLabelColour(ScaleHighLabel, m_colours.HPTColor);
+    SetLabelColour(LevelHighLabel, m_colours.HPTColor);
 }
 
 void MainWindow::M_ColoursClick() {
     {
-        dialogs::ColoursDialog colours(this);
+        dialogs::ColoursDialog colours(this, m_colours);
         colours.exec();
     }
     ColourLevelLabels();  // whichever way the dialog closed

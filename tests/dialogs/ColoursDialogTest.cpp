@@ -27,21 +27,22 @@ using test::RunModal;
 // LowerT, UpperT, PassiveT, ErrorT.
 using Colours = std::array<Colour, 9>;
 
-Colours Settings() {
-    return {TempColor, HPTColor,  LPTColor,  display::ValuePanel.FontColor, NormalColor, LoTColor,
-            HiTColor,  StopColor, ErrorColor};
+Colours Settings(const DisplayColours& d) {
+    return {d.TempColor,   d.HPTColor, d.LPTColor, display::ValuePanel.FontColor,
+            d.NormalColor, d.LoTColor, d.HiTColor, d.StopColor,
+            d.ErrorColor};
 }
 
-void SetSettings(const Colours& c) {
-    TempColor = c[0];
-    HPTColor = c[1];
-    LPTColor = c[2];
+void SetSettings(DisplayColours& d, const Colours& c) {
+    d.TempColor = c[0];
+    d.HPTColor = c[1];
+    d.LPTColor = c[2];
     display::ValuePanel.FontColor = c[3];
-    NormalColor = c[4];
-    LoTColor = c[5];
-    HiTColor = c[6];
-    StopColor = c[7];
-    ErrorColor = c[8];
+    d.NormalColor = c[4];
+    d.LoTColor = c[5];
+    d.HiTColor = c[6];
+    d.StopColor = c[7];
+    d.ErrorColor = c[8];
 }
 
 std::array<widgets::Panel*, 9> Swatches(const ColoursDialog& d) {
@@ -57,20 +58,21 @@ class ColoursDialogTest : public testing::Test {
   protected:
     void SetUp() override {
         test::ResetProgramState();
-        SetSettings(Before);
+        SetSettings(m_colours, Before);
         display::SetValuePanelSink([this](const QImage&) { ++m_panelDraws; });
     }
     void TearDown() override {
         display::SetValuePanelSink(nullptr);
         test::ResetProgramState();
-        SetSettings({});
+        display::ValuePanel.FontColor = 0;
     }
 
+    DisplayColours m_colours;
     int m_panelDraws = 0;
 };
 
 TEST_F(ColoursDialogTest, SwatchesStartFromTheSettingsAtTheirPlaces) {
-    ColoursDialog dialog(nullptr);
+    ColoursDialog dialog(nullptr, m_colours);
     EXPECT_EQ(dialog.windowTitle(), "Colors");
     EXPECT_EQ(dialog.size(), QSize(418, 326));
     const auto swatches = Swatches(dialog);
@@ -86,22 +88,22 @@ TEST_F(ColoursDialogTest, SwatchesStartFromTheSettingsAtTheirPlaces) {
 }
 
 TEST_F(ColoursDialogTest, OkWritesAllNineAndThePanelColourThroughItsSetter) {
-    ColoursDialog dialog(nullptr);
+    ColoursDialog dialog(nullptr, m_colours);
     const auto swatches = Swatches(dialog);
     for (std::size_t i = 0; i < swatches.size(); ++i)
         ColoursDialog::SetSwatchColour(swatches[i], After[i]);
-    EXPECT_EQ(Settings(), Before);  // the swatches are copies
+    EXPECT_EQ(Settings(m_colours), Before);  // the swatches are copies
     EXPECT_EQ(RunModal(dialog, [&] { QTest::mouseClick(dialog.OkButton, Qt::LeftButton); }),
               QDialog::Accepted);
-    EXPECT_EQ(Settings(), After);
+    EXPECT_EQ(Settings(m_colours), After);
     EXPECT_EQ(m_panelDraws, 1);  // the changed text colour shows at once
 }
 
 TEST_F(ColoursDialogTest, OkWithoutChangesRewritesTheSameValuesAndDoesNotRedrawThePanel) {
-    ColoursDialog dialog(nullptr);
+    ColoursDialog dialog(nullptr, m_colours);
     EXPECT_EQ(RunModal(dialog, [&] { QTest::keyClick(&dialog, Qt::Key_Return); }),
               QDialog::Accepted);
-    EXPECT_EQ(Settings(), Before);
+    EXPECT_EQ(Settings(m_colours), Before);
     EXPECT_EQ(m_panelDraws, 0);
 }
 
@@ -112,17 +114,17 @@ TEST_F(ColoursDialogTest, EveryOtherWayOutWritesNothing) {
         [](ColoursDialog& d) { d.close(); },
     };
     for (const auto& leave : ways) {
-        ColoursDialog dialog(nullptr);
+        ColoursDialog dialog(nullptr, m_colours);
         for (widgets::Panel* swatch : Swatches(dialog))
             ColoursDialog::SetSwatchColour(swatch, 0xABCDEF);
         EXPECT_EQ(RunModal(dialog, [&] { leave(dialog); }), QDialog::Rejected);
-        EXPECT_EQ(Settings(), Before);
+        EXPECT_EQ(Settings(m_colours), Before);
     }
     EXPECT_EQ(m_panelDraws, 0);
 }
 
 TEST_F(ColoursDialogTest, DoubleClickEditsTheSwatchThroughTheColourDialog) {
-    ColoursDialog dialog(nullptr);
+    ColoursDialog dialog(nullptr, m_colours);
     QColor offered;
     test::OnModal<QColorDialog>([&](QColorDialog* chooser) {
         offered = chooser->currentColor();
@@ -132,11 +134,11 @@ TEST_F(ColoursDialogTest, DoubleClickEditsTheSwatchThroughTheColourDialog) {
     QTest::mouseDClick(dialog.LowerT, Qt::LeftButton);
     EXPECT_EQ(offered, QColor(0x0C, 0x0B, 0x0A));  // preset to the swatch's colour
     EXPECT_EQ(ColoursDialog::SwatchColour(dialog.LowerT), 0x302010u);
-    EXPECT_EQ(LoTColor, Before[5]);  // nothing is written before OK
+    EXPECT_EQ(m_colours.LoTColor, Before[5]);  // nothing is written before OK
 }
 
 TEST_F(ColoursDialogTest, CancellingTheColourDialogKeepsTheSwatch) {
-    ColoursDialog dialog(nullptr);
+    ColoursDialog dialog(nullptr, m_colours);
     bool seen = false;
     test::OnModal<QColorDialog>([&](QColorDialog* chooser) {
         seen = true;
@@ -152,7 +154,7 @@ TEST_F(ColoursDialogTest, SensorGroupShowsTypeAndSerialNumber) {
     SensorType = SensorDS18S20;
     SerialHigh = 0x28;
     SerialLow = 0xA5;
-    ColoursDialog dialog(nullptr);
+    ColoursDialog dialog(nullptr, m_colours);
     EXPECT_EQ(dialog.SensorCOD->title(), "DS18S20");
     EXPECT_EQ(dialog.EditSN->text(), "00000028000000A5");
     EXPECT_TRUE(dialog.EditSN->isReadOnly());
@@ -161,13 +163,13 @@ TEST_F(ColoursDialogTest, SensorGroupShowsTypeAndSerialNumber) {
 }
 
 TEST_F(ColoursDialogTest, NoSensorShowsSixteenZerosAndUnknownSensor) {
-    ColoursDialog dialog(nullptr);
+    ColoursDialog dialog(nullptr, m_colours);
     EXPECT_EQ(dialog.SensorCOD->title(), "Unknown sensor");
     EXPECT_EQ(dialog.EditSN->text(), "0000000000000000");
 }
 
 TEST_F(ColoursDialogTest, SerialEditReceivesOnlyWhatItsFilterPasses) {
-    ColoursDialog dialog(nullptr);
+    ColoursDialog dialog(nullptr, m_colours);
     // Seen behind the filter: what reaches the edit.
     struct Recorder : QObject {
         QString received;

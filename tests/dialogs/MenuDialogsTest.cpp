@@ -61,8 +61,8 @@ TEST_F(MenuDialogsTest, AboutOpensFromTheInfoMenuAndClosesEachWay) {
 
 TEST_F(MenuDialogsTest, ColorsRecolourTheLevelLabelsAfterCancel) {
     Create();
-    LPTColor = 0x00FF00;  // changed behind the labels' back
-    HPTColor = 0x0000FF;
+    m_window->Colours().LPTColor = 0x00FF00;  // changed behind the labels' back
+    m_window->Colours().HPTColor = 0x0000FF;
     bool opened = false;
     test::OnModal<ColoursDialog>([&](ColoursDialog* params) {
         opened = true;
@@ -71,7 +71,7 @@ TEST_F(MenuDialogsTest, ColorsRecolourTheLevelLabelsAfterCancel) {
     });
     m_window->M_Colours->trigger();
     EXPECT_TRUE(opened);
-    EXPECT_EQ(LPTColor, 0x00FF00u);
+    EXPECT_EQ(m_window->Colours().LPTColor, 0x00FF00u);
     ExpectLevelLabels(0x00FF00, 0x0000FF);
 }
 
@@ -83,8 +83,8 @@ TEST_F(MenuDialogsTest, ColorsRecolourTheLevelLabelsWithTheColoursTakenByOk) {
         QTest::mouseClick(params->OkButton, Qt::LeftButton);
     });
     m_window->M_Colours->trigger();
-    EXPECT_EQ(LPTColor, 0x123456u);
-    EXPECT_EQ(HPTColor, 0x654321u);
+    EXPECT_EQ(m_window->Colours().LPTColor, 0x123456u);
+    EXPECT_EQ(m_window->Colours().HPTColor, 0x654321u);
     ExpectLevelLabels(0x123456, 0x654321);
 }
 

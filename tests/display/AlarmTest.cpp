@@ -29,10 +29,10 @@ class AlarmTest : public DisplayStateTest {
     void SetUp() override {
         DisplayStateTest::SetUp();
         m_timer.setInterval(BlinkIntervalMs);
-        measure::NormalColor = Normal;
-        measure::ErrorColor = ErrorBack;
-        measure::LoTColor = LowBlink;
-        measure::HiTColor = HighBlink;
+        m_colours.NormalColor = Normal;
+        m_colours.ErrorColor = ErrorBack;
+        m_colours.LoTColor = LowBlink;
+        m_colours.HiTColor = HighBlink;
         measure::LoL = Low;
         measure::HiL = High;
         measure::SignalUse = true;
@@ -46,13 +46,14 @@ class AlarmTest : public DisplayStateTest {
     // One display update with t as the newest reading, as the sampling thread asks for it.
     DisplayFrame Show(Temp t, bool controlT = true) {
         measure::Samples = HistoryOf({t});
-        return RenderDisplay(TakeSnapshot(controlT, false), m_alarm, {Qt::lightGray, Qt::black});
+        return RenderDisplay(TakeSnapshot(m_colours, controlT, false), m_alarm,
+                             {Qt::lightGray, Qt::black});
     }
 
     QTimer m_timer;
     CountingSound m_sound;
     int m_restores = 0;
-    Alarm m_alarm{m_timer, m_sound, [this] { ++m_restores; }};
+    Alarm m_alarm{m_timer, m_sound, m_colours, [this] { ++m_restores; }};
 };
 
 TEST_F(AlarmTest, DecisionTable) {
@@ -62,7 +63,7 @@ TEST_F(AlarmTest, DecisionTable) {
         bool controlT;
         bool signalUse;
         bool alarm;
-        Colour color;  // AlarmColor after the decision
+        Colour color;  // the alarm's colour after the decision
     };
     const Case cases[] = {
         {"in range", 20.0L, true, true, false, 0},
@@ -77,13 +78,12 @@ TEST_F(AlarmTest, DecisionTable) {
         QTimer timer;
         CountingSound sound;
         int restores = 0;
-        AlarmColor = 0;
-        Alarm alarm(timer, sound, [&restores] { ++restores; });
+        Alarm alarm(timer, sound, m_colours, [&restores] { ++restores; });
         alarm.CheckAlarm(c.t, Levels(c.controlT, c.signalUse));
         EXPECT_EQ(timer.isActive(), c.alarm) << c.what;
         EXPECT_EQ(sound.Starts, c.alarm ? 1 : 0) << c.what;
         EXPECT_EQ(restores, c.alarm ? 1 : 0) << c.what;
-        EXPECT_EQ(AlarmColor, c.color) << c.what;
+        EXPECT_EQ(alarm.AlarmColour(), c.color) << c.what;
         EXPECT_EQ(sound.Stops, 0) << c.what;  // nothing to stop when no alarm was on
     }
 }
@@ -94,7 +94,7 @@ TEST_F(AlarmTest, AnAlarmKeepsItsColourSoundAndRestoreUntilTheReadingReturns) {
     Show(35.0L);  // crossed to the other side: still the same alarm
     Show(4.0L);
     EXPECT_TRUE(m_timer.isActive());
-    EXPECT_EQ(AlarmColor, LowBlink);
+    EXPECT_EQ(m_alarm.AlarmColour(), LowBlink);
     EXPECT_EQ(m_sound.Starts, 1);
     EXPECT_EQ(m_restores, 1);
     EXPECT_EQ(m_sound.Stops, 0);
@@ -105,7 +105,7 @@ TEST_F(AlarmTest, AnAlarmKeepsItsColourSoundAndRestoreUntilTheReadingReturns) {
     EXPECT_EQ(ValuePanel.BackColor, Normal);
 
     Show(31.0L);  // a new alarm chooses its colour afresh and restores again
-    EXPECT_EQ(AlarmColor, HighBlink);
+    EXPECT_EQ(m_alarm.AlarmColour(), HighBlink);
     EXPECT_EQ(m_sound.Starts, 2);
     EXPECT_EQ(m_restores, 2);
 }
@@ -139,7 +139,7 @@ TEST_F(AlarmTest, BlinkPhasesAlternateAndCarryOverToTheNextAlarm) {
         m_alarm.TimerTimer();
         EXPECT_EQ(ValuePanel.BackColor, expected);
     }
-    EXPECT_TRUE(BlinkPhase);
+    EXPECT_TRUE(m_alarm.BlinkPhase());
     Show(20.0L);
     Show(35.0L);
     m_alarm.TimerTimer();  // the phase left true by the last alarm: the first tick is normal

@@ -11,8 +11,6 @@ namespace qm52::test {
 void ResetDisplayState() {
     ResetProgramState();
     display::ValuePanel = display::TTemp{};
-    display::AlarmColor = 0;
-    display::BlinkPhase = false;
     display::SetValuePanelSink({});
 }
 

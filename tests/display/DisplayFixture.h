@@ -1,5 +1,5 @@
 // Fixture for the display tests: every test starts from the program's start state and
-// leaves it so, since the program state, the value panel and the blink are globals.
+// leaves it so, since the program state and the value panel are globals.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,13 +13,15 @@
 
 namespace qm52::test {
 
-// The program state reset, and the value panel, the alarm colour and the blink with it.
+// The program state reset, and the value panel with it.
 void ResetDisplayState();
 
 class DisplayStateTest : public ::testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
+
+    measure::DisplayColours m_colours;  // all 0, as before the settings are loaded
 };
 
 // A history holding the readings given newest first, each with the levels given, and the

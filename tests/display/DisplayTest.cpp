@@ -28,17 +28,17 @@ class DisplayTest : public DisplayStateTest {
   protected:
     void SetUp() override {
         DisplayStateTest::SetUp();
-        measure::NormalColor = Normal;
-        measure::StopColor = Stopped;
-        measure::ErrorColor = ErrorBack;
-        measure::TempColor = Orange;
+        m_colours.NormalColor = Normal;
+        m_colours.StopColor = Stopped;
+        m_colours.ErrorColor = ErrorBack;
+        m_colours.TempColor = Orange;
         SetValuePanelSink([this](const QImage&) { ++m_redraws; });
     }
-    DisplayFrame Update() { return RenderDisplay(TakeSnapshot(false, true), m_alarm, System); }
+    DisplayFrame Update() { return RenderDisplay(TakeSnapshot(m_colours, false, true), m_alarm, System); }
 
     QTimer m_timer;
     CountingSound m_sound;
-    Alarm m_alarm{m_timer, m_sound, [] {}};
+    Alarm m_alarm{m_timer, m_sound, m_colours, [] {}};
     int m_redraws = 0;
 };
 

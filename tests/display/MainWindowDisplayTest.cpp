@@ -248,7 +248,7 @@ TEST_F(MainWindowDisplayTest, UpDownArrowsReportWhichWasClicked) {
 
 TEST_F(MainWindowDisplayTest, UpdatePutsTheDisplayOnTheWindow) {
     MainWindow& w = *m_window;
-    measure::StopColor = Stopped;
+    w.Colours().StopColor = Stopped;
     w.UpdateDisplay();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("QM 2.0F"));
     EXPECT_EQ(w.MaximumField->text(), QStringLiteral("- - - °C  "));
@@ -382,8 +382,8 @@ TEST_F(MainWindowDisplayTest, TheTimerBlinksThePanelViewWhileAnAlarmIsOn) {
     constexpr measure::Colour Normal = 0x00C4FFC4;
     constexpr measure::Colour LowBlink = 0x00FFA953;
     constexpr int Patience = 5000;  // generous: a loaded machine may delay timers
-    measure::NormalColor = Normal;
-    measure::LoTColor = LowBlink;
+    m_window->Colours().NormalColor = Normal;
+    m_window->Colours().LoTColor = LowBlink;
     AlarmConditions(5.0L);
     m_window->UpdateDisplay();
     ASSERT_TRUE(m_window->Timer->isActive());

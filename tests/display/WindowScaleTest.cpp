@@ -43,7 +43,7 @@ TEST_F(WindowScaleTest, PicturesFollowTheWindowsRatioInTheSameLogicalPlaces) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     EXPECT_DOUBLE_EQ(w.devicePixelRatioF(), ratio);
 
-    measure::NormalColor = 0x00C4FFC4;  // navy on pale green
+    w.Colours().NormalColor = 0x00C4FFC4;  // navy on pale green
     display::SetPanelFontColor(0x00800000);
     measure::Samples = HistoryOf({22.5L, 29.0L, 20.0L});
     measure::ProcessState = measure::ProcessRunning;

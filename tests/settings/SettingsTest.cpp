@@ -86,15 +86,15 @@ TEST_F(SettingsTest, NoFileGivesEveryDefaultAndASaveWritesAll21Keys) {
     EXPECT_TRUE(window.AutoScale);
     EXPECT_FALSE(AutoRun);
     EXPECT_EQ(Port, 1);
-    EXPECT_EQ(TempColor, 0x000080FFu);
+    EXPECT_EQ(window.Colours.TempColor, 0x000080FFu);
     EXPECT_EQ(window.TempValueColor, 0u);
-    EXPECT_EQ(NormalColor, 0x00C4FFC4u);
-    EXPECT_EQ(StopColor, 0x00E7CEFFu);
-    EXPECT_EQ(ErrorColor, 0x00FFB7B7u);
-    EXPECT_EQ(LoTColor, 0x00FFA953u);
-    EXPECT_EQ(HiTColor, 0x00B366FFu);
-    EXPECT_EQ(LPTColor, 0x00FF0000u);
-    EXPECT_EQ(HPTColor, 0x000000FFu);
+    EXPECT_EQ(window.Colours.NormalColor, 0x00C4FFC4u);
+    EXPECT_EQ(window.Colours.StopColor, 0x00E7CEFFu);
+    EXPECT_EQ(window.Colours.ErrorColor, 0x00FFB7B7u);
+    EXPECT_EQ(window.Colours.LoTColor, 0x00FFA953u);
+    EXPECT_EQ(window.Colours.HiTColor, 0x00B366FFu);
+    EXPECT_EQ(window.Colours.LPTColor, 0x00FF0000u);
+    EXPECT_EQ(window.Colours.HPTColor, 0x000000FFu);
     EXPECT_EQ(LoT, -55.0L);
     EXPECT_EQ(HiT, 125.0L);
     EXPECT_EQ(LoL.Load(), -55.0L);
@@ -124,11 +124,12 @@ TEST_F(SettingsTest, EveryValueReachesItsVariableAndComesBack) {
     EXPECT_FALSE(window.AutoScale);
     EXPECT_TRUE(AutoRun);
     EXPECT_EQ(Port, 3);
-    const Colour colours[] = {TempColor,   window.TempValueColor,
-                              NormalColor, StopColor,
-                              ErrorColor,  LoTColor,
-                              HiTColor,    LPTColor,
-                              HPTColor};
+    const DisplayColours& c = window.Colours;
+    const Colour colours[] = {c.TempColor,   window.TempValueColor,
+                              c.NormalColor, c.StopColor,
+                              c.ErrorColor,  c.LoTColor,
+                              c.HiTColor,    c.LPTColor,
+                              c.HPTColor};
     for (Colour i = 0; i < 9; ++i) EXPECT_EQ(colours[i], i + 1);
     EXPECT_EQ(LoT, -10.5L);
     EXPECT_EQ(HiT, 40.25L);
@@ -219,13 +220,15 @@ INSTANTIATE_TEST_SUITE_P(
 // --- value forms -----------------------------------------------------------------------
 
 TEST_F(SettingsTest, BooleansAndColoursAreWrittenInTheirPlainForm) {
-    const std::string saved = LoadAndSave(
+    const WindowSettings window = Load(
         "[GENERAL]\nSignalUse=2\nControlT=-1\nAutoScale=0x0\nAutoRun=yes\n"
         "[COLORS]\nTempColor=0xFF\nNormalColor=$00FF00\n");
+    SaveSettings(m_folder, window);
+    const std::string saved = ReadFile(IniPath());
     EXPECT_TRUE(measure::SignalUse);
     EXPECT_FALSE(measure::AutoRun);  // not an integer: its default
-    EXPECT_EQ(measure::TempColor, 255u);
-    EXPECT_EQ(measure::NormalColor, 0x00FF00u);
+    EXPECT_EQ(window.Colours.TempColor, 255u);
+    EXPECT_EQ(window.Colours.NormalColor, 0x00FF00u);
     EXPECT_EQ(saved,
               "[GENERAL]\nSignalUse=1\nControlT=1\nAutoScale=0\nAutoRun=0\nPORT=1\n"
               "[COLORS]\nTempColor=255\nNormalColor=65280\nTempValueColor=0\nStopColor=15191807\n"
@@ -405,14 +408,15 @@ TEST_F(SettingsTest, AReadOnlyFileIsNotReplaced) {
 TEST_F(SettingsTest, AnUnreadableFileIsNotOverwritten) {
     WriteFile(IniPath(), "[GENERAL]\nPORT=2\n; keep me\n");
     chmod(IniPath().c_str(), 0200);
-    EXPECT_EQ(test::RunUnprivileged(m_dir.Path(),
-                                    [&] {
-                                        // Loading what cannot be read gives the defaults.
-                                        if (LoadSettings(m_folder).ControlT != true || measure::Port != 1)
-                                            return 3;
-                                        return SaveOutcome();
-                                    }),
-              0);
+    EXPECT_EQ(
+        test::RunUnprivileged(m_dir.Path(),
+                              [&] {
+                                  // Loading what cannot be read gives the defaults.
+                                  if (LoadSettings(m_folder).ControlT != true || measure::Port != 1)
+                                      return 3;
+                                  return SaveOutcome();
+                              }),
+        0);
     chmod(IniPath().c_str(), 0600);
     EXPECT_EQ(ReadFile(IniPath()), "[GENERAL]\nPORT=2\n; keep me\n");
 }

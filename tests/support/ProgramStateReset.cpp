@@ -11,9 +11,6 @@ void ResetProgramState() {
     SignalUse = false;
     AutoRun = false;
     Port = 0;
-    for (Colour* c : {&TempColor, &NormalColor, &StopColor, &ErrorColor, &LoTColor, &HiTColor,
-                      &LPTColor, &HPTColor})
-        *c = 0;
     LoT = RangeBottom;
     HiT = RangeTop;
     LoL = RangeBottom;
