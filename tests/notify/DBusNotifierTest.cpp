@@ -175,7 +175,9 @@ TEST_F(DBusNotifierTest, WithoutTheServiceNothingWaitsAndALaterServiceGetsAFresh
     timer.start();
     notifier.Post(AlarmHigh);
     notifier.Post(AlarmAgain);
-    EXPECT_LT(timer.elapsed(), 100);
+    // A blocking call would wait for D-Bus's 25 s reply time-out; a loaded machine may take
+    // a while even for an asynchronous one.
+    EXPECT_LT(timer.elapsed(), 5000);
     SpinFor(300);  // the bus answers that nobody has the name
     EXPECT_TRUE(m_service.Calls.empty());
 
@@ -196,7 +198,7 @@ TEST(DBusNotifierNoBusTest, ANoticeWithoutABusIsDropped) {
     notifier.Post(AlarmHigh);
     notifier.Post(AlarmHigh);
     SpinFor(50);
-    EXPECT_LT(timer.elapsed(), 500);
+    EXPECT_LT(timer.elapsed(), 5000);  // far below D-Bus's 25 s reply time-out
     QDBusConnection::disconnectFromBus(QStringLiteral("nowhere"));
 }
 
