@@ -90,10 +90,12 @@ XServer::XServer() {
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     // Xvfb writes the display number it chose to the descriptor once it accepts clients.
-    m_pid = Spawn(
-        "Xvfb",
-        {"-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
-        {}, -1, -1);
+    // -noreset: a test ends one program and starts the next at once; a server resetting
+    // because its last client left can turn that next client away.
+    m_pid = Spawn("Xvfb",
+                  {"-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-noreset", "-screen",
+                   "0", "1024x768x24"},
+                  {}, -1, -1);
     close(fds[1]);
     std::string number;
     const auto deadline = std::chrono::steady_clock::now() + XServerStartTimeout;
