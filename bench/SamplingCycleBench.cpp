@@ -37,11 +37,8 @@ double CpuSeconds() {
 // Runs Cycles cycles of the thread's body on this thread with the given waits, exporting in
 // every cycle, and reports CPU per cycle and the cycle start intervals. Without the sensor the
 // cycles measure the demonstration wave: the cycle's own work without the bus.
-void SampleOnOwSim(benchmark::State& state, measure::SamplingTiming timing, bool sensor = true,
-                   const std::vector<std::string>& converter = {}) {
-    std::vector<std::string> options{"--type", "ds18b20", "--temp", "23.5"};
-    options.insert(options.end(), converter.begin(), converter.end());
-    test::OwSimProcess sim(options);
+void SampleOnOwSim(benchmark::State& state, measure::SamplingTiming timing, bool sensor = true) {
+    test::OwSimProcess sim({"--type", "ds18b20", "--temp", "23.5"});
     test::TempDir folder;
     if (!measure::OpenSensorPortNamed(sim.SlavePath())) {
         state.SkipWithError("cannot open owsim");
@@ -112,20 +109,6 @@ void SampleOnOwSim(benchmark::State& state, measure::SamplingTiming timing, bool
 // The product's waits: 750 ms conversion, 1000 ms period. Takes a minute.
 void ProductTiming(benchmark::State& state) { SampleOnOwSim(state, measure::SamplingTiming{}); }
 BENCHMARK(ProductTiming)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The product's waits on a USB converter: the line's own time and a latency timer of
-// Arg milliseconds, as owsim simulates them. Each sleep and wake-up of the thread counts here.
-void ProductTimingOnConverter(benchmark::State& state) {
-    SampleOnOwSim(state, measure::SamplingTiming{}, true,
-                  {"--line-timing", "--latency", std::to_string(state.range(0))});
-}
-BENCHMARK(ProductTimingOnConverter)
-    ->ArgName("latency_ms")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 
 // No waits: cycles back to back, the same CPU work per cycle.
 void NoWaits(benchmark::State& state) {

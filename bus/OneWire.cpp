@@ -1,13 +1,11 @@
 #include "bus/OneWire.h"
 
-#include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <thread>
 #include <vector>
 
 #include "bus/PortFailure.h"
 #include "bus/PortUi.h"
+#include "platform/Tick.h"
 #include "uartio/LastError.h"
 #include "uartio/uartio.h"
 
@@ -20,12 +18,10 @@ namespace {
 // byte, and of a run of bytes that belong together, go out as one write and their echoes are
 // awaited together in the kernel, so a USB converter's latency timer (up to 16 ms) is paid
 // once per run, not once per slot. No echo can come back before its byte has been on the line
-// (ten bits at the baud rate), and a converter holds echoes back until its latency timer runs
-// out; so the wait first sleeps through the run's line time and the delay the echoes have
-// lately come back with (learned from the runs before), and the thread mostly wakes once per
-// run: a UART that hands echoes over one by one, or a converter that hands them over each
-// millisecond, would otherwise wake it several times. The budget stays 50 ms for a reset and
-// per byte of eight slots, that sleep included: a run of n bytes gets n x 50 ms.
+// (ten bits at the baud rate), so the wait first sleeps through the run's whole milliseconds
+// of line time: a UART that hands echoes over one by one then wakes the thread a few times per
+// run instead of once per slot. The budget stays 50 ms for a reset and per byte of eight
+// slots, that sleep included: a run of n bytes gets n x 50 ms.
 constexpr std::uint32_t ResetBaud = 9600;
 constexpr std::uint32_t SlotBaud = 115200;
 constexpr std::uint8_t DataBits = 8;
@@ -39,15 +35,7 @@ constexpr std::uint8_t ReadSlot = WriteOneSlot;
 constexpr std::uint8_t LostByte = 0xFF;
 constexpr std::uint32_t EchoBudgetMs = 50;
 constexpr std::uint32_t LineBitsPerByte = 10;  // start bit, eight data bits, stop bit
-constexpr std::uint32_t UsPerSecond = 1'000'000;
-constexpr std::uint32_t UsPerMs = 1000;
-// The echo delay learned is at most a slow converter's latency timer and a little more.
-constexpr std::uint32_t LongestEchoDelayUs = 20'000;
-// A wake-up this much later than the sleep asked for means the read had to wait for echoes
-// (a sleep itself overshoots by some tens of microseconds).
-constexpr std::uint32_t WaitedUs = 200;
-// When every echo was there at the wake-up, the next wait tries a sixteenth less.
-constexpr std::uint32_t DelayDecayShift = 4;
+constexpr std::uint32_t MsPerSecond = 1000;
 constexpr std::size_t BitsPerByte = 8;
 constexpr std::size_t SlotsPerByte = BitsPerByte;
 // Read and write time-outs in the Windows ReadFile/WriteFile sense: no interval limit, no
@@ -104,9 +92,6 @@ static_assert(StopBits * BitNs(SlotBaud) >= RecoveryMinNs);
 
 // Set from any thread that runs an exchange, read by the sampling thread.
 std::atomic<bool> g_portLost{false};
-// How long after its line time the last runs' echoes came back, in microseconds; kept per
-// open line by whichever thread runs the exchanges.
-std::atomic<std::uint32_t> g_echoDelayUs{0};
 
 void SetLine(std::uint32_t baud, std::uint8_t stopBits) {
     SetModCOM(baud, DataBits, UARTIO_NOPARITY, stopBits, /*dtr=*/1, /*rts=*/0);
@@ -117,29 +102,9 @@ void SetBudget(std::uint32_t budgetMs, std::uint32_t lineMs = 0) {
     SetCOMTo(NoIntervalLimit, NoMultiplier, budgetMs - lineMs, NoMultiplier, budgetMs);
 }
 
-// Microseconds that `bytes` bytes take on the line at `baud`, rounded up.
-std::uint32_t LineUs(std::uint32_t bytes, std::uint32_t baud) {
-    const std::uint64_t bits = std::uint64_t{bytes} * LineBitsPerByte * UsPerSecond;
-    return static_cast<std::uint32_t>((bits + baud - 1) / baud);
-}
-
-// Learns from a run whose echoes all came back `elapsedUs` after the write: when the read
-// had to wait beyond the sleep, they came that long after their line time; when they were
-// all there at once, the delay may have been shorter.
-void LearnEchoDelay(std::uint32_t elapsedUs, std::uint32_t lineUs, std::uint32_t sleptUs) {
-    std::uint32_t delay = g_echoDelayUs.load(std::memory_order_relaxed);
-    if (elapsedUs > sleptUs + WaitedUs) {
-        delay = std::min(elapsedUs - std::min(elapsedUs, lineUs), LongestEchoDelayUs);
-    } else {
-        delay -= delay >> DelayDecayShift;
-    }
-    g_echoDelayUs.store(delay, std::memory_order_relaxed);
-}
-
-std::uint32_t MicrosecondsSince(std::chrono::steady_clock::time_point start) {
-    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now() - start);
-    return static_cast<std::uint32_t>(elapsed.count());
+// Whole milliseconds that `bytes` bytes take on the line at `baud`.
+std::uint32_t LineMs(std::uint32_t bytes, std::uint32_t baud) {
+    return bytes * LineBitsPerByte * MsPerSecond / baud;
 }
 
 // Sends `line` as one write at `baud` and reads the echoes back into it, sleeping in the
@@ -147,19 +112,15 @@ std::uint32_t MicrosecondsSince(std::chrono::steady_clock::time_point start) {
 // itself failed (hang-up, I/O error, no port); a time-out is a success with fewer bytes.
 bool Exchange(std::span<std::uint8_t> line, std::uint32_t baud, std::uint32_t budgetMs) {
     const auto count = static_cast<std::uint32_t>(line.size());
-    const std::uint32_t lineUs = LineUs(count, baud);
-    const std::uint32_t sleepUs =
-        std::min(lineUs + g_echoDelayUs.load(std::memory_order_relaxed), budgetMs * UsPerMs);
+    const std::uint32_t lineMs = LineMs(count, baud);
     PurgeCOM();
-    SetBudget(budgetMs, sleepUs / UsPerMs);
+    SetBudget(budgetMs, lineMs);
     std::uint32_t written = 0;
     std::uint32_t received = 0;
     bool lineOk = TxDataCOM(line.data(), count, &written);
     if (lineOk) {
-        const auto start = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::microseconds(sleepUs));
+        platform::SleepMs(lineMs);
         lineOk = RxDataCOM(line.data(), written, &received);
-        if (lineOk && received == count) LearnEchoDelay(MicrosecondsSince(start), lineUs, sleepUs);
     }
     if (!lineOk) g_portLost = true;
     return received == count;
@@ -193,7 +154,6 @@ bool OpenLine(const std::string& name) {
     if (name.empty() || !OpenCOM(name.c_str())) return false;
     ConfigureLine();
     g_portLost = false;
-    g_echoDelayUs = 0;  // another line, perhaps another converter
     return true;
 }
 
