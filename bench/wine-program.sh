@@ -14,10 +14,8 @@ seconds=${3:-30}
 latency=${4:-1}
 work=$(mktemp -d)
 . "$(dirname "$0")/../tools/windows/wine-env.sh"
-xvfb_pid=""
 cleanup() {
     wine_env_cleanup
-    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
     rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
@@ -33,21 +31,12 @@ settings() {  # folder: QM.ini measuring from the start, CR LF
 }
 
 start_owsim --line-timing --latency "$latency"
+start_xvfb
+# The prefix's server serves the whole run, so its CPU time can be read.
 make_prefix
-# One server for the whole run (it would stop when idle), so its CPU time can be read.
-wineserver -p >/dev/null 2>&1
-server_started() { server=$(pgrep -n wineserver); }
-wait_for "wineserver did not start" server_started
-Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-wait_for "Xvfb did not start" test -s "$work/display"
-export DISPLAY=":$(cat "$work/display")"
+server=$wineserver_pid
 mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime"
-for face in "MS Shell Dlg" "MS Shell Dlg 2" "Tahoma" "Segoe UI"; do
-    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "Liberation Sans" /f \
-        >/dev/null 2>&1
-done
 echo "owsim: line timing, latency $latency ms; $seconds s of measuring each"
 
 # label, pid, extra pid or "": the start to the window, then CPU over the measuring seconds.

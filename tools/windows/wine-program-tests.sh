@@ -12,11 +12,19 @@ program_check() {  # what, test command...: passes or records the failure
     what=$1
     shift
     if "$@"; then
-        printf 'ok: %s\n' "$what"
+        printf 'ok: %s [%s s]\n' "$what" "$(($(date +%s) - started))"
     else
         printf 'FAILED: %s\n' "$what"
+        show_state
         failed=1
     fi
+}
+
+# What the screen and the program showed at a failure, so that a failure says why.
+show_state() {
+    printf '  windows: %s\n' "$(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null |
+        tr '\n' '|')"
+    if [ -s "$work/program.out" ]; then tail -n 5 "$work/program.out" | sed 's/^/  program: /'; fi
 }
 
 # Polls for up to $2 seconds (default 20).
@@ -28,21 +36,6 @@ eventually() {  # seconds, test command...
         tries=$((tries + 1))
         [ "$tries" -lt "$limit" ] || return 1
         sleep 0.1
-    done
-}
-
-start_xvfb() {
-    Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"$work/display" 2>/dev/null &
-    xvfb_pid=$!
-    wait_for "Xvfb did not start" test -s "$work/display"
-    export DISPLAY=":$(cat "$work/display")"
-}
-
-# Wine draws its own dialog faces in Liberation Sans, as a Windows would in its own.
-map_wine_fonts() {
-    for face in "MS Shell Dlg" "MS Shell Dlg 2" "Tahoma" "Segoe UI"; do
-        wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "Liberation Sans" /f \
-            >/dev/null 2>&1
     done
 }
 
@@ -58,12 +51,17 @@ file_is() {  # path, expected text with \r\n written as in printf
     [ -f "$1" ] && [ "$(od -An -c "$1")" = "$(printf '%b' "$2" | od -An -c)" ]
 }
 
-# The window's picture at two moments differs while the panel blinks.
+# The window's picture at two moments differs while the panel blinks (compare: 1 when the
+# pictures differ, 2 when one is missing).
 blinks() {  # window id
-    import -window "$1" "$work/blink1.png" 2>/dev/null
+    import -window "$1" "$work/blink1.png" 2>/dev/null || return 1
     sleep 0.45
-    import -window "$1" "$work/blink2.png" 2>/dev/null
-    ! compare -metric AE "$work/blink1.png" "$work/blink2.png" null: 2>/dev/null
+    import -window "$1" "$work/blink2.png" 2>/dev/null || return 1
+    set +e
+    compare -metric AE "$work/blink1.png" "$work/blink2.png" null: 2>/dev/null
+    differ=$?
+    set -e
+    [ "$differ" -eq 1 ]
 }
 
 cr=$(printf '\r')
@@ -105,8 +103,6 @@ plug_in() {  # owsim arguments...
 }
 
 program_tests() {
-    start_xvfb
-    map_wine_fonts
     app="$work/QM52"
     portable_copy "$app"
     control "type ds18b20"
@@ -165,7 +161,18 @@ program_tests() {
     program_check "QM.ini ends its lines with CR LF" all_lines_crlf "$app/QM.ini"
     installer_tests
     screenshot_tests
-    kill "$xvfb_pid" 2>/dev/null || true
+}
+
+# The window pictured twice, a moment apart, the same: past the start's painting.
+settled() {  # window id, picture file
+    import -window "$1" "$2.next.png" 2>/dev/null || return 1
+    if [ -f "$2" ] && compare -metric AE "$2" "$2.next.png" null: 2>/dev/null; then
+        rm "$2.next.png"
+        return 0
+    fi
+    mv "$2.next.png" "$2"
+    sleep 0.3
+    return 1
 }
 
 # A window's picture once it shows the program at rest (AutoRun off, QM.ini beside it).
@@ -175,9 +182,8 @@ rest_picture() {  # picture file, command...
     "$@" >/dev/null 2>&1 &
     shown=$!
     if eventually 60 window_titled '^QM 2\.0F$'; then
-        sleep 3  # past the start's first paint
-        import -window "$(xdotool search --onlyvisible --name '^QM 2\.0F$' | head -n 1)" \
-            "$picture" 2>/dev/null
+        eventually 20 settled "$(xdotool search --onlyvisible --name '^QM 2\.0F$' | head -n 1)" \
+            "$picture" || true  # a blinking caret may never settle: the last picture
     fi
     kill "$shown" 2>/dev/null || true
     wine taskkill /im QM52.exe >/dev/null 2>&1 || true
@@ -202,8 +208,13 @@ screenshot_tests() {
     (cd "$at_rest/windows" && rest_picture "$at_rest/windows.png" wine ./QM52.exe)
     program_check "both windows pictured" test -s "$at_rest/linux.png" -a -s "$at_rest/windows.png"
     convert "$at_rest/windows.png" -crop 540x80+67+38 +repage "$at_rest/plot.png" 2>/dev/null
+    # The Linux window's menu bar is a pixel higher or lower: the search looks 20 pixels
+    # around the same place, which spares it the whole window.
+    convert "$at_rest/linux.png" -crop 580x120+47+18 +repage "$at_rest/linux-around.png" \
+        2>/dev/null
     program_check "the Windows plot found unchanged in the Linux window" sh -c \
-        "compare -metric AE -subimage-search '$at_rest/linux.png' '$at_rest/plot.png' null: 2>&1 |
+        "compare -metric AE -subimage-search '$at_rest/linux-around.png' '$at_rest/plot.png' \
+            null: 2>&1 |
             grep -q '^0 '"
 }
 

@@ -11,10 +11,8 @@ win=$(realpath "${1:-build-windows}")
 linux=$(realpath "${2:-build}")
 work=$(mktemp -d)
 . "$(dirname "$0")/wine-env.sh"
-xvfb_pid=""
 cleanup() {
     wine_env_cleanup
-    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
     rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
@@ -34,6 +32,7 @@ else
 fi
 
 start_owsim
+start_xvfb
 echo "== Wine prefix"
 started=$(date +%s)
 make_prefix
