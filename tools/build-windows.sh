@@ -45,5 +45,5 @@ cmake -S . -B "$program" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$program" -j"$jobs" --target QM52 qm52-probe uartio
 
 if [ "$package" = yes ]; then
-    tools/windows/package.sh "$program" "$qt" "$dir/dist"
+    tools/windows/package.sh "$program" "$qt" "$mosquitto" "$dir/dist"
 fi

@@ -159,6 +159,7 @@ program_tests() {
         program_check "QM.ini has $line" grep -q "^$line$cr\$" "$app/QM.ini"
     done
     program_check "QM.ini ends its lines with CR LF" all_lines_crlf "$app/QM.ini"
+    licence_tests
     installer_tests
     screenshot_tests
 }
@@ -218,6 +219,30 @@ screenshot_tests() {
             grep -q '^0 '"
 }
 
+in_zip() {  # zip, path: the archive holds that file
+    unzip -l "$1" "$2" >/dev/null 2>&1
+}
+
+# The licence of every part it ships, the program's beside it, filled in from the build.
+licence_tests() {
+    echo "== the package's licences"
+    zip_file=$(ls "$win"/dist/QM52-*-windows-x64.zip | head -n 1)
+    for file in LICENSE.txt licenses/README.txt licenses/Qt/LGPL-3.txt licenses/Qt/SOURCE.txt \
+        licenses/Qt/copyright.txt licenses/libmosquitto/EPL-2.0.txt \
+        licenses/libmosquitto/EDL-1.0.txt licenses/fonts/copyright.txt \
+        licenses/MinGW-w64/gcc-runtime.txt licenses/MinGW-w64/mingw-w64.txt; do
+        program_check "the zip holds $file" in_zip "$zip_file" "QM52/$file"
+    done
+    folder="$win/dist/QM52"
+    program_check "LICENSE.txt is the GPL 3" grep -q 'GNU GENERAL PUBLIC LICENSE' "$folder/LICENSE.txt"
+    program_check "Qt's licence is the LGPL 3" grep -q 'GNU LESSER GENERAL PUBLIC LICENSE' \
+        "$folder/licenses/Qt/LGPL-3.txt"
+    program_check "Qt's source named by its Debian version" \
+        grep -q "qt6-base $(dpkg-query -W -f='${Version}' qt6-base-dev) source" \
+        "$folder/licenses/Qt/SOURCE.txt"
+    program_check "no placeholder left" sh -c "! grep -rq '@[A-Z_]*@' '$folder/licenses'"
+}
+
 installer_tests() {
     setup=$(ls "$win"/dist/QM52-*-setup.exe 2>/dev/null | head -n 1)
     [ -n "$setup" ] || { echo "no installer to test"; return; }
@@ -227,6 +252,8 @@ installer_tests() {
     program_check "the installer ends with 0" wine "$setup" /S
     program_check "QM52.exe under Program Files" test -f "$installed/QM52.exe"
     program_check "a Start-menu entry" test -f "$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/QM52.lnk"
+    program_check "the licences installed with it" test -f "$installed/licenses/Qt/LGPL-3.txt" \
+        -a -f "$installed/LICENSE.txt"
     (cd "$installed" && exec wine ./QM52.exe) >/dev/null 2>&1 &
     program=$!
     program_check "the installed copy opens its window" eventually 60 window_titled '^(QM 2\.0F|t = .*)$'
@@ -244,5 +271,6 @@ installer_tests() {
     wine "$installed/Uninstall.exe" /S >/dev/null 2>&1
     # The uninstaller runs a copy of itself from the temporary folder and returns at once.
     program_check "the uninstaller removes the program" eventually 30 test ! -e "$installed/QM52.exe"
+    program_check "and all it installed" eventually 10 test ! -e "$installed"
     program_check "the user's QM.ini stays" test -f "$appdata"
 }
