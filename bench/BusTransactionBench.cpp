@@ -62,11 +62,13 @@ std::unique_ptr<test::OwSimProcess> StartSim(benchmark::State& state) {
 
 double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
 
-double ThreadCpuSeconds() {
+rusage ThreadUsage() {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
-    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+    return usage;
 }
+
+double CpuSeconds(const rusage& usage) { return Seconds(usage.ru_utime) + Seconds(usage.ru_stime); }
 
 // The bus time a reading may take on a converter with this latency timer.
 double TargetMs(std::int64_t latencyMs) {
@@ -97,7 +99,7 @@ void OwnTransaction(benchmark::State& state) {
     reader.Read(0);
     const long before = SimExchanges(sim);
     long failed = 0;
-    const double cpuBefore = ThreadCpuSeconds();
+    const rusage usageBefore = ThreadUsage();
     for (auto _ : state) {
         const measure::Reading reading = reader.Read(0);
         // On a busy machine an echo can miss its budget; the program retries such a
@@ -107,8 +109,14 @@ void OwnTransaction(benchmark::State& state) {
         else if (reading.Value != ExpectedTemp)
             state.SkipWithError("wrong reading");
     }
+    const rusage usageAfter = ThreadUsage();
     const double reads = static_cast<double>(state.iterations());
-    state.counters["cpu_ms"] = benchmark::Counter((ThreadCpuSeconds() - cpuBefore) * 1e3 / reads);
+    state.counters["cpu_ms"] =
+        benchmark::Counter((CpuSeconds(usageAfter) - CpuSeconds(usageBefore)) * 1e3 / reads);
+    // Each time the thread goes to sleep and is woken again: on a virtual machine the
+    // dearest part of a reading's processor time.
+    state.counters["wakeups/read"] =
+        benchmark::Counter(static_cast<double>(usageAfter.ru_nvcsw - usageBefore.ru_nvcsw) / reads);
     state.counters["target_ms"] = benchmark::Counter(TargetMs(state.range(0)));
     state.counters["failed"] = benchmark::Counter(static_cast<double>(failed));
     const long exchanges = SimExchanges(sim) - before;

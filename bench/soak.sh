@@ -34,11 +34,14 @@ ln -s "$(head -n1 "$work/owsim.out")" "$work/ports/com1"
 for n in 2 3 4; do ln -s not-connected "$work/ports/com$n"; done
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-# "tid nanoseconds name" for every thread: the scheduler's count of time on a processor,
-# far finer than the 10 ms ticks of stat. The name may hold spaces.
+# "tid nanoseconds wake-ups name" for every thread: the scheduler's count of time on a
+# processor, far finer than the 10 ms ticks of stat, and how often the thread went to sleep
+# (on a virtual machine each wake-up costs tens to hundreds of microseconds). The name may
+# hold spaces.
 thread_ns() {
     for task in /proc/"$1"/task/*; do
-        printf '%s %s %s\n' "${task##*/}" "$(cut -d' ' -f1 "$task/schedstat")" "$(cat "$task/comm")"
+        printf '%s %s %s %s\n' "${task##*/}" "$(cut -d' ' -f1 "$task/schedstat")" \
+            "$(awk '/^voluntary_ctxt_switches/ {print $2}' "$task/status")" "$(cat "$task/comm")"
     done
 }
 rss_kib() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
@@ -89,13 +92,15 @@ echo "measuring: cpu $(( (t1 - t0) * 1000 / ticks )) ms in ${elapsed} s" \
      "rss first ${rss_first} KiB, last ${rss} KiB, max ${rss_max} KiB"
 # Threads that ran the whole time, by their use, and their sum.
 awk -v seconds="$elapsed" '
-    NR == FNR { before[$1] = $2; next }
+    NR == FNR { before[$1] = $2; wakes[$1] = $3; next }
     $1 in before {
-        name = $3; for (i = 4; i <= NF; ++i) name = name " " $i
+        name = $4; for (i = 5; i <= NF; ++i) name = name " " $i
         us = ($2 - before[$1]) / 1000 / seconds; total += us
-        printf "thread %6d us per cycle: %s (%s)\n", us, $1, name
+        w = ($3 - wakes[$1]) / seconds; allWakes += w
+        printf "thread %6d us per cycle, %5.1f wake-ups: %s (%s)\n", us, w, $1, name
     }
-    END { printf "threads %5d us per cycle in all\n", total }' "$work/threads0" "$work/threads1" |
+    END { printf "threads %5d us per cycle in all, %5.1f wake-ups\n", total, allWakes }' \
+    "$work/threads0" "$work/threads1" |
     sort -k2 -rn
 echo "export: $(cat "$work/DATA/tempC.txt" | tr -d '\r')"
 stop_qm52

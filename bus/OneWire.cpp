@@ -1,11 +1,12 @@
 #include "bus/OneWire.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "bus/PortFailure.h"
 #include "bus/PortUi.h"
-#include "platform/Tick.h"
 #include "uartio/LastError.h"
 #include "uartio/uartio.h"
 
@@ -17,11 +18,15 @@ namespace {
 // bit hold the bus low, every 1 bit and the stop bit leave it to the pull-up. The slots of a
 // byte, and of a run of bytes that belong together, go out as one write and their echoes are
 // awaited together in the kernel, so a USB converter's latency timer (up to 16 ms) is paid
-// once per run, not once per slot. No echo can come back before its byte has been on the line
-// (ten bits at the baud rate), so the wait first sleeps through the run's whole milliseconds
-// of line time: a UART that hands echoes over one by one then wakes the thread a few times per
-// run instead of once per slot. The budget stays 50 ms for a reset and per byte of eight
-// slots, that sleep included: a run of n bytes gets n x 50 ms.
+// once per run, not once per slot. Each wake-up of the waiting thread costs more processor
+// time than all the run's system calls, so the wait wakes as seldom as it can without ever
+// waking later than the last echo: no echo can come back before its byte has been on the
+// line (ten bits at the baud rate), so a run of several bytes first sleeps through its whole
+// line time, to the microsecond (a UART hands echoes over one by one, a converter each time
+// its timer runs out), and then waits in the kernel for what is still missing: at most the
+// one hand-over a converter's timer still holds. A single byte's echo comes in one piece, so
+// that wait starts at once. The budget stays 50 ms for a reset and per byte of eight slots,
+// that sleep included: a run of n bytes gets n x 50 ms.
 constexpr std::uint32_t ResetBaud = 9600;
 constexpr std::uint32_t SlotBaud = 115200;
 constexpr std::uint8_t DataBits = 8;
@@ -35,7 +40,8 @@ constexpr std::uint8_t ReadSlot = WriteOneSlot;
 constexpr std::uint8_t LostByte = 0xFF;
 constexpr std::uint32_t EchoBudgetMs = 50;
 constexpr std::uint32_t LineBitsPerByte = 10;  // start bit, eight data bits, stop bit
-constexpr std::uint32_t MsPerSecond = 1000;
+constexpr std::uint32_t UsPerSecond = 1'000'000;
+constexpr std::uint32_t UsPerMs = 1000;
 constexpr std::size_t BitsPerByte = 8;
 constexpr std::size_t SlotsPerByte = BitsPerByte;
 // Read and write time-outs in the Windows ReadFile/WriteFile sense: no interval limit, no
@@ -98,13 +104,20 @@ void SetLine(std::uint32_t baud, std::uint8_t stopBits) {
 }
 
 // The read time-out is what is left of the budget after the sleep through the line time.
-void SetBudget(std::uint32_t budgetMs, std::uint32_t lineMs = 0) {
-    SetCOMTo(NoIntervalLimit, NoMultiplier, budgetMs - lineMs, NoMultiplier, budgetMs);
+void SetBudget(std::uint32_t budgetMs, std::uint32_t sleptMs = 0) {
+    SetCOMTo(NoIntervalLimit, NoMultiplier, budgetMs - sleptMs, NoMultiplier, budgetMs);
 }
 
-// Whole milliseconds that `bytes` bytes take on the line at `baud`.
-std::uint32_t LineMs(std::uint32_t bytes, std::uint32_t baud) {
-    return bytes * LineBitsPerByte * MsPerSecond / baud;
+// Microseconds that `bytes` bytes take on the line at `baud`, rounded up.
+std::uint32_t LineUs(std::uint32_t bytes, std::uint32_t baud) {
+    const std::uint64_t bits = std::uint64_t{bytes} * LineBitsPerByte * UsPerSecond;
+    return static_cast<std::uint32_t>((bits + baud - 1) / baud);
+}
+
+// How long to sleep before waiting for the echoes of `bytes` bytes: none for one byte, the
+// whole line time for more.
+std::uint32_t SleepBeforeEchoesUs(std::uint32_t bytes, std::uint32_t baud) {
+    return bytes > 1 ? LineUs(bytes, baud) : 0;
 }
 
 // Sends `line` as one write at `baud` and reads the echoes back into it, sleeping in the
@@ -112,14 +125,14 @@ std::uint32_t LineMs(std::uint32_t bytes, std::uint32_t baud) {
 // itself failed (hang-up, I/O error, no port); a time-out is a success with fewer bytes.
 bool Exchange(std::span<std::uint8_t> line, std::uint32_t baud, std::uint32_t budgetMs) {
     const auto count = static_cast<std::uint32_t>(line.size());
-    const std::uint32_t lineMs = LineMs(count, baud);
+    const std::uint32_t sleepUs = SleepBeforeEchoesUs(count, baud);
     PurgeCOM();
-    SetBudget(budgetMs, lineMs);
+    SetBudget(budgetMs, (sleepUs + UsPerMs - 1) / UsPerMs);
     std::uint32_t written = 0;
     std::uint32_t received = 0;
     bool lineOk = TxDataCOM(line.data(), count, &written);
     if (lineOk) {
-        platform::SleepMs(lineMs);
+        if (sleepUs != 0) std::this_thread::sleep_for(std::chrono::microseconds(sleepUs));
         lineOk = RxDataCOM(line.data(), written, &received);
     }
     if (!lineOk) g_portLost = true;

@@ -62,11 +62,22 @@ constexpr BaudSpeed kBaudSpeeds[] = {
     {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
     {3500000, B3500000}, {4000000, B4000000}};
 
+// What this program last set on its line: the 1-Wire bus changes the rate twice per reset,
+// and the terminal settings need not be read back nor the modem lines set again each time
+// (on a USB converter each of those is a round trip over the bus). Nobody else can change
+// them while the line is held exclusively.
+struct AppliedSettings {
+    std::optional<termios> terminal;
+    std::optional<bool> dtr;
+    std::optional<bool> rts;
+};
+
 // The line of the open port; the front end calls in only while one is open.
 struct Line {
     int fd = -1;
     serial_icounter_struct errorCounts{};  // as last seen, for ClrErrCOM's deltas
     std::optional<int> ownSerialFlags;     // the flags to give back, when the open changed them
+    AppliedSettings applied;
 };
 Line g_line;
 
@@ -104,14 +115,37 @@ std::optional<int> ModemLines(int fd) {
     return lines;
 }
 
-bool ApplyToLine(int fd, const Dcb& dcb) {
+bool SameTerminalSettings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), b.c_cc) &&
+           cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+// Sets one modem line unless it is known to be so already.
+bool SetModemLine(int fd, int line, bool on, std::optional<bool>& known) {
+    if (known == on) return true;
+    known.reset();
+    if (!SetModemLines(fd, line, on)) return false;
+    known = on;
+    return true;
+}
+
+bool ApplyToLine(int fd, const Dcb& dcb, AppliedSettings& applied) {
     termios tio{};
-    if (tcgetattr(fd, &tio) != 0) return false;
+    if (applied.terminal) {
+        tio = *applied.terminal;
+    } else if (tcgetattr(fd, &tio) != 0) {
+        return false;
+    }
     if (!ToTermios(dcb, tio)) return Refuse(EINVAL);
-    if (tcsetattr(fd, TCSANOW, &tio) != 0) return false;
+    if (!applied.terminal || !SameTerminalSettings(tio, *applied.terminal)) {
+        applied.terminal.reset();
+        if (tcsetattr(fd, TCSANOW, &tio) != 0) return false;
+        applied.terminal = tio;
+    }
     // A handshake field also asserts its line; the driver then moves RTS with the flow.
-    return SetModemLines(fd, TIOCM_DTR, DtrControl(dcb.Flags) != kControlDisable) &&
-           SetModemLines(fd, TIOCM_RTS, RtsControl(dcb.Flags) != kControlDisable);
+    return SetModemLine(fd, TIOCM_DTR, DtrControl(dcb.Flags) != kControlDisable, applied.dtr) &&
+           SetModemLine(fd, TIOCM_RTS, RtsControl(dcb.Flags) != kControlDisable, applied.rts);
 }
 
 serial_icounter_struct ErrorCounts(int fd) {
@@ -222,7 +256,7 @@ bool OpenLineIn(const char* portName, const PortEnvironment& environment, Dcb& l
         CloseExclusive(fd);
         return Refuse(error);
     }
-    g_line = {fd, ErrorCounts(fd), AskLowLatency(fd)};
+    g_line = {fd, ErrorCounts(fd), AskLowLatency(fd), {}};
     lineSettings = LineSettingsFrom(tio, ModemLines(fd));
     // A descriptor has no time-outs of its own; the zero record is what its reads do until
     // SetCOMTo: wait for every byte asked for.
@@ -472,7 +506,9 @@ bool CloseLine() {
     return CloseExclusive(line.fd);
 }
 
-bool ApplyLineSettings(const Dcb& lineSettings) { return ApplyToLine(g_line.fd, lineSettings); }
+bool ApplyLineSettings(const Dcb& lineSettings) {
+    return ApplyToLine(g_line.fd, lineSettings, g_line.applied);
+}
 
 // Reads and writes apply the time-outs themselves.
 bool ApplyTimeouts(const CommTimeouts&) { return true; }
@@ -482,19 +518,20 @@ bool RecommendQueues(std::uint32_t, std::uint32_t) { return true; }
 
 bool EscapeFunction(std::uint32_t function) {
     const int fd = g_line.fd;
+    AppliedSettings& applied = g_line.applied;
     switch (function) {
         case UARTIO_SETXOFF:
             return tcflow(fd, TCOOFF) == 0;
         case UARTIO_SETXON:
             return tcflow(fd, TCOON) == 0;
         case UARTIO_SETRTS:
-            return SetModemLines(fd, TIOCM_RTS, true);
+            return SetModemLine(fd, TIOCM_RTS, true, applied.rts);
         case UARTIO_CLRRTS:
-            return SetModemLines(fd, TIOCM_RTS, false);
+            return SetModemLine(fd, TIOCM_RTS, false, applied.rts);
         case UARTIO_SETDTR:
-            return SetModemLines(fd, TIOCM_DTR, true);
+            return SetModemLine(fd, TIOCM_DTR, true, applied.dtr);
         case UARTIO_CLRDTR:
-            return SetModemLines(fd, TIOCM_DTR, false);
+            return SetModemLine(fd, TIOCM_DTR, false, applied.dtr);
         case UARTIO_SETBREAK:
             return ioctl(fd, TIOCSBRK) == 0;
         case UARTIO_CLRBREAK:
@@ -515,7 +552,22 @@ bool ReadModemStatus(std::uint32_t& status) {
     return true;
 }
 
-bool PurgeLine() { return tcflush(g_line.fd, TCIOFLUSH) == 0; }
+// Bytes waiting in the line's input or output queue; none known when the driver cannot say.
+bool QueuesEmpty(int fd) {
+    int input = 0;
+    int output = 0;
+    return ioctl(fd, TIOCINQ, &input) == 0 && ioctl(fd, TIOCOUTQ, &output) == 0 && input == 0 &&
+           output == 0;
+}
+
+// The 1-Wire bus purges before every exchange, mostly with nothing queued. The flush takes the
+// receive buffer's lock, which the kernel's worker still holds for a moment after it handed
+// over the last echoes, so the thread would often sleep on it; asking for the queue lengths
+// takes no such lock, and an empty line needs no flush.
+bool PurgeLine() {
+    const int fd = g_line.fd;
+    return QueuesEmpty(fd) || tcflush(fd, TCIOFLUSH) == 0;
+}
 
 bool FlushLine() {
     int result;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bus/OneWire.h"
@@ -102,6 +103,19 @@ TEST_F(BusOnConverter, MissingAdapterWaitsOutTheResetBudget) {
     const auto elapsed = Clock::now() - start;
     EXPECT_GE(elapsed, ResetBudget);
     EXPECT_LT(elapsed, ResetBudget + Slack);
+}
+
+// Echoes a converter hands over after their exchange gave up on them wait in the line's queue;
+// the next exchange must not take them for its own.
+TEST_F(BusOnConverter, EchoesLaterThanTheirBudgetDoNotReachTheNextExchange) {
+    StartConverter({});
+    Sim().Command("latency 120");
+    std::uint8_t zero = 0x00;
+    EXPECT_FALSE(OWWriteBytes({&zero, 1})) << "eight 00 echoes, each past the 50 ms budget";
+    std::this_thread::sleep_for(milliseconds(250));  // they have come meanwhile
+    Sim().Command("latency 0");
+    EXPECT_EQ(OWReadByte(), 0xFF) << "no device sends: the read slots come back as sent";
+    EXPECT_TRUE(OWReset());
 }
 
 TEST_F(BusOnConverter, LostEchoInAReadByteGivesFFAndAFailedCrc) {
