@@ -9,12 +9,10 @@
 #include "display/PaintBox.h"
 #include "notify/DesktopSettings.h"
 #include "notify/Notifier.h"
-#include "notify/qt/TrayIcon.h"
 #include "notify/TrayStatus.h"
+#include "notify/qt/DesktopNotifier.h"
+#include "notify/qt/TrayIcon.h"
 #include "shell/MainWindow.h"
-#ifndef Q_OS_WIN
-#include "notify/qt/DBusNotifier.h"
-#endif
 
 namespace qm52::shell {
 
@@ -23,14 +21,6 @@ namespace {
 notify::ClockTime Now() {
     const QTime now = QTime::currentTime();
     return {now.hour(), now.minute(), now.second()};
-}
-
-std::unique_ptr<notify::Notifier> DesktopNotifier() {
-#ifndef Q_OS_WIN
-    return std::make_unique<notify::DBusNotifier>();
-#else
-    return nullptr;  // the tray's balloon takes this place on Windows
-#endif
 }
 
 }  // namespace
@@ -81,7 +71,10 @@ void MainWindow::FollowDisplay(const display::DisplaySnapshot& snapshot) {
     for (const notify::Notice& notice : m_notices.Observe(state, Now())) {
         m_panelView->Announce(QString::fromStdString(notice.Summary + ". " + notice.Body));
         if (!notify::Desktop.Notifications) continue;
-        if (!m_notifier) m_notifier = DesktopNotifier();
+        if (!m_notifier)
+            m_notifier = notify::MakeDesktopNotifier([this]() -> QSystemTrayIcon* {
+                return m_tray && m_tray->IsVisible() ? &m_tray->Icon() : nullptr;
+            });
         if (m_notifier) m_notifier->Post(notice);
     }
     if (m_tray) m_tray->Show(notify::TrayStatusOf(state));

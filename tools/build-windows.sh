@@ -4,7 +4,8 @@
 # - always: uartio.dll, the Qt-free core, qm52-probe.exe, the reading timer of the Wine
 #   benchmark and the Windows tests, each carrying the C++ run-time (no DLL beside them);
 # - when Qt for Windows is in its cache (tools/windows/build-qt.sh): the program QM52.exe
-#   with libmosquitto (tools/windows/build-mosquitto.sh) in <folder>/program/;
+#   with libmosquitto (tools/windows/build-mosquitto.sh), and the test of its notices, in
+#   <folder>/program/;
 # - with --package: first builds Qt and libmosquitto when they are missing (Qt takes about
 #   85 CPU-minutes), then the program, and leaves <folder>/dist/QM52/ (the folder a user
 #   runs), QM52-<version>-windows-x64.zip and, with NSIS, QM52-<version>-setup.exe.
@@ -42,7 +43,7 @@ cmake -S . -B "$program" -DCMAKE_BUILD_TYPE=Release \
     -DQT_HOST_PATH=/usr \
     -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake" \
     -DQM52_WINDOWS_MOSQUITTO="$mosquitto" -DQM52_GUI=ON -DQM52_BENCH=OFF >/dev/null
-cmake --build "$program" -j"$jobs" --target QM52 qm52-probe uartio
+cmake --build "$program" -j"$jobs" --target QM52 qm52-probe uartio test_notify_win
 
 if [ "$package" = yes ]; then
     tools/windows/package.sh "$program" "$qt" "$mosquitto" "$dir/dist"

@@ -102,7 +102,19 @@ plug_in() {  # owsim arguments...
     ln -sf "$pty" "$WINEPREFIX/dosdevices/com1"
 }
 
+# The notices as the tray icon's balloon, on Wine's tray, beside the package's DLLs.
+balloon_tests() {
+    echo "== notices as the tray icon's balloon"
+    tests="$work/balloon"
+    cp -r "$win/dist/QM52" "$tests"
+    cp "$win/program/test_notify_win.exe" "$tests/"
+    program_check "test_notify_win.exe passes" sh -c \
+        "cd '$tests' && wine ./test_notify_win.exe --gtest_brief=1 >'$work/balloon.out' 2>&1"
+    grep -E '^\[  (PASSED|FAILED) ' "$work/balloon.out" || tail -n 20 "$work/balloon.out"
+}
+
 program_tests() {
+    balloon_tests
     app="$work/QM52"
     portable_copy "$app"
     control "type ds18b20"
