@@ -1,6 +1,7 @@
 #include "display/Display.h"
 
 #include "display/Thermometer.h"
+#include "display/ThermometerScale.h"
 #include "display/ValuePanel.h"
 #include "measure/TempFormat.h"
 
@@ -40,6 +41,7 @@ DisplaySnapshot TakeSnapshot(const measure::DisplayColours& colours, bool contro
 DisplayFrame RenderDisplay(const DisplaySnapshot& s, Alarm& alarm, const SystemColours& system,
                            qreal ratio) {
     DisplayFrame frame;
+    frame.ThermometerScale = ThermometerScale(ratio);
     const measure::Temp t = s.Samples.History[0].Reading;
 
     if (s.ProcessState == measure::ProcessRunning && s.Samples.SampleCount > 0) {

@@ -41,6 +41,7 @@ struct SummaryTexts {
 struct DisplayFrame {
     std::optional<SummaryTexts> Summary;      // none: the fields keep their texts
     QImage Thermometer;                       // the paint box ThermometerView
+    QImage ThermometerScale;                  // the scale beneath it, ThermBG
     QImage Graph;                             // shown at (17, 7)
     std::optional<QString> ApplicationTitle;  // none: the title stays
 };

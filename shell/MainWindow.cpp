@@ -100,6 +100,7 @@ void MainWindow::ShowFrame(const display::DisplayFrame& frame) {
         AverageField->setText(frame.Summary->Avg);
         MaximumField->setText(frame.Summary->Max);
     }
+    ThermBG->SetImage(frame.ThermometerScale);
     ThermometerView->SetImage(frame.Thermometer);
     m_graphView->SetImage(frame.Graph);
     if (frame.ApplicationTitle) display::SetApplicationTitle(*frame.ApplicationTitle);

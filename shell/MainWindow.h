@@ -186,7 +186,7 @@ class MainWindow : public QMainWindow {
     Panel* AverageField = nullptr;
     Panel* MaximumField = nullptr;
     Panel* ThermometerPanel = nullptr;
-    QLabel* ThermBG = nullptr;
+    display::PaintBox* ThermBG = nullptr;  // the scale picture beneath the thermometer
     display::PaintBox* ThermometerView = nullptr;
     QTimer* Timer = nullptr;
 

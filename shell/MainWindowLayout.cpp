@@ -5,7 +5,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPushButton>
 #include <algorithm>
 
@@ -13,6 +12,7 @@
 #include "display/Graph.h"
 #include "display/PaintBox.h"
 #include "display/Thermometer.h"
+#include "display/ThermometerScale.h"
 #include "display/ValuePanel.h"
 #include "shell/MainWindow.h"
 #include "widgets/Panel.h"
@@ -149,8 +149,9 @@ void MainWindow::CreateControls() {
 
     ThermometerPanel = Place(new Panel(client), "ThermometerPanel", 8, 240, 89, 177);
     ThermometerPanel->setToolTip(CurrentHint);
-    ThermBG = Place(new QLabel(ThermometerPanel), "ThermBG", 18, 10, 53, 156);
-    ThermBG->setPixmap(QPixmap(QStringLiteral(":/ThermBG")));
+    ThermBG = Place(new display::PaintBox(ThermometerPanel), "ThermBG", 18, 10, display::ScaleWidth,
+                    display::ScaleHeight);
+    ThermBG->SetImage(display::ThermometerScale(devicePixelRatioF()));
     ThermometerView = Place(new display::PaintBox(ThermometerPanel), "ThermometerView", 8, 10,
                             display::ThermWidth, display::ThermHeight);
 

@@ -168,7 +168,10 @@ TEST_F(MainWindowDisplayTest, ClientAreaAndControlsLieWhereTheFormPutsThem) {
 
     EXPECT_EQ(w.Timer->interval(), 400);
     EXPECT_FALSE(w.Timer->isActive());
-    EXPECT_EQ(w.ThermBG->pixmap().size(), QSize(53, 156));
+    // At a device pixel ratio of 1 the scale is the asset, pixel for pixel.
+    EXPECT_EQ(
+        w.ThermBG->Image(),
+        QImage(QStringLiteral(":/ThermBG")).convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 TEST_F(MainWindowDisplayTest, TextsHintsEditsAndTabOrder) {

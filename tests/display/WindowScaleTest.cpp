@@ -65,6 +65,22 @@ TEST_F(WindowScaleTest, PicturesFollowTheWindowsRatioInTheSameLogicalPlaces) {
     EXPECT_EQ(w.ThermometerView->Image().size(), DeviceSize(73, 157, ratio));
     EXPECT_EQ(w.ThermometerView->Image().devicePixelRatio(), ratio);
 
+    // The thermometer's scale: drawn at the ratio, its tube and marks in the same logical
+    // places (the mark of 0 degrees on row 104, as the asset has it).
+    const QImage scale = w.ThermBG->Image();
+    EXPECT_EQ(scale.devicePixelRatio(), ratio);
+    EXPECT_EQ(scale.size(), DeviceSize(53, 156, ratio));
+    const auto at = [&scale, ratio](qreal x, qreal y) {
+        return QColor::fromRgba(
+            scale.pixel(static_cast<int>(x * ratio), static_cast<int>(y * ratio)));
+    };
+    EXPECT_EQ(at(43.5, 80.5), QColor(0xE0, 0xE0, 0xE0)) << "inside the tube";
+    EXPECT_EQ(at(33.5, 104.5), QColor(Qt::black)) << "the mark of 0 degrees";
+    EXPECT_EQ(at(33.5, 102.5).alpha(), 0) << "between two marks";
+    if (ratio == 2.0) {
+        EXPECT_GT(MixedBlocks(scale), 20) << "labels and the tube's top are not enlarged 1x pixels";
+    }
+
     // What the panel's view paints on the screen.
     const QImage shown = w.PanelView()->grab().toImage();
     EXPECT_EQ(shown.size(), DeviceSize(277, 141, ratio));
