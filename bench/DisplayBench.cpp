@@ -13,7 +13,7 @@
 #include "display/AlarmSound.h"
 #include "display/PaintBox.h"
 #include "display/ValuePanel.h"
-#include "measure/ProgramState.h"
+#include "measure/Measurement.h"
 #include "shell/MainWindow.h"
 
 namespace {
@@ -39,6 +39,12 @@ measure::SampleHistory FullHistory(measure::Temp newest) {
     return h;
 }
 
+// The history as a sampling cycle publishes it.
+void Publish(shell::MainWindow& window, const measure::SampleHistory& samples) {
+    window.SharedMeasurement().Published.Modify(
+        [&samples](measure::PublishedReading& published) { published.Samples = samples; });
+}
+
 // A measuring window with both curves; successive updates alternate the newest reading, as
 // new samples would, so every update composes a changed picture.
 struct MeasuringWindow {
@@ -47,14 +53,14 @@ struct MeasuringWindow {
         window.Colours().NormalColor = 0x00C4FFC4;
         window.Colours().LPTColor = 0x00FF0000;
         window.Colours().HPTColor = 0x000000FF;
-        measure::LoL = 18.0L;
-        measure::HiL = 26.0L;
-        measure::ProcessState = measure::ProcessRunning;
+        window.SharedMeasurement().LoL = 18.0L;
+        window.SharedMeasurement().HiL = 26.0L;
+        window.SharedMeasurement().ProcessState = measure::ProcessRunning;
         window.ControlT->setChecked(true);
         window.AutoScale->setChecked(true);
     }
     void Update(std::size_t i) {
-        measure::Samples = i % 2 ? odd : even;
+        Publish(window, i % 2 ? odd : even);
         window.UpdateDisplay();
     }
     shell::MainWindow window;
@@ -84,7 +90,7 @@ void BM_UpdateDisplaySteadyReading(benchmark::State& state) {
     std::size_t i = 0;
     for (auto _ : state) {
         history.SampleIndex = static_cast<std::uint8_t>(i++ % measure::HistorySize);
-        measure::Samples = history;
+        Publish(measuring.window, history);
         measuring.window.UpdateDisplay();
     }
 }

@@ -25,7 +25,6 @@ void Export(benchmark::State& state) {
     const bool newValue = state.range(0) != 0;
     test::TempDir folder;
     measure::FileType = 0;
-    measure::Save = true;
     if (!measure::OpenDataFiles(folder.Path() + "/")) {
         state.SkipWithError("cannot open the export files");
         return;

@@ -12,7 +12,7 @@
 
 #include "bus/OneWire.h"
 #include "measure/DataFiles.h"
-#include "measure/ProgramState.h"
+#include "measure/Measurement.h"
 #include "measure/SamplingCycle.h"
 #include "measure/SensorPort.h"
 #include "tests/support/OwSimProcess.h"
@@ -44,11 +44,12 @@ void SampleOnOwSim(benchmark::State& state, measure::SamplingTiming timing, bool
         state.SkipWithError("cannot open owsim");
         return;
     }
-    measure::SensorFound = sensor;
+    measure::Measurement measurement;
+    measurement.SensorFound = sensor;
     measure::SensorType = measure::SensorDS18B20;
-    measure::OneSecondCycle = true;
-    measure::Save = true;
-    measure::PeriodSave = 0;
+    measurement.OneSecondCycle = true;
+    measurement.Save = true;
+    measurement.PeriodSave = 0;
     measure::OpenDataFiles(folder.Path() + "/");
 
     for (auto _ : state) {
@@ -67,18 +68,17 @@ void SampleOnOwSim(benchmark::State& state, measure::SamplingTiming timing, bool
             wrong = wrong || t != SimTemp;
             return t;
         };
-        hooks.UpdateDisplay = [&completed] {
-            if (++completed == Cycles) measure::ProcessState = measure::ProcessStopped;
+        hooks.UpdateDisplay = [&completed, &measurement] {
+            if (++completed == Cycles) measurement.ProcessState = measure::ProcessStopped;
         };
         hooks.SetTitle = [](const std::string&) {};
 
-        measure::ClearHistory();
-        measure::SensorError = false;
-        measure::ProcessState = measure::ProcessStarting;
+        measurement.Published = measure::PublishedReading{};  // an empty history, no error
+        measurement.ProcessState = measure::ProcessStarting;
         const double cpuBefore = CpuSeconds();
-        measure::SamplingCycle(hooks, timing.PeriodUnitMs).Run();
+        measure::SamplingCycle(measurement, hooks, timing.PeriodUnitMs).Run();
         const double cpu = CpuSeconds() - cpuBefore;
-        if (wrong || measure::SensorError) {
+        if (wrong || measurement.Latest().SensorError) {
             state.SkipWithError("a reading failed");  // a retried one would upset the ticks
             break;
         }
@@ -87,7 +87,8 @@ void SampleOnOwSim(benchmark::State& state, measure::SamplingTiming timing, bool
         for (std::size_t i = 1; i < starts.size(); ++i)
             intervals.push_back(
                 std::chrono::duration<double, std::milli>(starts[i] - starts[i - 1]).count());
-        const double period = measure::CyclePeriodMs(timing.PeriodUnitMs);
+        const double period =
+            measure::CyclePeriodMs(timing.PeriodUnitMs, measurement.OneSecondCycle);
         const auto [low, high] = std::minmax_element(intervals.begin(), intervals.end());
         double worst = 0;
         for (double d : intervals) worst = std::max(worst, std::fabs(d - period));

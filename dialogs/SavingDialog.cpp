@@ -41,8 +41,8 @@ const char* const SaveDlgAllFilter = "Все файлы (*)";
 
 }  // namespace
 
-SavingDialog::SavingDialog(QWidget* owner, std::string dataHome)
-    : QDialog(owner), m_dataHome(std::move(dataHome)) {
+SavingDialog::SavingDialog(QWidget* owner, measure::Measurement& measurement, std::string dataHome)
+    : QDialog(owner), m_measurement(measurement), m_dataHome(std::move(dataHome)) {
     setWindowTitle("Save in file");
     setFixedSize(ClientWidth, ClientHeight);
     setFont(display::DefaultFont());
@@ -107,13 +107,13 @@ void SavingDialog::SetFileDataIndex(int index) {
 }
 
 void SavingDialog::FormCreate() {
-    const int step = PeriodStep(OneSecondCycle);
-    m_period->SetPosition(PeriodSave);
+    const int step = PeriodStep(m_measurement.OneSecondCycle);
+    m_period->SetPosition(m_measurement.PeriodSave);
     m_period->SetIncrement(step);
     m_period->SetRange(step, PeriodMax);
     // Ticking the box runs NoSaveDataClick, which only disables controls here: Save is
     // already false, so nothing is paused or closed.
-    NoSaveData->setChecked(!Save);
+    NoSaveData->setChecked(!m_measurement.Save);
     SetFileDataIndex(FileType);
     FilePath->setText(QString::fromStdString(FileSave));
     FileDataClick();
@@ -122,7 +122,7 @@ void SavingDialog::FormCreate() {
 char32_t SavingDialog::SavePeriodKeyPress(char32_t key) { return PeriodCharPasses(key) ? key : 0; }
 
 void SavingDialog::SavePeriodExit() {
-    SavePeriod->setText(SettledPeriodText(SavePeriod->text(), OneSecondCycle));
+    SavePeriod->setText(SettledPeriodText(SavePeriod->text(), m_measurement.OneSecondCycle));
 }
 
 void SavingDialog::SetSavingControlsEnabled(bool enabled) {
@@ -136,14 +136,15 @@ void SavingDialog::SetSavingControlsEnabled(bool enabled) {
 void SavingDialog::NoSaveDataClick() {
     if (NoSaveData->isChecked()) {
         SetSavingControlsEnabled(false);
-        StopExporting(platform::ProcessingMessagesWait(platform::WaitCursor::Hourglass));
+        StopExporting(m_measurement,
+                      platform::ProcessingMessagesWait(platform::WaitCursor::Hourglass));
     } else {
         SetSavingControlsEnabled(true);
         // "..." follows the file choice, as everywhere else, rather than being enabled for
         // an automatic name.
         FileDataClick();
         OpenDataFiles(m_dataHome);
-        Save = true;
+        m_measurement.Save = true;
     }
 }
 
@@ -171,11 +172,11 @@ void SavingDialog::SelectFileClick() {
 }
 
 void SavingDialog::OkClick() {
-    PeriodSave = PeriodSaveFromText(SavePeriod->text());
-    SaveCounter = 0;  // the next export comes a full period later
+    m_measurement.PeriodSave = PeriodSaveFromText(SavePeriod->text());
+    m_measurement.SaveCounter = 0;  // the next export comes a full period later
     const int choice = FileDataIndex();
     if (FileChoiceChanged(choice, FileType, FilePath->text(), FileSave)) {
-        SwitchExportFile(choice == CustomFile ? CustomFile : AutomaticFile,
+        SwitchExportFile(m_measurement, choice == CustomFile ? CustomFile : AutomaticFile,
                          FilePath->text().toStdString(), m_dataHome,
                          platform::ProcessingMessagesWait(platform::WaitCursor::Unchanged));
     }

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <string>
 
+#include "measure/Measurement.h"
+
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
@@ -23,8 +25,9 @@ class BoundUpDown;
 class SavingDialog : public QDialog {
     Q_OBJECT
   public:
-    // dataHome: the folder that holds DATA/, where the automatic export files go.
-    SavingDialog(QWidget* owner, std::string dataHome);
+    // The export settings of measurement; dataHome: the folder that holds DATA/, where the
+    // automatic export files go.
+    SavingDialog(QWidget* owner, measure::Measurement& measurement, std::string dataHome);
 
     QGroupBox* GroupBox1;
     QLineEdit* SavePeriod;
@@ -58,6 +61,7 @@ class SavingDialog : public QDialog {
   private:
     void SetSavingControlsEnabled(bool enabled);
 
+    measure::Measurement& m_measurement;
     std::string m_dataHome;
     BoundUpDown* m_period;  // UpDownSavePeriod's position, bound to SavePeriod
     QButtonGroup* m_fileChoice;

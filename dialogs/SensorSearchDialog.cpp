@@ -52,8 +52,9 @@ void SensorSearchDialog::WaitProcessingMessages(std::uint32_t ms) {
                                      platform::WaitCursor::Unchanged);
 }
 
-SensorSearchDialog::SensorSearchDialog(QWidget* parent, Wait wait)
-    : QDialog(parent), m_wait(std::move(wait)) {
+SensorSearchDialog::SensorSearchDialog(QWidget* parent, measure::Measurement& measurement,
+                                       Wait wait)
+    : QDialog(parent), m_measurement(measurement), m_wait(std::move(wait)) {
     setObjectName("InitSensor");
     setWindowTitle("Sensor initialisation");
     setFixedSize(ClientWidth, ClientHeight);
@@ -112,7 +113,7 @@ void SensorSearchDialog::TimerTimer() {
     }
     repaint();
     m_wait(ResultShownMs);
-    measure::SensorFound = found;
+    m_measurement.SensorFound = found;
     m_finished = true;
     close();
 }

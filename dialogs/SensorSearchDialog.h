@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "measure/Measurement.h"
+
 class QLabel;
 class QTimer;
 
@@ -21,8 +23,10 @@ class SensorSearchDialog : public QDialog {
     using Wait = std::function<void(std::uint32_t ms)>;
     static void WaitProcessingMessages(std::uint32_t ms);
 
-    // Centred over parent, the main window.
-    explicit SensorSearchDialog(QWidget* parent, Wait wait = WaitProcessingMessages);
+    // Centred over parent, the main window. The search's result goes to measurement's
+    // SensorFound.
+    SensorSearchDialog(QWidget* parent, measure::Measurement& measurement,
+                       Wait wait = WaitProcessingMessages);
 
     QLabel* FindSensor;
     QLabel* Sensor;
@@ -44,6 +48,7 @@ class SensorSearchDialog : public QDialog {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    measure::Measurement& m_measurement;
     Wait m_wait;
     bool m_armed = false;     // the search timer was started
     bool m_finished = false;  // the search is over; the dialog may close

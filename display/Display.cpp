@@ -22,20 +22,24 @@ const QString NoValueField = QStringLiteral("- - - °C  ");
 
 }  // namespace
 
-DisplaySnapshot TakeSnapshot(const measure::DisplayColours& colours, bool controlT,
+DisplaySnapshot TakeSnapshot(const measure::Measurement& measurement,
+                             const measure::DisplayColours& colours, bool controlT,
                              bool autoScale) {
     using namespace measure;
-    return {Samples.Load(),
-            ProcessState.load(),
-            SensorError.load(),
-            {LoL.Load(), HiL.Load(), controlT, SignalUse, colours.LoTColor, colours.HiTColor},
+    const PublishedReading published = measurement.Latest();
+    return {published.Samples,
+            measurement.ProcessState.load(),
+            published.SensorError,
+            {measurement.LoL.Load(), measurement.HiL.Load(), controlT, SignalUse, colours.LoTColor,
+             colours.HiTColor},
             autoScale,
             LoT,
             HiT,
             {colours.TempColor, colours.LPTColor, colours.HPTColor},
             colours.NormalColor,
             colours.StopColor,
-            colours.ErrorColor};
+            colours.ErrorColor,
+            published.Counters};
 }
 
 DisplayFrame RenderDisplay(const DisplaySnapshot& s, Alarm& alarm, const SystemColours& system,

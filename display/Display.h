@@ -10,7 +10,7 @@
 #include "display/Alarm.h"
 #include "display/Colour.h"
 #include "display/Graph.h"
-#include "measure/ProgramState.h"
+#include "measure/Measurement.h"
 
 namespace qm52::display {
 
@@ -26,11 +26,13 @@ struct DisplaySnapshot {
     measure::Colour NormalColor;
     measure::Colour StopColor;
     measure::Colour ErrorColor;
+    measure::ReadingCounters Counters;  // drawn nowhere; the feeds report them
 };
 
-// Reads the shared state once, with the window's colours; the two options are the window's
+// Reads the measurement once, with the window's colours; the two options are the window's
 // check boxes.
-DisplaySnapshot TakeSnapshot(const measure::DisplayColours& colours, bool controlT, bool autoScale);
+DisplaySnapshot TakeSnapshot(const measure::Measurement& measurement,
+                             const measure::DisplayColours& colours, bool controlT, bool autoScale);
 
 struct SummaryTexts {
     QString Min;

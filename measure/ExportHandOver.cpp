@@ -7,31 +7,34 @@
 
 namespace qm52::measure {
 
-ExportPause::ExportPause(const WaitUntil& wait) {
-    if (!SamplingRunning()) return;
+ExportPause::ExportPause(Measurement& measurement, const WaitUntil& wait)
+    : m_measurement(measurement) {
+    if (!measurement.SamplingRunning()) return;
     m_requested = true;
-    SavePause.store(PauseRequested);
+    measurement.SavePause.store(PauseRequested);
     // A thread that ends while we wait never acknowledges: stop waiting then too.
-    wait([] { return SavePause.load() == PauseAcknowledged || !SamplingRunning(); });
+    wait([&measurement] {
+        return measurement.SavePause.load() == PauseAcknowledged || !measurement.SamplingRunning();
+    });
 }
 
 ExportPause::~ExportPause() {
-    if (m_requested) SavePause.store(PauseNone);
+    if (m_requested) m_measurement.SavePause.store(PauseNone);
 }
 
-void StopExporting(const WaitUntil& wait) {
+void StopExporting(Measurement& measurement, const WaitUntil& wait) {
     std::optional<ExportPause> pause;
-    if (Save) {
-        pause.emplace(wait);
+    if (measurement.Save) {
+        pause.emplace(measurement, wait);
         CloseCelsiusFile();
     }
-    Save = false;
+    measurement.Save = false;
 }
 
-void SwitchExportFile(std::uint8_t fileType, const std::string& fileSave,
+void SwitchExportFile(Measurement& measurement, std::uint8_t fileType, const std::string& fileSave,
                       const std::string& dataHome, const WaitUntil& wait) {
     FileType = fileType;
-    const ExportPause pause(wait);
+    const ExportPause pause(measurement, wait);
     FileSave = fileSave;
     CloseCelsiusFile();
     OpenDataFiles(dataHome);

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "measure/Measurement.h"
+
 namespace qm52::measure {
 
 // How the GUI thread waits: until done() returns true, keeping its window messages flowing
@@ -14,9 +16,9 @@ using WaitUntil = std::function<void(const std::function<bool()>& done)>;
 
 class ExportPause {
   public:
-    // Requests the pause and waits until the thread acknowledges it or ends. Does nothing
-    // while no sampling thread runs.
-    explicit ExportPause(const WaitUntil& wait);
+    // Requests the pause of measurement's exports and waits until the thread acknowledges it
+    // or ends. Does nothing while no sampling thread runs.
+    ExportPause(Measurement& measurement, const WaitUntil& wait);
     // Ends the pause it requested.
     ~ExportPause();
     ExportPause(const ExportPause&) = delete;
@@ -25,16 +27,17 @@ class ExportPause {
     bool Requested() const { return m_requested; }
 
   private:
+    Measurement& m_measurement;
     bool m_requested = false;
 };
 
 // Saving switched off. While exports run, the thread may be writing: the Celsius file is
 // closed only inside an acknowledged pause, and the pause ends only after Save is false.
-void StopExporting(const WaitUntil& wait);
+void StopExporting(Measurement& measurement, const WaitUntil& wait);
 
 // A new choice of the Celsius file: inside a pause, FileType and FileSave take it and the
 // files are opened again on it, the automatic ones in dataHome.
-void SwitchExportFile(std::uint8_t fileType, const std::string& fileSave,
+void SwitchExportFile(Measurement& measurement, std::uint8_t fileType, const std::string& fileSave,
                       const std::string& dataHome, const WaitUntil& wait);
 
 }  // namespace qm52::measure

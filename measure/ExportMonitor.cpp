@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "measure/ExportMonitor.h"
 
-#include "measure/ProgramState.h"
-
 namespace qm52::measure {
 
 std::string ExportMonitor::FailureText(const ExportResult& result) {
@@ -12,7 +10,6 @@ std::string ExportMonitor::FailureText(const ExportResult& result) {
 }
 
 void ExportMonitor::Record(const ExportResult& result) {
-    if (!result) ExportErrorCount.fetch_add(1);
     const bool failing = !result;
     if (failing == m_failing) return;
     m_failing = failing;

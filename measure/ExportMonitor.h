@@ -18,7 +18,7 @@ class ExportMonitor {
 
     explicit ExportMonitor(Tell tell) : m_tell(std::move(tell)) {}
 
-    // The result of one export; a failure also adds one to ExportErrorCount.
+    // The result of one export.
     void Record(const ExportResult& result);
 
     // The text told for a failure.

@@ -1,5 +1,6 @@
-// The program's working state: settings, sensor identity, measuring state, the sample
-// history and the export hand-over, shared by the GUI thread and the sampling thread.
+// The program's types (temperatures, the history, the thread's states) and the state not yet
+// owned by an object: the window's settings and the sensor with its port. The measurement
+// the two threads share is measure::Measurement.
 #pragma once
 
 #include <array>
@@ -9,7 +10,6 @@
 
 #include "bus/SensorIdentity.h"
 #include "measure/DisplayColours.h"
-#include "measure/Guarded.h"
 
 namespace qm52::measure {
 
@@ -52,54 +52,25 @@ struct SampleHistory {
     Temp MinTemp = RangeBottom;
 };
 
-// Settings. Those the sampling thread reads are atomic or guarded; the rest belong to
-// the GUI thread alone.
+// Settings of the GUI thread.
 inline bool SignalUse = false;
 inline bool AutoRun = false;
 inline std::uint8_t Port = 0;
 inline Temp LoT = RangeBottom;
 inline Temp HiT = RangeTop;
-inline Guarded<Temp> LoL{RangeBottom};
-inline Guarded<Temp> HiL{RangeTop};
-inline std::atomic<bool> Save{false};
-inline std::atomic<std::uint8_t> PeriodSave{0};
 inline std::uint8_t FileType = 0;
 inline std::string FileSave;
 
 // Sensor and port.
-inline std::atomic<bool> SensorFound{false};
 inline std::atomic<std::uint8_t> SensorType{SensorNone};
 inline std::uint32_t SerialHigh = 0;
 inline std::uint32_t SerialLow = 0;
 inline std::uint8_t OpenPort = 0;
-inline std::atomic<bool> OneSecondCycle{false};  // a cycle lasts one second, else two
-
-// Measurement.
-inline std::atomic<std::uint8_t> ProcessState{ProcessStopped};
-inline std::atomic<bool> SensorError{false};
-inline Guarded<SampleHistory> Samples;
-inline std::atomic<std::uint32_t> Reconnects{0};  // serial lines reopened after a loss
-// Readings taken by the sampling thread since the start, and how many of them failed
-// (silent retries included); the feeds report them.
-inline std::atomic<std::uint64_t> ReadingCount{0};
-inline std::atomic<std::uint64_t> FailedReadingCount{0};
-// Exports that failed since the start; the feeds report them.
-inline std::atomic<std::uint64_t> ExportErrorCount{0};
-
-// Export.
-inline std::atomic<std::uint8_t> SaveCounter{0};
-inline std::atomic<std::uint8_t> SavePause{PauseNone};
-
-// Marks every entry empty and resets counters and extremes; the level fields stay.
-void ClearHistory();
 
 // True for the states in which a sampling thread exists (1 or 2). At 0 none was started or
 // the stop is under way, at 3 it has ended.
 constexpr bool IsSampling(std::uint8_t processState) {
     return processState == ProcessStarting || processState == ProcessRunning;
 }
-
-// IsSampling of ProcessState as it is now.
-bool SamplingRunning();
 
 }  // namespace qm52::measure

@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <numbers>
+#include <utility>
 
 #include "bus/OneWire.h"
 #include "measure/DataFiles.h"
@@ -46,8 +47,8 @@ Temp DemonstrationTemp(std::uint8_t sampleIndex) {
            std::sin(sampleIndex * DemoPeriods * 2.0L * std::numbers::pi_v<Temp> / HistorySize);
 }
 
-std::uint32_t CyclePeriodMs(std::uint32_t unitMs) {
-    return (OneSecondCycle.load() ? 1 : 2) * unitMs;
+std::uint32_t CyclePeriodMs(std::uint32_t unitMs, bool oneSecondCycle) {
+    return (oneSecondCycle ? 1 : 2) * unitMs;
 }
 
 std::int32_t RemainingMs(std::uint32_t cycleStart, std::uint32_t now, std::uint32_t periodMs) {
@@ -77,8 +78,10 @@ std::string TitleText(Temp t, bool sensorError) {
     return "t = " + FormatTemp(t) + " °C";
 }
 
-SamplingCycle::SamplingCycle(SamplingHooks hooks, std::uint32_t periodUnitMs)
-    : m_hooks(std::move(hooks)),
+SamplingCycle::SamplingCycle(Measurement& measurement, SamplingHooks hooks,
+                             std::uint32_t periodUnitMs)
+    : m_measurement(measurement),
+      m_hooks(std::move(hooks)),
       m_periodUnitMs(periodUnitMs),
       m_exportMonitor(m_hooks.TellExport) {}
 
@@ -87,19 +90,19 @@ void SamplingCycle::Run() noexcept {
         if (Begin()) {
             do {
                 RunCycle();
-            } while (ProcessState.load() != ProcessStopped);
+            } while (m_measurement.ProcessState.load() != ProcessStopped);
         }
     } catch (...) {
         // Nothing can be shown from here; the end below still tells the waiting GUI thread.
     }
-    ProcessState.store(ProcessFinished);
+    m_measurement.ProcessState.store(ProcessFinished);
 }
 
 bool SamplingCycle::Begin() {
     m_hooks.UpdateDisplay();
     // Only a 1 becomes 2: a stop request (0) made before this point stays and ends the run.
     std::uint8_t starting = ProcessStarting;
-    return ProcessState.compare_exchange_strong(starting, ProcessRunning);
+    return m_measurement.ProcessState.compare_exchange_strong(starting, ProcessRunning);
 }
 
 SamplingCycle::Outcome SamplingCycle::RunCycle() {
@@ -109,32 +112,29 @@ SamplingCycle::Outcome SamplingCycle::RunCycle() {
     const std::uint32_t cycleStart = m_plannedStart.value_or(now);
     m_plannedStart.reset();
     const Temp t = Produce();
-    ReadingCount.fetch_add(1);
-    if (IsFailedReading(t)) FailedReadingCount.fetch_add(1);
 
     if (IsFailedReading(t)) {
         if (m_failures < SilentRetries) {
             ++m_failures;
+            Publish(t, false, false);
             return Outcome::Retried;
         }
-        SensorError.store(true);
     } else {
         m_failures = 0;  // every run of failures gets its own silent retries
-        const HistoryEntry entry{t, LoL.Load(), HiL.Load()};
-        Samples.Modify([&entry](SampleHistory& s) { AddSample(s, entry); });
-        SensorError.store(false);
     }
 
     // After this, the GUI thread may use the export files until it clears the pause.
     std::uint8_t requested = PauseRequested;
-    SavePause.compare_exchange_strong(requested, PauseAcknowledged);
-    ExportIfDue(t);
-    SaveCounter.fetch_add(1);  // 8 bits: 255 wraps to 0
+    m_measurement.SavePause.compare_exchange_strong(requested, PauseAcknowledged);
+    const bool exported = ExportIfDue(t);
+    m_measurement.SaveCounter.fetch_add(1);  // 8 bits: 255 wraps to 0
+    Publish(t, true, !exported);
 
     m_hooks.UpdateDisplay();
-    m_hooks.SetTitle(TitleText(t, SensorError.load()));
+    m_hooks.SetTitle(TitleText(t, IsFailedReading(t)));
 
-    const std::uint32_t periodMs = CyclePeriodMs(m_periodUnitMs);
+    const std::uint32_t periodMs =
+        CyclePeriodMs(m_periodUnitMs, m_measurement.OneSecondCycle.load());
     const std::int32_t remaining = RemainingMs(cycleStart, m_hooks.Tick(), periodMs);
     if (remaining > 0) {
         m_hooks.Sleep(static_cast<std::uint32_t>(remaining));
@@ -143,9 +143,25 @@ SamplingCycle::Outcome SamplingCycle::RunCycle() {
     return Outcome::Completed;
 }
 
+void SamplingCycle::Publish(Temp t, bool reported, bool exportFailed) {
+    const bool failed = IsFailedReading(t);
+    const HistoryEntry entry{t, m_measurement.LoL.Load(), m_measurement.HiL.Load()};
+    m_measurement.Published.Modify([&](PublishedReading& published) {
+        ReadingCounters& counters = published.Counters;
+        ++counters.ReadingCount;
+        if (failed) ++counters.FailedReadingCount;
+        counters.Reconnects += std::exchange(m_reconnects, 0);
+        if (exportFailed) ++counters.ExportErrorCount;
+        if (!reported) return;
+        if (!failed) AddSample(published.Samples, entry);
+        published.SensorError = failed;
+    });
+}
+
 Temp SamplingCycle::Produce() {
-    if (!SensorFound.load()) {
-        return DemonstrationTemp(Samples.Modify([](SampleHistory& s) { return s.SampleIndex; }));
+    if (!m_measurement.SensorFound.load()) {
+        return DemonstrationTemp(m_measurement.Published.Modify(
+            [](const PublishedReading& published) { return published.Samples.SampleIndex; }));
     }
     try {
         return ReadReconnecting();
@@ -167,14 +183,16 @@ Temp SamplingCycle::ReadReconnecting() {
 
 bool SamplingCycle::Reconnect() {
     if (!m_hooks.Reopen()) return false;
-    Reconnects.fetch_add(1);
+    ++m_reconnects;
     return true;
 }
 
-void SamplingCycle::ExportIfDue(Temp t) {
-    if (!(SaveCounter.load() >= PeriodSave.load() && Save.load() && SavePause.load() == PauseNone))
-        return;
-    SaveCounter.store(0);
+bool SamplingCycle::ExportIfDue(Temp t) {
+    Measurement& m = m_measurement;
+    if (!(m.SaveCounter.load() >= m.PeriodSave.load() && m.Save.load() &&
+          m.SavePause.load() == PauseNone))
+        return true;
+    m.SaveCounter.store(0);
     ExportResult result;
     try {
         result = m_hooks.Export(t);
@@ -185,7 +203,8 @@ void SamplingCycle::ExportIfDue(Temp t) {
     }
     m_exportMonitor.Record(result);
     // A failed export is due again at the next cycle, whatever the export period.
-    if (!result) SaveCounter.store(PeriodSave.load());
+    if (!result) m.SaveCounter.store(m.PeriodSave.load());
+    return static_cast<bool>(result);
 }
 
 }  // namespace qm52::measure

@@ -10,7 +10,7 @@
 
 #include "measure/DataFiles.h"
 #include "measure/ExportMonitor.h"
-#include "measure/ProgramState.h"
+#include "measure/Measurement.h"
 #include "measure/SensorReading.h"
 
 namespace qm52::measure {
@@ -51,8 +51,8 @@ SamplingHooks ProductHooks(const SamplingTiming& timing, std::uint8_t port,
 // The demonstration wave: two periods of 10 degrees amplitude over 140 samples.
 Temp DemonstrationTemp(std::uint8_t sampleIndex);
 
-// One unit with OneSecondCycle, two without.
-std::uint32_t CyclePeriodMs(std::uint32_t unitMs);
+// One unit with oneSecondCycle, two without.
+std::uint32_t CyclePeriodMs(std::uint32_t unitMs, bool oneSecondCycle);
 
 // What is left of the period at tick now, as a signed count; the unsigned difference keeps
 // it right across the wrap of the 32-bit tick (and for a start a moment after now).
@@ -72,7 +72,9 @@ class SamplingCycle {
   public:
     enum class Outcome { Retried, Completed };
 
-    SamplingCycle(SamplingHooks hooks, std::uint32_t periodUnitMs);
+    // The cycles run on measurement: they read its settings, follow its ProcessState and
+    // publish each reading in it.
+    SamplingCycle(Measurement& measurement, SamplingHooks hooks, std::uint32_t periodUnitMs);
 
     // The whole body: the first synchronised redraw, the move from 1 to 2, the cycles until
     // ProcessState reads 0, then ProcessState 3 whatever happened.
@@ -81,19 +83,26 @@ class SamplingCycle {
     // The first redraw and the move from 1 to 2; false when a stop request came first.
     bool Begin();
 
-    // One cycle; a retried one returns at once, without pacing.
+    // One cycle; a retried one returns at once, without pacing. Either publishes its reading
+    // once, with the counters.
     Outcome RunCycle();
 
   private:
     Temp Produce();
     Temp ReadReconnecting();
     bool Reconnect();
-    void ExportIfDue(Temp t);
+    // False when an export was due and failed.
+    bool ExportIfDue(Temp t);
+    // Reading t and what came with it, in one piece: the counters always; once the retries
+    // are over (reported) the sample, or the sensor error for a failed t.
+    void Publish(Temp t, bool reported, bool exportFailed);
 
+    Measurement& m_measurement;
     SamplingHooks m_hooks;
     std::uint32_t m_periodUnitMs;
     std::uint8_t m_failures = 0;                  // failed readings since the last valid one
     std::optional<std::uint32_t> m_plannedStart;  // set by a pause to the next cycle's start
+    std::uint32_t m_reconnects = 0;               // reopened lines not yet published
     ExportMonitor m_exportMonitor;
 };
 

@@ -62,7 +62,8 @@ std::uint8_t ReadByte(const IniFile& file, std::string_view section, std::string
 
 std::string SettingsPath(const std::string& settingsFolder) { return settingsFolder + FileName; }
 
-WindowSettings LoadSettingsFrom(const IniFile& file, char decimalSeparator) {
+WindowSettings LoadSettingsFrom(const IniFile& file, measure::Measurement& measurement,
+                                char decimalSeparator) {
     using namespace measure;
     WindowSettings window;
     SignalUse = file.ReadBool(General, "SignalUse", DefaultSignalUse);
@@ -83,28 +84,29 @@ WindowSettings LoadSettingsFrom(const IniFile& file, char decimalSeparator) {
 
     LoT = file.ReadFloat(Limits, "LoT", DefaultLow, decimalSeparator);
     HiT = file.ReadFloat(Limits, "HiT", DefaultHigh, decimalSeparator);
-    LoL = file.ReadFloat(Levels, "LoL", DefaultLow, decimalSeparator);
-    HiL = file.ReadFloat(Levels, "HiL", DefaultHigh, decimalSeparator);
+    measurement.LoL = file.ReadFloat(Levels, "LoL", DefaultLow, decimalSeparator);
+    measurement.HiL = file.ReadFloat(Levels, "HiL", DefaultHigh, decimalSeparator);
 
-    Save = file.ReadBool(Data, "Save", DefaultSave);
-    PeriodSave = ReadByte(file, Data, "PeriodSave", DefaultPeriodSave);
+    measurement.Save = file.ReadBool(Data, "Save", DefaultSave);
+    measurement.PeriodSave = ReadByte(file, Data, "PeriodSave", DefaultPeriodSave);
     FileType = file.ReadBool(Data, "FileType", DefaultFileType) ? 1 : 0;
     FileSave = file.ReadString(Data, "FileSave", "");
 
-    ValidateSettings();
+    ValidateSettings(measurement);
     LoadFeedSettings(file);
     LoadDesktopSettings(file);
     return window;
 }
 
-WindowSettings LoadSettings(const std::string& settingsFolder) {
+WindowSettings LoadSettings(const std::string& settingsFolder, measure::Measurement& measurement) {
     std::string text;
     // Whatever cannot be read gives the defaults, as a missing file does.
     if (platform::ReadFileContent(SettingsPath(settingsFolder), text)) text.clear();
-    return LoadSettingsFrom(IniFile(text), UserDecimalSeparator());
+    return LoadSettingsFrom(IniFile(text), measurement, UserDecimalSeparator());
 }
 
-void StoreSettings(IniFile& file, const WindowSettings& window, char decimalSeparator) {
+void StoreSettings(IniFile& file, const measure::Measurement& measurement,
+                   const WindowSettings& window, char decimalSeparator) {
     using namespace measure;
     file.WriteBool(General, "SignalUse", SignalUse);
     file.WriteBool(General, "ControlT", window.ControlT);
@@ -125,18 +127,19 @@ void StoreSettings(IniFile& file, const WindowSettings& window, char decimalSepa
 
     file.WriteFloat(Limits, "LoT", static_cast<double>(LoT), decimalSeparator);
     file.WriteFloat(Limits, "HiT", static_cast<double>(HiT), decimalSeparator);
-    file.WriteFloat(Levels, "LoL", static_cast<double>(LoL.Load()), decimalSeparator);
-    file.WriteFloat(Levels, "HiL", static_cast<double>(HiL.Load()), decimalSeparator);
+    file.WriteFloat(Levels, "LoL", static_cast<double>(measurement.LoL.Load()), decimalSeparator);
+    file.WriteFloat(Levels, "HiL", static_cast<double>(measurement.HiL.Load()), decimalSeparator);
 
-    file.WriteBool(Data, "Save", Save);
-    file.WriteInteger(Data, "PeriodSave", PeriodSave);
+    file.WriteBool(Data, "Save", measurement.Save);
+    file.WriteInteger(Data, "PeriodSave", measurement.PeriodSave);
     file.WriteBool(Data, "FileType", FileType != 0);
     file.WriteString(Data, "FileSave", FileSave);
     StoreFeedSettings(file);
     StoreDesktopSettings(file);
 }
 
-void SaveSettings(const std::string& settingsFolder, const WindowSettings& window) {
+void SaveSettings(const std::string& settingsFolder, const measure::Measurement& measurement,
+                  const WindowSettings& window) {
     const std::string path = SettingsPath(settingsFolder);
     std::string text;
     // A file that exists but cannot be read is not overwritten: its lines would be lost. A
@@ -147,7 +150,7 @@ void SaveSettings(const std::string& settingsFolder, const WindowSettings& windo
         throw SettingsWriteError("Unable to write to " + path);
     }
     IniFile file(text);
-    StoreSettings(file, window, UserDecimalSeparator());
+    StoreSettings(file, measurement, window, UserDecimalSeparator());
     if (platform::ReplaceFileContent(path, file.Text(), platform::Durability::OnDisk)) {
         throw SettingsWriteError("Unable to write to " + path);
     }

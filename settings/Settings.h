@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "measure/ProgramState.h"
+#include "measure/Measurement.h"
 #include "settings/IniFile.h"
 
 namespace qm52::settings {
@@ -21,20 +21,24 @@ struct WindowSettings {
 // settingsFolder (with its trailing separator) followed by "QM.ini".
 std::string SettingsPath(const std::string& settingsFolder);
 
-// Reads QM.ini in settingsFolder: the 21 keys into the program state and the feeds' sections into
-// feeds::Feeds (a missing file, key or unconvertible value gives the key's default), repairs what
-// is out of range and returns the window's three. Never fails.
-WindowSettings LoadSettings(const std::string& settingsFolder);
+// Reads QM.ini in settingsFolder: the 21 keys into the program state, the measurement's (levels,
+// export on and its period) into measurement, and the feeds' sections into feeds::Feeds (a
+// missing file, key or unconvertible value gives the key's default), repairs what is out of
+// range and returns the window's three. Never fails.
+WindowSettings LoadSettings(const std::string& settingsFolder, measure::Measurement& measurement);
 
 // The same from a file already in memory, with reals read with decimalSeparator.
-WindowSettings LoadSettingsFrom(const IniFile& file, char decimalSeparator);
+WindowSettings LoadSettingsFrom(const IniFile& file, measure::Measurement& measurement,
+                                char decimalSeparator);
 
 // Writes the 21 keys and the feeds' sections into QM.ini in settingsFolder, keeping every other
 // line of it; PORT is the open port, or Port when none is open. The file is replaced whole or not
 // at all. Throws SettingsWriteError ("Unable to write to " and the path) when it cannot be written.
-void SaveSettings(const std::string& settingsFolder, const WindowSettings& window);
+void SaveSettings(const std::string& settingsFolder, const measure::Measurement& measurement,
+                  const WindowSettings& window);
 
 // The 21 writes of SaveSettings on a file in memory.
-void StoreSettings(IniFile& file, const WindowSettings& window, char decimalSeparator);
+void StoreSettings(IniFile& file, const measure::Measurement& measurement,
+                   const WindowSettings& window, char decimalSeparator);
 
 }  // namespace qm52::settings

@@ -37,15 +37,15 @@ void ValidateRange(measure::Temp& low, measure::Temp& high) {
     }
 }
 
-void ValidateSettings() {
+void ValidateSettings(measure::Measurement& measurement) {
     measure::Port = ValidPort(measure::Port);
-    measure::PeriodSave = ValidPeriodSave(measure::PeriodSave);
+    measurement.PeriodSave = ValidPeriodSave(measurement.PeriodSave);
     ValidateRange(measure::LoT, measure::HiT);
-    measure::Temp low = measure::LoL;
-    measure::Temp high = measure::HiL;
+    measure::Temp low = measurement.LoL;
+    measure::Temp high = measurement.HiL;
     ValidateRange(low, high);
-    measure::LoL = low;
-    measure::HiL = high;
+    measurement.LoL = low;
+    measurement.HiL = high;
 }
 
 }  // namespace qm52::settings

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "measure/ProgramState.h"
+#include "measure/Measurement.h"
 
 namespace qm52::settings {
 
@@ -17,7 +17,8 @@ std::uint8_t ValidPeriodSave(std::uint8_t period);
 // when reversed, both reset when they lie less than one degree apart.
 void ValidateRange(measure::Temp& low, measure::Temp& high);
 
-// Applies the repairs to Port, PeriodSave, LoT/HiT and LoL/HiL of the program state.
-void ValidateSettings();
+// Applies the repairs to Port and LoT/HiT of the program state and to PeriodSave and LoL/HiL
+// of measurement.
+void ValidateSettings(measure::Measurement& measurement);
 
 }  // namespace qm52::settings

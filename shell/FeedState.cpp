@@ -6,10 +6,11 @@
 
 namespace qm52::shell {
 
-feeds::ReadingState FeedStateOf(const display::DisplaySnapshot& drawn, bool alarmOn) {
+feeds::ReadingState FeedStateOf(const display::DisplaySnapshot& drawn, bool sensorFound,
+                                bool alarmOn) {
     using namespace measure;
     feeds::ReadingState state;
-    if (SensorFound.load())
+    if (sensorFound)
         state.Sensor = feeds::SensorName{bus::SensorTypeName(SensorType.load()),
                                          bus::RomCodeText(SerialHigh, SerialLow)};
     state.Measuring = IsSampling(drawn.ProcessState);
@@ -19,10 +20,10 @@ feeds::ReadingState FeedStateOf(const display::DisplaySnapshot& drawn, bool alar
     state.Alarm = alarmOn;
     state.LowLevel = static_cast<double>(drawn.Alarm.LoL);
     state.HighLevel = static_cast<double>(drawn.Alarm.HiL);
-    state.Readings = ReadingCount.load();
-    state.FailedReadings = FailedReadingCount.load();
-    state.Reconnects = Reconnects.load();
-    state.ExportErrors = ExportErrorCount.load();
+    state.Readings = drawn.Counters.ReadingCount;
+    state.FailedReadings = drawn.Counters.FailedReadingCount;
+    state.Reconnects = drawn.Counters.Reconnects;
+    state.ExportErrors = drawn.Counters.ExportErrorCount;
     return state;
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The state the feeds are given: the display snapshot the window has just drawn, with the
-// sensor's identity and the counters read beside it.
+// The state the feeds are given: the display snapshot the window has just drawn, with its
+// counters, and the sensor's identity read beside it.
 #pragma once
 
 #include "display/Display.h"
@@ -8,6 +8,8 @@
 
 namespace qm52::shell {
 
-feeds::ReadingState FeedStateOf(const display::DisplaySnapshot& drawn, bool alarmOn);
+// sensorFound: the cycles read a sensor, whose identity is named; else the demonstration.
+feeds::ReadingState FeedStateOf(const display::DisplaySnapshot& drawn, bool sensorFound,
+                                bool alarmOn);
 
 }  // namespace qm52::shell

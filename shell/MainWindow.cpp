@@ -17,6 +17,7 @@
 #include "display/PaintBox.h"
 #include "display/Resources.h"
 #include "display/ValuePanel.h"
+#include "measure/qt/ReadTemp.h"
 #include "notify/Notifier.h"
 #include "notify/qt/TrayIcon.h"
 #include "shell/FeedState.h"
@@ -43,8 +44,8 @@ MainWindow::MainWindow(std::unique_ptr<display::AlarmSound> sound, QWidget* pare
     connect(AutoScale, &QCheckBox::toggled, this, &MainWindow::AutoScaleClick);
     m_portUi.SetMessageParent(this);
     bus::SetPortUi(&m_portUi);
-    m_sensorSearch = [](QWidget* owner) {
-        dialogs::SensorSearchDialog search(owner);
+    m_sensorSearch = [this](QWidget* owner) {
+        dialogs::SensorSearchDialog search(owner, m_measurement);
         search.exec();
     };
 
@@ -53,7 +54,9 @@ MainWindow::MainWindow(std::unique_ptr<display::AlarmSound> sound, QWidget* pare
     connect(Timer, &QTimer::timeout, this, &MainWindow::TimerTimer);
     m_alarm = std::make_unique<display::Alarm>(*Timer, *m_sound, m_colours,
                                                [this] { RestoreApplication(); });
-    m_feeds = std::make_unique<feeds::FeedService>();
+    m_feeds = std::make_unique<feeds::FeedService>([this] {
+        return measure::CyclePeriodMs(measure::CycleUnitMs, m_measurement.OneSecondCycle);
+    });
 
     // The window keeps the size of its client area plus whatever menu bar sits above it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -71,6 +74,8 @@ MainWindow::MainWindow(std::unique_ptr<display::AlarmSound> sound, QWidget* pare
 }
 
 MainWindow::~MainWindow() {
+    // The thread works on m_measurement and redraws this window: it ends first.
+    if (m_samplingThread && m_measurement.SamplingRunning()) WaitForSamplingEnd();
     bus::SetPortUi(nullptr);
     display::SetValuePanelSink({});
     display::SetApplicationWindow(nullptr);
@@ -81,13 +86,13 @@ void MainWindow::UpdateDisplay() {
     // Composed at the ratio of the screen the window is on now, which it may have changed.
     const qreal ratio = devicePixelRatioF();
     display::SetValuePanelRatio(ratio);
-    const display::DisplaySnapshot snapshot =
-        display::TakeSnapshot(m_colours, ControlT->isChecked(), AutoScale->isChecked());
+    const display::DisplaySnapshot snapshot = display::TakeSnapshot(
+        m_measurement, m_colours, ControlT->isChecked(), AutoScale->isChecked());
     ShowFrame(
         display::RenderDisplay(snapshot, *m_alarm, display::SystemColoursOf(palette()), ratio));
     FollowDisplay(snapshot);
     // The feeds tell what the window shows, from the same snapshot.
-    m_feeds->Refresh(FeedStateOf(snapshot, m_alarm->IsOn()));
+    m_feeds->Refresh(FeedStateOf(snapshot, m_measurement.SensorFound, m_alarm->IsOn()));
 }
 
 void MainWindow::PaintExposed() { UpdateDisplay(); }

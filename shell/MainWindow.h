@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,7 +14,7 @@
 #include "display/AlarmSound.h"
 #include "feeds/qt/FeedService.h"
 #include "measure/Guarded.h"
-#include "measure/ProgramState.h"
+#include "measure/Measurement.h"
 #include "measure/SamplingCycle.h"
 #include "notify/Notices.h"
 #include "platform/ProgramFolders.h"
@@ -38,6 +39,10 @@ class PaintBox;
 struct DisplayFrame;
 struct DisplaySnapshot;
 }  // namespace qm52::display
+
+namespace qm52::measure {
+class ReadTemp;
+}  // namespace qm52::measure
 
 namespace qm52::notify {
 class Notifier;
@@ -153,6 +158,9 @@ class MainWindow : public QMainWindow {
     void SetNotifier(std::unique_ptr<notify::Notifier> notifier);
     notify::TrayIcon* Tray() const { return m_tray.get(); }
 
+    // The measurement the window shares with its sampling thread.
+    measure::Measurement& SharedMeasurement() { return m_measurement; }
+    const measure::Measurement& SharedMeasurement() const { return m_measurement; }
     display::Alarm& AlarmSignal() { return *m_alarm; }
     // The drawing's colours; the colours dialog changes them.
     measure::DisplayColours& Colours() { return m_colours; }
@@ -265,6 +273,9 @@ class MainWindow : public QMainWindow {
     display::PaintBox* m_clientArea = nullptr;
     display::PaintBox* m_graphView = nullptr;
     display::PaintBox* m_panelView = nullptr;
+    // Outlives every sampling thread: the close and the destructor wait for the thread's end.
+    measure::Measurement m_measurement;
+    QPointer<measure::ReadTemp> m_samplingThread;  // until the thread object deletes itself
     measure::DisplayColours m_colours;  // loaded by FormCreate, saved by FormClose
     std::unique_ptr<display::AlarmSound> m_sound;
     std::unique_ptr<display::Alarm> m_alarm;  // uses m_sound, Timer and m_colours

@@ -46,9 +46,6 @@ void MainWindow::FormCreate() {
     m_created = true;
     setWindowTitle(Caption);
     // Linux window managers own the system menu: the Info menu leads to About there.
-    measure::Samples.Modify([](measure::SampleHistory& s) {
-        for (measure::HistoryEntry& e : s.History) e.Reading = measure::InvalidTemp;
-    });
     platform::FolderEnvironment environment = platform::SystemFolderEnvironment();
     if (!m_programFolder.empty()) environment.programFolder = m_programFolder;
     m_folders = platform::ChooseFolders(environment);
@@ -56,7 +53,8 @@ void MainWindow::FormCreate() {
     platform::MakeUserFolders(m_folders);
     platform::MakePortsFolder(m_folders);  // only a help for the user: failing costs nothing
 
-    const settings::WindowSettings loaded = settings::LoadSettings(m_folders.settings);
+    const settings::WindowSettings loaded =
+        settings::LoadSettings(m_folders.settings, m_measurement);
     ControlT->setChecked(loaded.ControlT);
     AutoScale->setChecked(loaded.AutoScale);
     display::SetPanelFontColor(loaded.TempValueColor);
@@ -65,8 +63,8 @@ void MainWindow::FormCreate() {
 
     ScaleHighEdit->setText(QString::fromStdString(measure::FormatTemp(measure::HiT)));
     ScaleLowEdit->setText(QString::fromStdString(measure::FormatTemp(measure::LoT)));
-    LevelHighEdit->setText(QString::fromStdString(measure::FormatTemp(measure::HiL)));
-    LevelLowEdit->setText(QString::fromStdString(measure::FormatTemp(measure::LoL)));
+    LevelHighEdit->setText(QString::fromStdString(measure::FormatTemp(m_measurement.HiL)));
+    LevelLowEdit->setText(QString::fromStdString(measure::FormatTemp(m_measurement.LoL)));
 
     ColourLevelLabels();
 
@@ -84,7 +82,8 @@ void MainWindow::FormCreate() {
 
     UpdateDisplay();
 
-    if (measure::Save) measure::OpenDataFiles(m_folders.data);  // a failure ends the program here
+    if (m_measurement.Save)
+        measure::OpenDataFiles(m_folders.data);  // a failure ends the program here
 }
 
 void MainWindow::FormActivate() {
@@ -103,16 +102,16 @@ void MainWindow::StartStopClick() {
     // While a wait for the thread's end runs, the old thread may still be in its last
     // cycle: neither a new thread nor a second wait may start then.
     if (m_waiting) return;
-    if (measure::ProcessState == measure::ProcessStopped)
+    if (m_measurement.ProcessState == measure::ProcessStopped)
         Start();
     else
         Stop();
 }
 
 void MainWindow::Start() {
-    if (!measure::SensorFound) RunSensorSearch();
+    if (!m_measurement.SensorFound) RunSensorSearch();
     if (m_closeRequested) return;
-    if (!measure::SensorFound &&
+    if (!m_measurement.SensorFound &&
         QMessageBox::question(this, QuestionCaption, DemoQuestion,
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
@@ -120,22 +119,22 @@ void MainWindow::Start() {
 
     M_Reset->setEnabled(false);
     M_Port->setEnabled(false);
-    measure::SaveCounter = measure::PeriodSave.load();
-    measure::ReadTemp::Start(
-        this, [this] { UpdateDisplay(); }, m_samplingTiming);
+    m_measurement.SaveCounter = m_measurement.PeriodSave.load();
+    m_samplingThread = measure::ReadTemp::Start(
+        this, m_measurement, [this] { UpdateDisplay(); }, m_samplingTiming);
     SetStartStopCaption(StopCaption);
     // The thread's first act is a redraw on this thread, so it cannot reach the bus before
     // this handler has returned.
     if (measure::SensorType == measure::SensorDS18B20)
         bus::EnsureTwelveBitResolution(measure::SensorType);
-    measure::ProcessState = measure::ProcessStarting;
+    m_measurement.ProcessState = measure::ProcessStarting;
 }
 
 void MainWindow::Stop() {
     SetStartStopCaption(StartCaption);
     m_alarm->StopAlarm();
     WaitForSamplingEnd();
-    measure::ProcessState = measure::ProcessStopped;
+    m_measurement.ProcessState = measure::ProcessStopped;
     // The port menu opens only now: a search must not share the bus with the thread's
     // last cycle.
     M_Port->setEnabled(true);
@@ -153,10 +152,10 @@ void MainWindow::WaitForSamplingEnd() {
     M_StartStop->setEnabled(false);
     // A thread that already ended on its own (state 3) is not asked again: waiting for a
     // new 3 would never end.
-    if (measure::ProcessState.exchange(measure::ProcessStopped) == measure::ProcessFinished)
-        measure::ProcessState = measure::ProcessFinished;
+    if (m_measurement.ProcessState.exchange(measure::ProcessStopped) == measure::ProcessFinished)
+        m_measurement.ProcessState = measure::ProcessFinished;
     platform::WaitProcessingMessages(
-        [] { return measure::ProcessState == measure::ProcessFinished; },
+        [this] { return m_measurement.ProcessState == measure::ProcessFinished; },
         platform::WaitCursor::Hourglass);
     StartButton->setEnabled(true);
     M_StartStop->setEnabled(true);
@@ -164,7 +163,7 @@ void MainWindow::WaitForSamplingEnd() {
 }
 
 void MainWindow::SelectPort(std::uint8_t port) {
-    if (!m_waiting && measure::ProcessState == measure::ProcessStopped) {
+    if (!m_waiting && m_measurement.ProcessState == measure::ProcessStopped) {
         measure::Port = port;
         if (measure::OpenPort != port) FormActivate();
     }
@@ -173,8 +172,8 @@ void MainWindow::SelectPort(std::uint8_t port) {
 }
 
 void MainWindow::M_ResetClick() {
-    if (measure::ProcessState != measure::ProcessStopped) return;
-    measure::ClearHistory();
+    if (m_measurement.ProcessState != measure::ProcessStopped) return;
+    m_measurement.ClearHistory();
     UpdateDisplay();
 }
 
@@ -250,7 +249,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::FormClose() {
-    if (measure::ProcessState != measure::ProcessStopped) WaitForSamplingEnd();
+    if (m_measurement.ProcessState != measure::ProcessStopped) WaitForSamplingEnd();
     // A signal asked for the close: the session ends, and a message box would hold it up.
     const bool sessionEnd = m_closeRequested;
     bool portClosed = false;
@@ -259,7 +258,9 @@ bool MainWindow::FormClose() {
         bus::CloseSensorLine();
         portClosed = true;
         if (measure::OpenPort == 0) measure::OpenPort = measure::Port;
-        RunCloseStep(sessionEnd, [this] { settings::SaveSettings(m_folders.settings, CurrentWindowSettings()); });
+        RunCloseStep(sessionEnd, [this] {
+            settings::SaveSettings(m_folders.settings, m_measurement, CurrentWindowSettings());
+        });
     } catch (const std::exception& error) {
         QMessageBox::critical(this, windowTitle(), QString::fromStdString(error.what()));
         ReturnToIdle(portClosed);
@@ -285,10 +286,10 @@ void MainWindow::ReturnToIdle(bool portClosed) {
     // that is closed now is searched again before the next measurement.
     m_closeRequested = false;
     m_alarm->StopAlarm();
-    measure::ProcessState = measure::ProcessStopped;
+    m_measurement.ProcessState = measure::ProcessStopped;
     if (portClosed) {
         measure::OpenPort = 0;
-        measure::SensorFound = false;
+        m_measurement.SensorFound = false;
         ShowPortChecks();
     }
     SetStartStopCaption(StartCaption);

@@ -7,7 +7,6 @@
 #include "dialogs/ColoursDialog.h"
 #include "dialogs/FeedsDialog.h"
 #include "dialogs/SavingDialog.h"
-#include "measure/ProgramState.h"
 #include "shell/MainWindow.h"
 
 #ifdef Q_OS_WIN
@@ -50,7 +49,7 @@ void MainWindow::M_ColoursClick() {
 }
 
 void MainWindow::M_SavingClick() {
-    dialogs::SavingDialog saving(this, m_folders.data);
+    dialogs::SavingDialog saving(this, m_measurement, m_folders.data);
     saving.exec();
 }
 

@@ -86,7 +86,7 @@ char32_t MainWindow::ScaleEditKeyPress(QLineEdit* sender, char32_t key) {
 char32_t MainWindow::LevelEditKeyPress(QLineEdit* sender, char32_t key) {
     if (!LimitCharPasses(key)) return 0;
     if (key != EnterChar) return key;
-    CommitLevelEdit(sender, sender == LevelHighEdit ? measure::HiL : measure::LoL);
+    CommitLevelEdit(sender, sender == LevelHighEdit ? m_measurement.HiL : m_measurement.LoL);
     sender->selectAll();
     return 0;
 }
@@ -99,7 +99,9 @@ bool MainWindow::ScaleEditKeyDown(QLineEdit* sender, const QKeyEvent& key) {
 
 bool MainWindow::LevelEditKeyDown(QLineEdit* sender, const QKeyEvent& key) {
     const std::optional<StepDirection> step = ArrowStep(key);
-    if (step) StepLevelEdit(sender, sender == LevelHighEdit ? measure::HiL : measure::LoL, *step);
+    if (step)
+        StepLevelEdit(sender, sender == LevelHighEdit ? m_measurement.HiL : m_measurement.LoL,
+                      *step);
     return step.has_value();
 }
 
@@ -108,7 +110,7 @@ void MainWindow::ScaleEditExit(QLineEdit* sender) {
 }
 
 void MainWindow::LevelEditExit(QLineEdit* sender) {
-    CommitLevelEdit(sender, sender == LevelHighEdit ? measure::HiL : measure::LoL);
+    CommitLevelEdit(sender, sender == LevelHighEdit ? m_measurement.HiL : m_measurement.LoL);
 }
 
 void MainWindow::ScaleSpinClick(UpDown* sender, UpDown::Button button) {
@@ -119,7 +121,7 @@ void MainWindow::ScaleSpinClick(UpDown* sender, UpDown::Button button) {
 
 void MainWindow::LevelSpinClick(UpDown* sender, UpDown::Button button) {
     const bool high = sender == LevelHighSpin;
-    StepLevelEdit(high ? LevelHighEdit : LevelLowEdit, high ? measure::HiL : measure::LoL,
+    StepLevelEdit(high ? LevelHighEdit : LevelLowEdit, high ? m_measurement.HiL : m_measurement.LoL,
                   DirectionOf(button));
 }
 
@@ -144,7 +146,7 @@ void MainWindow::CommitLevelEdit(QLineEdit* edit, measure::Guarded<measure::Temp
     const bool high = edit == LevelHighEdit;
     measure::Temp v = value;
     const std::string shown =
-        CommitLimit(edit->text().toStdString(), v, high ? measure::LoL : measure::HiL,
+        CommitLimit(edit->text().toStdString(), v, high ? m_measurement.LoL : m_measurement.HiL,
                     high ? LimitRole::High : LimitRole::Low);
     value = v;
     edit->setText(QString::fromStdString(shown));
@@ -155,7 +157,7 @@ void MainWindow::StepLevelEdit(QLineEdit* edit, measure::Guarded<measure::Temp>&
     const bool high = edit == LevelHighEdit;
     measure::Temp v = value;
     const StepOutcome outcome =
-        StepLimit(edit->text().toStdString(), v, high ? measure::LoL : measure::HiL,
+        StepLimit(edit->text().toStdString(), v, high ? m_measurement.LoL : m_measurement.HiL,
                   high ? LimitRole::High : LimitRole::Low, direction);
     value = v;
     edit->setText(QString::fromStdString(outcome.text));

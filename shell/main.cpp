@@ -6,7 +6,6 @@
 #include "display/ApplicationTitle.h"
 #include "display/Fonts.h"
 #include "display/Resources.h"
-#include "measure/ProgramState.h"
 #include "measure/qt/ExportFailureBox.h"
 #include "platform/ProgramFolders.h"
 #include "platform/qt/SignalBridge.h"
@@ -21,9 +20,6 @@ const QString StartTitle = QStringLiteral("Термометр QM52");
 
 int main(int argc, char** argv) {
     using namespace qm52;
-    // Every system this builds for keeps a sampling cycle of one second.
-    measure::OneSecondCycle = true;
-
     if (shell::AsksForHelp(argc, argv)) {
         const auto folders = platform::ChooseFolders(platform::SystemFolderEnvironment());
         std::fputs(shell::HelpText(folders).c_str(), stdout);
@@ -48,6 +44,8 @@ int main(int argc, char** argv) {
     platform::SignalBridge signalBridge;
 
     shell::MainWindow window;
+    // Every system this builds for keeps a sampling cycle of one second.
+    window.SharedMeasurement().OneSecondCycle = true;
     window.FormCreate();  // an export folder that cannot be made ends the program here
     QObject::connect(&instance, &platform::SingleInstance::ShowRequested, &window,
                      &shell::MainWindow::BringToFront);

@@ -8,7 +8,6 @@
 #include "feeds/PasswordFile.h"
 #include "feeds/qt/MetricsServer.h"
 #include "feeds/qt/MqttPublisher.h"
-#include "measure/SamplingCycle.h"
 
 namespace qm52::feeds {
 
@@ -19,11 +18,6 @@ constexpr std::uint32_t ExpireAfterCycles = 5;
 constexpr std::uint32_t MsPerSecond = 1000;
 
 void Log(const QString& problem) { qWarning("QM52 feeds: %s", qPrintable(problem)); }
-
-int ExpireAfterSeconds() {
-    return static_cast<int>(ExpireAfterCycles * measure::CyclePeriodMs(measure::CycleUnitMs) /
-                            MsPerSecond);
-}
 
 double SecondsSince1970() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
@@ -39,7 +33,8 @@ QStringList Rejections(bool mqtt, const QString& consequence) {
 
 }  // namespace
 
-FeedService::FeedService() = default;
+FeedService::FeedService(std::function<std::uint32_t()> cyclePeriodMs)
+    : m_cyclePeriodMs(std::move(cyclePeriodMs)) {}
 
 FeedService::~FeedService() = default;
 
@@ -134,6 +129,10 @@ void FeedService::ReportMqttError() {
     if (error == m_reportedMqttError) return;
     m_reportedMqttError = error;
     if (!error.empty()) Log(QStringLiteral("MQTT: %1").arg(QString::fromStdString(error)));
+}
+
+int FeedService::ExpireAfterSeconds() const {
+    return static_cast<int>(ExpireAfterCycles * m_cyclePeriodMs() / MsPerSecond);
 }
 
 quint16 FeedService::MetricsPort() const { return m_metrics ? m_metrics->Port() : 0; }

@@ -5,6 +5,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,7 +21,9 @@ class MqttPublisher;
 
 class FeedService {
   public:
-    FeedService();
+    // cyclePeriodMs: how long a sampling cycle lasts now; a value unrenewed for a few of them
+    // expires in Home Assistant.
+    explicit FeedService(std::function<std::uint32_t()> cyclePeriodMs);
     ~FeedService();
     FeedService(const FeedService&) = delete;
     FeedService& operator=(const FeedService&) = delete;
@@ -47,7 +51,9 @@ class FeedService {
     // A publisher for the current sensor when MQTT is ready; none otherwise.
     void StartPublisher();
     void ReportMqttError();
+    int ExpireAfterSeconds() const;
 
+    std::function<std::uint32_t()> m_cyclePeriodMs;
     FeedTruth m_truth;
     FeedSnapshot m_snapshot;
     FeedSettings m_applied;  // what runs now

@@ -8,17 +8,18 @@
 
 namespace qm52::measure {
 
-ReadTemp* ReadTemp::Start(QWidget* window, std::function<void()> updateDisplay,
-                          const SamplingTiming& timing) {
-    auto* thread = new ReadTemp(window, std::move(updateDisplay), timing);
+ReadTemp* ReadTemp::Start(QWidget* window, Measurement& measurement,
+                          std::function<void()> updateDisplay, const SamplingTiming& timing) {
+    auto* thread = new ReadTemp(window, measurement, std::move(updateDisplay), timing);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
     return thread;
 }
 
-ReadTemp::ReadTemp(QWidget* window, std::function<void()> updateDisplay,
+ReadTemp::ReadTemp(QWidget* window, Measurement& measurement, std::function<void()> updateDisplay,
                    const SamplingTiming& timing)
     : m_window(window),
+      m_measurement(measurement),
       m_updateDisplay(std::move(updateDisplay)),
       m_timing(timing),
       m_port(OpenPort),
@@ -55,7 +56,7 @@ void ReadTemp::run() {
             if (window) ShowExportTrouble(window, message);
         });
     };
-    SamplingCycle(std::move(hooks), m_timing.PeriodUnitMs).Run();
+    SamplingCycle(m_measurement, std::move(hooks), m_timing.PeriodUnitMs).Run();
     m_bodyDone.store(true, std::memory_order_release);
 }
 

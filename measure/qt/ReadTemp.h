@@ -21,10 +21,11 @@ class ReadTemp final : public QThread {
     // returned. updateDisplay runs on the GUI thread while the thread waits for it; the
     // title goes to window through a queued call. The caller sets ProcessState to 1 right
     // after (the thread's first redraw cannot run before the caller returns to the loop).
-    // A line that is lost meanwhile is reopened on OpenPort as it is now. Another sensor
-    // found in place of the one the search found is stored on the GUI thread.
-    static ReadTemp* Start(QWidget* window, std::function<void()> updateDisplay,
-                           const SamplingTiming& timing = {});
+    // The cycles run on measurement, which must outlive the thread (the window waits for its
+    // end). A line that is lost meanwhile is reopened on OpenPort as it is now. Another
+    // sensor found in place of the one the search found is stored on the GUI thread.
+    static ReadTemp* Start(QWidget* window, Measurement& measurement,
+                           std::function<void()> updateDisplay, const SamplingTiming& timing = {});
 
     ~ReadTemp() override;
 
@@ -32,9 +33,11 @@ class ReadTemp final : public QThread {
     void run() override;
 
   private:
-    ReadTemp(QWidget* window, std::function<void()> updateDisplay, const SamplingTiming& timing);
+    ReadTemp(QWidget* window, Measurement& measurement, std::function<void()> updateDisplay,
+             const SamplingTiming& timing);
 
     QPointer<QWidget> m_window;  // a title posted after the window has gone is dropped
+    Measurement& m_measurement;
     std::function<void()> m_updateDisplay;
     SamplingTiming m_timing;
     std::uint8_t m_port;                  // OpenPort, read on the GUI thread, which owns it

@@ -45,7 +45,7 @@ class FeedsDialogTest : public testing::Test {
         QTest::keyClicks(edit, text);
     }
 
-    feeds::FeedService m_service;
+    feeds::FeedService m_service{[] { return std::uint32_t{1000}; }};  // a one-second cycle
     QStringList m_errors;
 };
 

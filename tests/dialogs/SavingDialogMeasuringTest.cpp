@@ -49,7 +49,7 @@ class SavingDialogMeasuringTest : public test::SavingFixture {
         m_sim = std::make_unique<test::OwSimProcess>(
             std::vector<std::string>{"--type", "DS18B20", "--temp", "21.5"});
         ASSERT_TRUE(measure::OpenSensorPortNamed(m_sim->SlavePath()));
-        SensorFound = true;
+        m_measurement.SensorFound = true;
         SensorType = SensorDS18B20;
     }
 
@@ -58,7 +58,7 @@ class SavingDialogMeasuringTest : public test::SavingFixture {
         PurgeCOM();
         CloseCOM();
         OpenPort = 0;
-        SensorFound = false;
+        m_measurement.SensorFound = false;
         SensorType = SensorNone;
         m_sim.reset();
         SavingFixture::TearDown();
@@ -66,16 +66,17 @@ class SavingDialogMeasuringTest : public test::SavingFixture {
 
     // As the Start command does it: SaveCounter first, the thread, then ProcessState 1.
     void Start() {
-        SaveCounter = PeriodSave.load();
+        m_measurement.SaveCounter = m_measurement.PeriodSave.load();
         m_thread = ReadTemp::Start(
-            &m_window, [this] { ++m_redraws; }, FastTiming);
-        ProcessState = ProcessStarting;
+            &m_window, m_measurement, [this] { ++m_redraws; }, FastTiming);
+        m_measurement.ProcessState = ProcessStarting;
     }
 
     void Stop() {
-        ProcessState = ProcessStopped;
-        EXPECT_TRUE(QTest::qWaitFor([] { return ProcessState == ProcessFinished; }, Patience));
-        ProcessState = ProcessStopped;
+        m_measurement.ProcessState = ProcessStopped;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] { return m_measurement.ProcessState == ProcessFinished; }, Patience));
+        m_measurement.ProcessState = ProcessStopped;
         EXPECT_TRUE(QTest::qWaitFor([this] { return m_thread.isNull(); }, Patience));
     }
 
@@ -98,26 +99,26 @@ class SavingDialogMeasuringTest : public test::SavingFixture {
 };
 
 TEST_F(SavingDialogMeasuringTest, DisablingPausesClosesTheFileAndStopsTheExportEvenWhenCancelled) {
-    Save = true;
+    m_measurement.Save = true;
     ASSERT_TRUE(OpenDataFiles(m_dataHome));
     Start();
     ASSERT_TRUE(WaitForCelsius(AutomaticPath(), "+21.5'C\r\n"));
 
-    SavingDialog dialog(nullptr, m_dataHome);
+    SavingDialog dialog(nullptr, m_measurement, m_dataHome);
     bool hourglass = false;
     QTimer watch;  // runs inside the wait, which keeps processing messages
     QObject::connect(&watch, &QTimer::timeout, [&] {
         const QCursor* cursor = QApplication::overrideCursor();
         hourglass = hourglass || (cursor != nullptr && cursor->shape() == Qt::WaitCursor &&
-                                  SavePause == PauseRequested);
+                                  m_measurement.SavePause == PauseRequested);
     });
     watch.start(0);
     QTest::mouseClick(dialog.NoSaveData, Qt::LeftButton);
     watch.stop();
 
     EXPECT_TRUE(hourglass);
-    EXPECT_FALSE(Save);
-    EXPECT_EQ(SavePause.load(), PauseNone);  // released once export was off
+    EXPECT_FALSE(m_measurement.Save);
+    EXPECT_EQ(m_measurement.SavePause.load(), PauseNone);  // released once export was off
     EXPECT_EQ(OpenDescriptorsOn(AutomaticPath()), 0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(RunModal(dialog, [&] { QTest::mouseClick(dialog.CancelButton, Qt::LeftButton); }),
@@ -126,7 +127,7 @@ TEST_F(SavingDialogMeasuringTest, DisablingPausesClosesTheFileAndStopsTheExportE
     SetTemp("-3.25");
     Cycles(5);
     EXPECT_EQ(ReadAll(AutomaticPath()), "+21.5'C\r\n");  // no export after it
-    EXPECT_FALSE(Save);
+    EXPECT_FALSE(m_measurement.Save);
 }
 
 TEST_F(SavingDialogMeasuringTest, EnablingAgainLetsTheNextDueCycleExport) {
@@ -136,9 +137,9 @@ TEST_F(SavingDialogMeasuringTest, EnablingAgainLetsTheNextDueCycleExport) {
     EXPECT_FALSE(std::filesystem::exists(AutomaticPath()));
 
     SetTemp("30.0");
-    SavingDialog dialog(nullptr, m_dataHome);
+    SavingDialog dialog(nullptr, m_measurement, m_dataHome);
     QTest::mouseClick(dialog.NoSaveData, Qt::LeftButton);
-    EXPECT_TRUE(Save);
+    EXPECT_TRUE(m_measurement.Save);
     EXPECT_EQ(RunModal(dialog, [&] { QTest::mouseClick(dialog.CancelButton, Qt::LeftButton); }),
               QDialog::Rejected);
     EXPECT_TRUE(WaitForCelsius(AutomaticPath(), "+30.0'C\r\n"));
@@ -146,20 +147,20 @@ TEST_F(SavingDialogMeasuringTest, EnablingAgainLetsTheNextDueCycleExport) {
 }
 
 TEST_F(SavingDialogMeasuringTest, OkWithANewFileSwitchesInsideAnAcknowledgedPause) {
-    Save = true;
+    m_measurement.Save = true;
     ASSERT_TRUE(OpenDataFiles(m_dataHome));
     Start();
     ASSERT_TRUE(WaitForCelsius(AutomaticPath(), "+21.5'C\r\n"));
 
     const std::string custom = m_dir.File("custom.txt");
-    SavingDialog dialog(nullptr, m_dataHome);
+    SavingDialog dialog(nullptr, m_measurement, m_dataHome);
     test::Choose(dialog.FileDataCustom);
     dialog.FilePath->setText(QString::fromStdString(custom));
     bool pausedForTheSwitch = false;
     bool hourglass = false;  // this pause keeps the ordinary cursor
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        pausedForTheSwitch = pausedForTheSwitch || SavePause == PauseRequested;
+        pausedForTheSwitch = pausedForTheSwitch || m_measurement.SavePause == PauseRequested;
         hourglass = hourglass || QApplication::overrideCursor() != nullptr;
     });
     watch.start(0);
@@ -168,7 +169,7 @@ TEST_F(SavingDialogMeasuringTest, OkWithANewFileSwitchesInsideAnAcknowledgedPaus
     watch.stop();
     EXPECT_TRUE(pausedForTheSwitch);
     EXPECT_FALSE(hourglass);
-    EXPECT_EQ(SavePause.load(), PauseNone);
+    EXPECT_EQ(m_measurement.SavePause.load(), PauseNone);
     EXPECT_EQ(FileType, 1);
     EXPECT_EQ(FileSave, custom);
     EXPECT_EQ(OpenDescriptorsOn(AutomaticPath()), 0);

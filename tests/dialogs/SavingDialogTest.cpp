@@ -66,11 +66,11 @@ class SavingDialogTest : public test::SavingFixture {
 };
 
 TEST_F(SavingDialogTest, ShowsTheSettingsWithExportOn) {
-    Save = true;
-    PeriodSave = 5;
+    m_measurement.Save = true;
+    m_measurement.PeriodSave = 5;
     FileType = 1;
     FileSave = m_dir.File("mine.txt");
-    SavingDialog dialog(nullptr, m_dataHome);
+    SavingDialog dialog(nullptr, m_measurement, m_dataHome);
     EXPECT_EQ(dialog.windowTitle(), "Save in file");
     EXPECT_EQ(dialog.size(), QSize(194, 244));
     EXPECT_EQ(dialog.SavePeriod->text(), "5");
@@ -89,21 +89,21 @@ TEST_F(SavingDialogTest, ShowsTheSettingsWithExportOn) {
 TEST_F(SavingDialogTest, ExportOffDisablesThePeriodAndFileControlsButNotTheCustomFileButton) {
     FileType = 1;
     FileSave = m_dir.File("mine.txt");
-    SavingDialog dialog(nullptr, m_dataHome);
+    SavingDialog dialog(nullptr, m_measurement, m_dataHome);
     EXPECT_TRUE(dialog.NoSaveData->isChecked());
     EXPECT_FALSE(dialog.SavePeriod->isEnabled());
     EXPECT_FALSE(dialog.UpDownSavePeriod->isEnabled());
     EXPECT_FALSE(dialog.FileData->isEnabled());
     EXPECT_FALSE(dialog.FilePath->isEnabled());
     EXPECT_TRUE(dialog.SelectFileButton->isEnabled());  // it follows the file choice alone
-    EXPECT_FALSE(Save);
-    EXPECT_EQ(SavePause.load(), PauseNone);
+    EXPECT_FALSE(m_measurement.Save);
+    EXPECT_EQ(m_measurement.SavePause.load(), PauseNone);
 }
 
 TEST_F(SavingDialogTest, AutomaticChoiceShowsThePathReadOnly) {
-    Save = true;
+    m_measurement.Save = true;
     FileSave = AutomaticPath();
-    SavingDialog dialog(nullptr, m_dataHome);
+    SavingDialog dialog(nullptr, m_measurement, m_dataHome);
     EXPECT_EQ(dialog.FileDataIndex(), 0);
     EXPECT_TRUE(dialog.FilePath->isReadOnly());
     EXPECT_FALSE(dialog.SelectFileButton->isEnabled());
@@ -130,10 +130,10 @@ TEST_F(SavingDialogTest, UpDownStepsWithinItsBounds) {
         {false, 56, {58, 60, 60}},
     };
     for (const StepRun& run : runs) {
-        OneSecondCycle = run.oneSecondCycle;
-        Save = true;
-        PeriodSave = run.start;
-        SavingDialog dialog(nullptr, m_dataHome);
+        m_measurement.OneSecondCycle = run.oneSecondCycle;
+        m_measurement.Save = true;
+        m_measurement.PeriodSave = run.start;
+        SavingDialog dialog(nullptr, m_measurement, m_dataHome);
         for (const int expected : run.afterUps) {
             Click(dialog.UpDownSavePeriod->UpButton());
             EXPECT_EQ(dialog.SavePeriod->text().toInt(), expected)
@@ -141,18 +141,18 @@ TEST_F(SavingDialogTest, UpDownStepsWithinItsBounds) {
         }
     }
     for (const bool nt : {true, false}) {
-        OneSecondCycle = nt;
-        PeriodSave = 4;
-        SavingDialog dialog(nullptr, m_dataHome);
+        m_measurement.OneSecondCycle = nt;
+        m_measurement.PeriodSave = 4;
+        SavingDialog dialog(nullptr, m_measurement, m_dataHome);
         for (int i = 0; i < 4; ++i) Click(dialog.UpDownSavePeriod->DownButton());
         EXPECT_EQ(dialog.SavePeriod->text(), nt ? "1" : "2");
     }
 }
 
 TEST_F(SavingDialogTest, ArrowKeysInTheEditStepAsTheButtonsDo) {
-    Save = true;
-    PeriodSave = 10;
-    SavingDialog dialog(nullptr, m_dataHome);
+    m_measurement.Save = true;
+    m_measurement.PeriodSave = 10;
+    SavingDialog dialog(nullptr, m_measurement, m_dataHome);
     QTest::keyClick(dialog.SavePeriod, Qt::Key_Up);
     QTest::keyClick(dialog.SavePeriod, Qt::Key_Up);
     EXPECT_EQ(dialog.SavePeriod->text(), "12");
@@ -161,17 +161,17 @@ TEST_F(SavingDialogTest, ArrowKeysInTheEditStepAsTheButtonsDo) {
 }
 
 TEST_F(SavingDialogTest, UpDownStartsFromTheTypedNumber) {
-    Save = true;
-    PeriodSave = 3;
-    SavingDialog dialog(nullptr, m_dataHome);
+    m_measurement.Save = true;
+    m_measurement.PeriodSave = 3;
+    SavingDialog dialog(nullptr, m_measurement, m_dataHome);
     dialog.SavePeriod->setText("40");
     Click(dialog.UpDownSavePeriod->UpButton());
     EXPECT_EQ(dialog.SavePeriod->text(), "41");
 }
 
 TEST_F(SavingDialogTest, LettersAreDroppedAndTwoDigitsFit) {
-    Save = true;
-    SavingDialog dialog(nullptr, m_dataHome);
+    m_measurement.Save = true;
+    SavingDialog dialog(nullptr, m_measurement, m_dataHome);
     dialog.SavePeriod->clear();
     QTest::keyClicks(dialog.SavePeriod, "a1-b. x");
     EXPECT_EQ(dialog.SavePeriod->text(), "1");
@@ -192,9 +192,9 @@ TEST_F(SavingDialogTest, LeavingTheEditSettlesTheTypedPeriod) {
                               {true, "7", "7"}, {true, "05", "5"}, {true, "99", "60"},
                               {false, "", "2"}};
     for (const ExitCase& c : cases) {
-        OneSecondCycle = c.oneSecondCycle;
-        Save = true;
-        SavingDialog dialog(nullptr, m_dataHome);
+        m_measurement.OneSecondCycle = c.oneSecondCycle;
+        m_measurement.Save = true;
+        SavingDialog dialog(nullptr, m_measurement, m_dataHome);
         Activate(dialog);
         dialog.SavePeriod->setFocus(Qt::MouseFocusReason);
         dialog.SavePeriod->clear();
@@ -208,10 +208,10 @@ TEST_F(SavingDialogTest, LeavingTheEditSettlesTheTypedPeriod) {
 TEST_F(SavingDialogTest, EnterInTheEditConfirmsTheTypedNumberUnchecked) {
     const ExitCase cases[] = {{true, "0", "0"}, {true, "99", "99"}, {false, "7", "7"}};
     for (const ExitCase& c : cases) {
-        OneSecondCycle = c.oneSecondCycle;
-        Save = true;
-        PeriodSave = 10;
-        SavingDialog dialog(nullptr, m_dataHome);
+        m_measurement.OneSecondCycle = c.oneSecondCycle;
+        m_measurement.Save = true;
+        m_measurement.PeriodSave = 10;
+        SavingDialog dialog(nullptr, m_measurement, m_dataHome);
         const int result = RunModal(dialog, [&] {
             QApplication::setActiveWindow(&dialog);
             dialog.SavePeriod->setFocus();
@@ -220,34 +220,35 @@ TEST_F(SavingDialogTest, EnterInTheEditConfirmsTheTypedNumberUnchecked) {
             QTest::keyClick(dialog.SavePeriod, Qt::Key_Return);
         });
         EXPECT_EQ(result, QDialog::Accepted);
-        EXPECT_EQ(PeriodSave.load(), QString(c.settled).toInt()) << "typed " << c.typed;
+        EXPECT_EQ(m_measurement.PeriodSave.load(), QString(c.settled).toInt())
+            << "typed " << c.typed;
     }
 }
 
 TEST_F(SavingDialogTest, OkWithAnUnchangedChoiceTakesThePeriodAndLeavesTheFilesAlone) {
     FileType = 1;
     FileSave = m_dir.File("mine.txt");
-    Save = true;
+    m_measurement.Save = true;
     ASSERT_TRUE(OpenDataFiles(m_dataHome));
     fs::remove(FileSave);  // a reopening would create it again
-    SaveCounter = 7;
-    SavingDialog dialog(nullptr, m_dataHome);
+    m_measurement.SaveCounter = 7;
+    SavingDialog dialog(nullptr, m_measurement, m_dataHome);
     dialog.SavePeriod->setText("12");
     EXPECT_EQ(RunModal(dialog, [&] { Click(dialog.OkButton); }), QDialog::Accepted);
-    EXPECT_EQ(PeriodSave.load(), 12);
-    EXPECT_EQ(SaveCounter.load(), 0);
+    EXPECT_EQ(m_measurement.PeriodSave.load(), 12);
+    EXPECT_EQ(m_measurement.SaveCounter.load(), 0);
     EXPECT_EQ(FileType, 1);
     EXPECT_FALSE(fs::exists(FileSave));
-    EXPECT_EQ(SavePause.load(), PauseNone);
+    EXPECT_EQ(m_measurement.SavePause.load(), PauseNone);
 }
 
 TEST_F(SavingDialogTest, CustomToAutomaticTakesTheAutomaticPathShownReadOnlyNextTime) {
     FileType = 1;
     FileSave = m_dir.File("mine.txt");
-    Save = true;
+    m_measurement.Save = true;
     ASSERT_TRUE(OpenDataFiles(m_dataHome));
     {
-        SavingDialog dialog(nullptr, m_dataHome);
+        SavingDialog dialog(nullptr, m_measurement, m_dataHome);
         test::Choose(dialog.FileDataAuto);
         EXPECT_EQ(RunModal(dialog, [&] { Click(dialog.OkButton); }), QDialog::Accepted);
     }
@@ -256,16 +257,16 @@ TEST_F(SavingDialogTest, CustomToAutomaticTakesTheAutomaticPathShownReadOnlyNext
     EXPECT_EQ(CelsiusFilePath(), AutomaticPath());
     EXPECT_TRUE(fs::exists(AutomaticPath()));
     EXPECT_EQ(OpenDescriptorsOn(m_dir.File("mine.txt")), 0);  // the old file was let go
-    SavingDialog again(nullptr, m_dataHome);
+    SavingDialog again(nullptr, m_measurement, m_dataHome);
     EXPECT_EQ(again.FilePath->text(), QString::fromStdString(AutomaticPath()));
     EXPECT_TRUE(again.FilePath->isReadOnly());
 }
 
 TEST_F(SavingDialogTest, FileButtonOffersTextFilesAndTakesTheChosenPath) {
-    Save = true;
+    m_measurement.Save = true;
     FileType = 1;
     FileSave = m_dir.File("old.txt");
-    SavingDialog dialog(nullptr, m_dataHome);
+    SavingDialog dialog(nullptr, m_measurement, m_dataHome);
     bool seen = false;
     test::OnModal<QFileDialog>([&](QFileDialog* chooser) {
         seen = true;
@@ -291,12 +292,12 @@ TEST_F(SavingDialogTest, FileButtonOffersTextFilesAndTakesTheChosenPath) {
 // The file in use is the usual pick: it is offered, taken as it is without an overwrite
 // question, and the all-files entry lists names without a dot as well.
 TEST_F(SavingDialogTest, FilePickerTakesTheFileInUseWithoutAskingAndListsEveryFile) {
-    Save = true;
+    m_measurement.Save = true;
     ASSERT_TRUE(OpenDataFiles(m_dataHome));
     for (const char* name : {"tempF.txt", "README", "log.csv"})
         std::ofstream(m_dir.File(std::string("DATA/") + name)) << "x";
     FileType = 1;
-    SavingDialog dialog(nullptr, m_dataHome);
+    SavingDialog dialog(nullptr, m_measurement, m_dataHome);
     QStringList textFiles;
     QStringList allFiles;
     bool asked = false;
@@ -325,51 +326,51 @@ TEST_F(SavingDialogTest, FilePickerTakesTheFileInUseWithoutAskingAndListsEveryFi
 TEST_F(SavingDialogTest, CancellingTheFileDialogKeepsThePath) {
     FileType = 1;
     FileSave = m_dir.File("old.txt");
-    SavingDialog dialog(nullptr, m_dataHome);
+    SavingDialog dialog(nullptr, m_measurement, m_dataHome);
     test::OnModal<QFileDialog>([](QFileDialog* chooser) { chooser->reject(); });
     Click(dialog.SelectFileButton);
     EXPECT_EQ(dialog.FilePath->text(), QString::fromStdString(m_dir.File("old.txt")));
 }
 
 TEST_F(SavingDialogTest, CancelTakesNeitherPeriodNorFileChoice) {
-    Save = true;
-    PeriodSave = 5;
-    SaveCounter = 3;
+    m_measurement.Save = true;
+    m_measurement.PeriodSave = 5;
+    m_measurement.SaveCounter = 3;
     FileSave = AutomaticPath();
-    SavingDialog dialog(nullptr, m_dataHome);
+    SavingDialog dialog(nullptr, m_measurement, m_dataHome);
     dialog.SavePeriod->setText("30");
     test::Choose(dialog.FileDataCustom);
     dialog.FilePath->setText(QString::fromStdString(m_dir.File("x.txt")));
     EXPECT_EQ(RunModal(dialog, [&] { Click(dialog.CancelButton); }), QDialog::Rejected);
-    EXPECT_EQ(PeriodSave.load(), 5);
-    EXPECT_EQ(SaveCounter.load(), 3);
+    EXPECT_EQ(m_measurement.PeriodSave.load(), 5);
+    EXPECT_EQ(m_measurement.SaveCounter.load(), 3);
     EXPECT_EQ(FileType, 0);
     EXPECT_EQ(FileSave, AutomaticPath());
 }
 
 TEST_F(SavingDialogTest, DisablingWhileIdleClosesTheCelsiusFileAtOnceAndStaysAfterCancel) {
-    Save = true;
+    m_measurement.Save = true;
     ASSERT_TRUE(OpenDataFiles(m_dataHome));
     ASSERT_EQ(OpenDescriptorsOn(AutomaticPath()), 1);
     {
-        SavingDialog dialog(nullptr, m_dataHome);
+        SavingDialog dialog(nullptr, m_measurement, m_dataHome);
         Click(dialog.NoSaveData);
-        EXPECT_FALSE(Save);
+        EXPECT_FALSE(m_measurement.Save);
         EXPECT_EQ(OpenDescriptorsOn(AutomaticPath()), 0);
         EXPECT_FALSE(dialog.SavePeriod->isEnabled());
         EXPECT_FALSE(dialog.SelectFileButton->isEnabled());
-        EXPECT_EQ(SavePause.load(), PauseNone);  // nothing to pause without a thread
+        EXPECT_EQ(m_measurement.SavePause.load(), PauseNone);  // nothing to pause without a thread
         EXPECT_EQ(RunModal(dialog, [&] { Click(dialog.CancelButton); }), QDialog::Rejected);
     }
-    EXPECT_FALSE(Save);
+    EXPECT_FALSE(m_measurement.Save);
 }
 
 TEST_F(SavingDialogTest, EnablingOpensTheFilesAtOnceAndStaysAfterCancel) {
     FileSave.clear();
     {
-        SavingDialog dialog(nullptr, m_dataHome);
+        SavingDialog dialog(nullptr, m_measurement, m_dataHome);
         Click(dialog.NoSaveData);
-        EXPECT_TRUE(Save);
+        EXPECT_TRUE(m_measurement.Save);
         EXPECT_EQ(FileSave, AutomaticPath());
         EXPECT_EQ(CelsiusFilePath(), AutomaticPath());
         EXPECT_EQ(OpenDescriptorsOn(AutomaticPath()), 1);
@@ -378,7 +379,7 @@ TEST_F(SavingDialogTest, EnablingOpensTheFilesAtOnceAndStaysAfterCancel) {
         EXPECT_FALSE(dialog.SelectFileButton->isEnabled());  // automatic name: no file to pick
         EXPECT_EQ(RunModal(dialog, [&] { Click(dialog.CancelButton); }), QDialog::Rejected);
     }
-    EXPECT_TRUE(Save);
+    EXPECT_TRUE(m_measurement.Save);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // A program folder for the saving dialog's tests: a fresh temporary folder holds DATA/, the
-// export settings at known values, export failures recorded instead of ending the test.
+// export settings of a measurement at known values, export failures recorded instead of ending the
+// test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 #include <vector>
 
 #include "measure/DataFiles.h"
-#include "measure/ProgramState.h"
+#include "measure/Measurement.h"
 #include "tests/support/ProgramStateReset.h"
 #include "tests/support/TestPaths.h"
 
@@ -22,8 +23,8 @@ class SavingFixture : public testing::Test {
     void SetUp() override {
         using namespace qm52::measure;
         ResetProgramState();
-        OneSecondCycle = true;
-        PeriodSave = 1;
+        m_measurement.OneSecondCycle = true;
+        m_measurement.PeriodSave = 1;
         SetExportFailureHandler([this](const std::string& m) { m_failures.push_back(m); });
     }
     void TearDown() override {
@@ -36,6 +37,7 @@ class SavingFixture : public testing::Test {
 
     std::string AutomaticPath() const { return m_dir.File("DATA/tempC.txt"); }
 
+    measure::Measurement m_measurement;
     TempDir m_dir;
     const std::string m_dataHome = m_dir.Path() + "/";  // holds DATA/
     std::vector<std::string> m_failures;

@@ -85,7 +85,7 @@ class SensorSearchDialogTest : public testing::Test {
         SearchRun run;
         QElapsedTimer clock;
         SensorSearchDialog* shown = nullptr;
-        SensorSearchDialog dialog(&m_main, [&](std::uint32_t ms) {
+        SensorSearchDialog dialog(&m_main, m_measurement, [&](std::uint32_t ms) {
             run.waits.push_back(ms);
             if (ms == 1500) {
                 run.shownToResultMs = clock.elapsed();
@@ -115,6 +115,7 @@ class SensorSearchDialogTest : public testing::Test {
         return run;
     }
 
+    measure::Measurement m_measurement;
     QWidget m_main;
     PortErrorBox m_ui;
     std::unique_ptr<test::OwSimProcess> m_sim;
@@ -122,7 +123,7 @@ class SensorSearchDialogTest : public testing::Test {
 
 TEST_F(SensorSearchDialogTest, FormHasItsCaptionPlacesAndFonts) {
     measure::Port = 3;
-    SensorSearchDialog dialog(&m_main);
+    SensorSearchDialog dialog(&m_main, m_measurement);
     EXPECT_EQ(dialog.windowTitle(), "Sensor initialisation");
     EXPECT_EQ(dialog.size(), QSize(335, 98));
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "not resizable";
@@ -170,7 +171,7 @@ TEST_P(SensorSearchDialogFamilyTest, FindsTheSensorAndShowsItsSerialNumber) {
     EXPECT_EQ(run.sensor, c.result);
     EXPECT_EQ(run.serial, c.serial);
     EXPECT_FALSE(run.sensorBold);
-    EXPECT_TRUE(measure::SensorFound);
+    EXPECT_TRUE(m_measurement.SensorFound);
     EXPECT_EQ(measure::SensorType, c.sensorType);
     EXPECT_EQ(measure::SerialHigh, c.serialHigh);
     EXPECT_EQ(measure::SerialLow, c.serialLow);
@@ -215,13 +216,13 @@ INSTANTIATE_TEST_SUITE_P(
 // A line held low echoes 0x00 everywhere, a ROM of zeros whose CRC passes included: a short,
 // so nothing is found, as on an empty bus.
 TEST_F(SensorSearchDialogTest, HeldLowBusFindsNoSensor) {
-    measure::SensorFound = true;  // from an earlier search
+    m_measurement.SensorFound = true;  // from an earlier search
     StartSim({"--fault", "heldlow"});
     const SearchRun run = RunSearch();
     EXPECT_EQ(run.waits, (std::vector<std::uint32_t>{500, 500, 500, 1500}));
     EXPECT_EQ(run.sensor, "Sensor not found!");
     EXPECT_EQ(run.serial, "");
-    EXPECT_FALSE(measure::SensorFound);
+    EXPECT_FALSE(m_measurement.SensorFound);
     EXPECT_EQ(measure::SensorType, SensorNone);
     EXPECT_EQ(measure::SerialHigh, 0u);
     EXPECT_EQ(measure::SerialLow, 0u);
@@ -229,7 +230,7 @@ TEST_F(SensorSearchDialogTest, HeldLowBusFindsNoSensor) {
 
 TEST_F(SensorSearchDialogTest, NoDeviceAfterThreeAttemptsAndThreePauses) {
     measure::SensorType = measure::SensorDS18B20;  // from an earlier search
-    measure::SensorFound = true;
+    m_measurement.SensorFound = true;
     test::OwSimProcess& sim = StartSim({"--fault", "empty"});
     const SearchRun run = RunSearch();
     EXPECT_EQ(run.waits, (std::vector<std::uint32_t>{500, 500, 500, 1500}));
@@ -238,7 +239,7 @@ TEST_F(SensorSearchDialogTest, NoDeviceAfterThreeAttemptsAndThreePauses) {
     EXPECT_TRUE(run.sensorBold);
     EXPECT_EQ(run.sensorColour, Blue);
     EXPECT_EQ(run.serial, "");
-    EXPECT_FALSE(measure::SensorFound);
+    EXPECT_FALSE(m_measurement.SensorFound);
     EXPECT_EQ(measure::SensorType, SensorNone);
     EXPECT_EQ(measure::SerialHigh, 0u);
     EXPECT_EQ(measure::SerialLow, 0u);
@@ -255,7 +256,7 @@ TEST_F(SensorSearchDialogTest, CrcErrorFirstThenFoundAfterOnePause) {
     EXPECT_EQ(run.waits, (std::vector<std::uint32_t>{500, 1500}));
     EXPECT_EQ(sim.Stats()["romreads"], "2") << "the first attempt read a ROM and failed its CRC";
     EXPECT_EQ(run.sensor, "Found: DS18B20");
-    EXPECT_TRUE(measure::SensorFound);
+    EXPECT_TRUE(m_measurement.SensorFound);
     EXPECT_EQ(measure::SensorType, measure::SensorDS18B20);
 }
 
@@ -282,7 +283,7 @@ TEST_F(SensorSearchDialogTest, PortThatCannotBeOpenedShowsTheMessageFirst) {
     EXPECT_EQ(run.waits, std::vector<std::uint32_t>{1500}) << "no attempt is made";
     EXPECT_EQ(run.sensor, "Sensor not found!");
     EXPECT_TRUE(run.sensorBold);
-    EXPECT_FALSE(measure::SensorFound);
+    EXPECT_FALSE(m_measurement.SensorFound);
     EXPECT_EQ(measure::OpenPort, 0);
 }
 

@@ -33,10 +33,10 @@ class AlarmTest : public DisplayStateTest {
         m_colours.ErrorColor = ErrorBack;
         m_colours.LoTColor = LowBlink;
         m_colours.HiTColor = HighBlink;
-        measure::LoL = Low;
-        measure::HiL = High;
+        m_measurement.LoL = Low;
+        m_measurement.HiL = High;
         measure::SignalUse = true;
-        measure::ProcessState = measure::ProcessRunning;
+        m_measurement.ProcessState = measure::ProcessRunning;
     }
 
     AlarmLevels Levels(bool controlT = true, bool signalUse = true) const {
@@ -45,8 +45,8 @@ class AlarmTest : public DisplayStateTest {
 
     // One display update with t as the newest reading, as the sampling thread asks for it.
     DisplayFrame Show(Temp t, bool controlT = true) {
-        measure::Samples = HistoryOf({t});
-        return RenderDisplay(TakeSnapshot(m_colours, controlT, false), m_alarm,
+        PublishSamples(m_measurement, HistoryOf({t}));
+        return RenderDisplay(TakeSnapshot(m_measurement, m_colours, controlT, false), m_alarm,
                              {Qt::lightGray, Qt::black});
     }
 
@@ -125,10 +125,10 @@ TEST_F(AlarmTest, OptionsSwitchedOffEndTheAlarmAtTheNextUpdate) {
 }
 
 TEST_F(AlarmTest, BlinkPhasesAlternateAndCarryOverToTheNextAlarm) {
-    measure::SensorError = true;
+    PublishSensorError(m_measurement, true);
     Show(20.0L);
     ASSERT_EQ(ValuePanel.BackColor, ErrorBack);
-    measure::SensorError = false;
+    PublishSensorError(m_measurement, false);
     Show(5.0L);
     // The background keeps its colour until the first tick.
     EXPECT_EQ(ValuePanel.BackColor, ErrorBack);
@@ -152,7 +152,7 @@ TEST_F(AlarmTest, ASensorErrorEndsTheAlarmAndShowsTheErrorColour) {
     Show(5.0L);
     m_alarm.TimerTimer();
     ASSERT_EQ(ValuePanel.BackColor, LowBlink);
-    measure::SensorError = true;
+    PublishSensorError(m_measurement, true);
     Show(5.0L);
     EXPECT_FALSE(m_timer.isActive());
     EXPECT_EQ(m_sound.Stops, 1);

@@ -17,6 +17,16 @@ void ResetDisplayState() {
 void DisplayStateTest::SetUp() { ResetDisplayState(); }
 void DisplayStateTest::TearDown() { ResetDisplayState(); }
 
+void PublishSamples(measure::Measurement& measurement, const measure::SampleHistory& samples) {
+    measurement.Published.Modify(
+        [&samples](measure::PublishedReading& published) { published.Samples = samples; });
+}
+
+void PublishSensorError(measure::Measurement& measurement, bool failed) {
+    measurement.Published.Modify(
+        [failed](measure::PublishedReading& published) { published.SensorError = failed; });
+}
+
 measure::SampleHistory HistoryOf(std::initializer_list<measure::Temp> newestFirst,
                                  measure::Temp lol, measure::Temp hil, std::uint8_t sampleIndex) {
     measure::SampleHistory h;

@@ -1,5 +1,6 @@
 // Fixture for the display tests: every test starts from the program's start state and
-// leaves it so, since the program state and the value panel are globals.
+// leaves it so, since the rest of the program state and the value panel are globals; each
+// test has a measurement of its own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 #include <initializer_list>
 
 #include "display/AlarmSound.h"
-#include "measure/ProgramState.h"
+#include "measure/Measurement.h"
 #include "tests/support/ProgramStateReset.h"
 
 namespace qm52::test {
@@ -21,8 +22,14 @@ class DisplayStateTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
+    measure::Measurement m_measurement;
     measure::DisplayColours m_colours;  // all 0, as before the settings are loaded
 };
+
+// What a sampling cycle would have published in measurement: the history, or the sensor's
+// failure; the rest stays as it was.
+void PublishSamples(measure::Measurement& measurement, const measure::SampleHistory& samples);
+void PublishSensorError(measure::Measurement& measurement, bool failed);
 
 // A history holding the readings given newest first, each with the levels given, and the
 // counters and extremes that sampling would leave.

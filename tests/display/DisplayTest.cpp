@@ -34,7 +34,9 @@ class DisplayTest : public DisplayStateTest {
         m_colours.TempColor = Orange;
         SetValuePanelSink([this](const QImage&) { ++m_redraws; });
     }
-    DisplayFrame Update() { return RenderDisplay(TakeSnapshot(m_colours, false, true), m_alarm, System); }
+    DisplayFrame Update() {
+        return RenderDisplay(TakeSnapshot(m_measurement, m_colours, false, true), m_alarm, System);
+    }
 
     QTimer m_timer;
     CountingSound m_sound;
@@ -100,8 +102,8 @@ TEST_F(DisplayTest, PanelFieldsAndTitleForEachProcessState) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ValuePanel = before;
-        measure::ProcessState = c.processState;
-        measure::Samples = c.samples;
+        m_measurement.ProcessState = c.processState;
+        PublishSamples(m_measurement, c.samples);
         const DisplayFrame frame = Update();
         EXPECT_EQ(ValuePanel.BackColor, c.panel.BackColor);
         EXPECT_EQ(ValuePanel.FontSize, c.panel.FontSize);
@@ -119,7 +121,7 @@ TEST_F(DisplayTest, PanelFieldsAndTitleForEachProcessState) {
 
 TEST_F(DisplayTest, PanelIsNotRedrawnBeforeTheFirstSampleNorAfterTheEnd) {
     for (std::uint8_t state : {measure::ProcessRunning, measure::ProcessFinished}) {
-        measure::ProcessState = state;
+        m_measurement.ProcessState = state;
         m_redraws = 0;
         Update();
         EXPECT_EQ(m_redraws, 0) << int(state);
@@ -127,13 +129,13 @@ TEST_F(DisplayTest, PanelIsNotRedrawnBeforeTheFirstSampleNorAfterTheEnd) {
 }
 
 TEST_F(DisplayTest, MeasuringShowsColumnAndBulbIdleShowsTheGreyBulb) {
-    measure::Samples = HistoryOf({22.5L, 21.0L});
-    measure::ProcessState = measure::ProcessRunning;
+    PublishSamples(m_measurement, HistoryOf({22.5L, 21.0L}));
+    m_measurement.ProcessState = measure::ProcessRunning;
     const DisplayFrame measuring = Update();
     EXPECT_EQ(PixelColour(measuring.Thermometer, 53, ColumnTop(22.5L)), ColumnNormal);
     EXPECT_EQ(PixelColour(measuring.Thermometer, 53, 151), ColumnNormal);
 
-    measure::ProcessState = measure::ProcessStopped;
+    m_measurement.ProcessState = measure::ProcessStopped;
     const DisplayFrame idle = Update();
     EXPECT_EQ(PixelColour(idle.Thermometer, 53, ColumnTop(22.5L)), TubeColor);
     EXPECT_EQ(PixelColour(idle.Thermometer, 53, 151), TubeColor);
@@ -144,9 +146,9 @@ TEST_F(DisplayTest, MeasuringShowsColumnAndBulbIdleShowsTheGreyBulb) {
 }
 
 TEST_F(DisplayTest, SensorErrorLeavesThermometerAndGraphUndrawnAndFieldsAsTheyWere) {
-    measure::Samples = HistoryOf({22.5L, 21.0L});
-    measure::ProcessState = measure::ProcessRunning;
-    measure::SensorError = true;
+    PublishSamples(m_measurement, HistoryOf({22.5L, 21.0L}));
+    m_measurement.ProcessState = measure::ProcessRunning;
+    PublishSensorError(m_measurement, true);
     m_redraws = 0;
     const DisplayFrame frame = Update();
     EXPECT_EQ(ValuePanel.Text, QStringLiteral("Sensor error!"));

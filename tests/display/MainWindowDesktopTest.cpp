@@ -45,8 +45,8 @@ class MainWindowDesktopTest : public DisplayStateTest {
         m_window = std::make_unique<MainWindow>(std::make_unique<CountingSound>());
         m_window->SetNotifier(std::make_unique<RecordingNotifier>(m_posted));
         measure::SignalUse = true;
-        measure::LoL = 10.0L;
-        measure::HiL = 30.0L;
+        m_window->SharedMeasurement().LoL = 10.0L;
+        m_window->SharedMeasurement().HiL = 30.0L;
         m_window->ControlT->setChecked(true);
     }
     void TearDown() override {
@@ -54,9 +54,9 @@ class MainWindowDesktopTest : public DisplayStateTest {
         DisplayStateTest::TearDown();
     }
     void Reading(measure::Temp t, bool failed = false) {
-        measure::Samples = HistoryOf({t});
-        measure::SensorError = failed;
-        measure::ProcessState = measure::ProcessRunning;
+        PublishSamples(m_window->SharedMeasurement(), HistoryOf({t}));
+        PublishSensorError(m_window->SharedMeasurement(), failed);
+        m_window->SharedMeasurement().ProcessState = measure::ProcessRunning;
         m_window->UpdateDisplay();
     }
     // What a screen reader hears as the panel's latest announcement.

@@ -81,11 +81,11 @@ class MainWindowDisplayTest : public DisplayStateTest {
     }
     void AlarmConditions(measure::Temp reading) {
         measure::SignalUse = true;
-        measure::LoL = 10.0L;
-        measure::HiL = 30.0L;
+        m_window->SharedMeasurement().LoL = 10.0L;
+        m_window->SharedMeasurement().HiL = 30.0L;
         m_window->ControlT->setChecked(true);
-        measure::Samples = HistoryOf({reading});
-        measure::ProcessState = measure::ProcessRunning;
+        PublishSamples(m_window->SharedMeasurement(), HistoryOf({reading}));
+        m_window->SharedMeasurement().ProcessState = measure::ProcessRunning;
     }
 
     CountingSound* m_sound = nullptr;
@@ -260,8 +260,8 @@ TEST_F(MainWindowDisplayTest, UpdatePutsTheDisplayOnTheWindow) {
     EXPECT_EQ(w.ThermometerView->Image(), display::ComposeIdleThermometer());
     EXPECT_EQ(w.GraphView()->Image().size(), QSize(600, 218));
 
-    measure::Samples = HistoryOf({22.5L, 29.0L, 20.0L});
-    measure::ProcessState = measure::ProcessRunning;
+    PublishSamples(m_window->SharedMeasurement(), HistoryOf({22.5L, 29.0L, 20.0L}));
+    m_window->SharedMeasurement().ProcessState = measure::ProcessRunning;
     w.UpdateDisplay();
     EXPECT_EQ(w.MinimumField->text(), QStringLiteral("20.0 °C  "));
     EXPECT_EQ(w.AverageField->text(), QStringLiteral("24.5 °C  "));
@@ -290,7 +290,7 @@ TEST_F(MainWindowDisplayTest, AnIdleWindowPaintsNothingAndARepaintDoesNotFeedIts
     EXPECT_EQ(paints.Count, 0);
 
     // A change of state shows on the next update and repaints the graph once.
-    measure::Samples = HistoryOf({22.5L, 21.0L});
+    PublishSamples(m_window->SharedMeasurement(), HistoryOf({22.5L, 21.0L}));
     m_window->UpdateDisplay();
     QTest::qWait(SettleMs);
     EXPECT_GT(paints.Count, 0);
@@ -313,7 +313,7 @@ TEST_F(MainWindowDisplayTest, AnExposureRunsTheDisplayOnceWithTheAlarmDecision) 
     Expose();
     EXPECT_EQ(m_sound->Starts, 1);
 
-    measure::Samples = HistoryOf({20.0L});
+    PublishSamples(m_window->SharedMeasurement(), HistoryOf({20.0L}));
     Expose();
     EXPECT_FALSE(m_window->Timer->isActive());
     EXPECT_EQ(m_sound->Stops, 1);
@@ -332,8 +332,8 @@ TEST_F(MainWindowDisplayTest, AnExposureRunsTheDisplayOnceWithTheAlarmDecision) 
 // level committed with Enter (which would start this alarm if the display ran).
 TEST_F(MainWindowDisplayTest, AControlRepaintingItselfRunsNoDisplay) {
     AlarmConditions(20.0L);
-    measure::ProcessState = measure::ProcessStopped;
-    measure::Samples = HistoryOf({22.5L, 21.0L});
+    m_window->SharedMeasurement().ProcessState = measure::ProcessStopped;
+    PublishSamples(m_window->SharedMeasurement(), HistoryOf({22.5L, 21.0L}));
     ShowAndSettle();
     QApplication::setActiveWindow(m_window.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
@@ -352,14 +352,14 @@ TEST_F(MainWindowDisplayTest, AControlRepaintingItselfRunsNoDisplay) {
     QTest::qWait(SettleMs);
     EXPECT_EQ(m_window->GraphView()->Image(), graph);
 
-    measure::Samples = HistoryOf({20.0L});
-    measure::ProcessState = measure::ProcessRunning;
+    PublishSamples(m_window->SharedMeasurement(), HistoryOf({20.0L}));
+    m_window->SharedMeasurement().ProcessState = measure::ProcessRunning;
     m_window->LevelLowEdit->setFocus();
     m_window->LevelLowEdit->selectAll();
     QTest::keyClicks(m_window->LevelLowEdit, "25");
     QTest::keyClick(m_window->LevelLowEdit, Qt::Key_Return);
     QTest::qWait(SettleMs);
-    EXPECT_EQ(static_cast<measure::Temp>(measure::LoL), 25.0L);
+    EXPECT_EQ(static_cast<measure::Temp>(m_window->SharedMeasurement().LoL), 25.0L);
     EXPECT_FALSE(m_window->Timer->isActive());
     EXPECT_EQ(m_sound->Starts, 0);
 

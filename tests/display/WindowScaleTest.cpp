@@ -45,8 +45,8 @@ TEST_F(WindowScaleTest, PicturesFollowTheWindowsRatioInTheSameLogicalPlaces) {
 
     w.Colours().NormalColor = 0x00C4FFC4;  // navy on pale green
     display::SetPanelFontColor(0x00800000);
-    measure::Samples = HistoryOf({22.5L, 29.0L, 20.0L});
-    measure::ProcessState = measure::ProcessRunning;
+    PublishSamples(w.SharedMeasurement(), HistoryOf({22.5L, 29.0L, 20.0L}));
+    w.SharedMeasurement().ProcessState = measure::ProcessRunning;
     w.UpdateDisplay();
 
     const QWidget* client = w.centralWidget();

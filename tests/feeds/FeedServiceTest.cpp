@@ -29,11 +29,14 @@ ReadingState Measuring(double latest, std::uint64_t readings) {
     return s;
 }
 
+// The cycle the service is told of; nothing here depends on its length.
+std::uint32_t CyclePeriodMs() { return 1000; }
+
 class FeedServiceTest : public testing::Test {
   protected:
     void SetUp() override { test::ResetProgramState(); }
     void TearDown() override { test::ResetProgramState(); }
-    FeedService m_service;
+    FeedService m_service{CyclePeriodMs};
 };
 
 TEST_F(FeedServiceTest, TheEndpointIsOffByDefault) {
@@ -88,7 +91,7 @@ TEST_F(FeedServiceTest, ServesTheStateItWasGivenOnLoopbackAndNothingElse) {
 TEST_F(FeedServiceTest, APortThatIsTakenIsReportedAndLeavesTheEndpointOff) {
     Feeds.Prometheus.Enabled = true;
     Feeds.Prometheus.Port = test::FreePort();
-    FeedService other;
+    FeedService other(CyclePeriodMs);
     ASSERT_TRUE(other.Apply().isEmpty());
 
     const QStringList problems = m_service.Apply();
@@ -131,7 +134,7 @@ TEST_F(FeedServiceTest, AnUnusableBrokerPortOrPrefixKeepsMqttOffAndConnectsNowhe
         file.MqttPort = *c.port ? c.port : std::to_string(listener.Port());
         file.Prefix = c.prefix;
         Feeds = SettingsFromFile(file);
-        FeedService service;
+        FeedService service(CyclePeriodMs);
         const QStringList problems = service.Apply();
         ASSERT_EQ(problems.size(), 1) << c.what;
         EXPECT_TRUE(problems.first().contains("MQTT stays off")) << c.what;

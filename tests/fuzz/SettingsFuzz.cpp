@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "measure/ProgramState.h"
+#include "measure/Measurement.h"
 #include "settings/IniFile.h"
 #include "settings/IniNumbers.h"
 #include "settings/Settings.h"
@@ -19,12 +19,13 @@ void Require(bool condition) {
     if (!condition) std::abort();
 }
 
-void RequireValidSettings() {
+void RequireValidSettings(const measure::Measurement& measurement) {
     using namespace measure;
     Require(Port >= 1 && Port <= 4);
-    const std::uint8_t period = PeriodSave;
+    const std::uint8_t period = measurement.PeriodSave;
     Require(period == 1 || (period % 2 == 0 && period >= 2 && period <= 30));
-    for (const auto& [low, high] : {std::pair{LoT, HiT}, std::pair{LoL.Load(), HiL.Load()}}) {
+    for (const auto& [low, high] :
+         {std::pair{LoT, HiT}, std::pair{measurement.LoL.Load(), measurement.HiL.Load()}}) {
         Require(low >= RangeBottom && low <= RangeTop - 1);
         Require(high >= RangeBottom + 1 && high <= RangeTop);
         Require(high - low >= 1);
@@ -34,9 +35,11 @@ void RequireValidSettings() {
 // Loads the text, checks the repairs, and returns the text a save makes of it.
 std::string LoadAndStore(const std::string& text, char separator) {
     settings::IniFile file(text);
-    const settings::WindowSettings window = settings::LoadSettingsFrom(file, separator);
-    RequireValidSettings();
-    settings::StoreSettings(file, window, separator);
+    measure::Measurement measurement;
+    const settings::WindowSettings window =
+        settings::LoadSettingsFrom(file, measurement, separator);
+    RequireValidSettings(measurement);
+    settings::StoreSettings(file, measurement, window, separator);
     return file.Text();
 }
 

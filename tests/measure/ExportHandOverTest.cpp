@@ -28,11 +28,11 @@ class ExportPauseTest : public testing::Test {
     void StartPeer(bool acknowledge) {
         m_peer = std::thread([this, acknowledge] {
             while (!m_letGo.load()) std::this_thread::yield();
-            while (SavePause.load() != PauseRequested) std::this_thread::yield();
+            while (m_measurement.SavePause.load() != PauseRequested) std::this_thread::yield();
             if (acknowledge)
-                SavePause = PauseAcknowledged;
+                m_measurement.SavePause = PauseAcknowledged;
             else
-                ProcessState = ProcessFinished;
+                m_measurement.ProcessState = ProcessFinished;
         });
     }
 
@@ -45,6 +45,7 @@ class ExportPauseTest : public testing::Test {
         });
     }
 
+    Measurement m_measurement;
     std::thread m_peer;
     std::atomic<bool> m_letGo{false};
     bool m_hourglass = false;
@@ -52,14 +53,14 @@ class ExportPauseTest : public testing::Test {
 
 TEST_F(ExportPauseTest, NothingToWaitForWithoutASamplingThread) {
     for (const std::uint8_t state : {ProcessStopped, ProcessFinished}) {
-        ProcessState = state;
+        m_measurement.ProcessState = state;
         {
             const ExportPause pause(
-                platform::ProcessingMessagesWait(platform::WaitCursor::Hourglass));
+                m_measurement, platform::ProcessingMessagesWait(platform::WaitCursor::Hourglass));
             EXPECT_FALSE(pause.Requested());
-            EXPECT_EQ(SavePause.load(), PauseNone);
+            EXPECT_EQ(m_measurement.SavePause.load(), PauseNone);
         }
-        EXPECT_EQ(SavePause.load(), PauseNone);
+        EXPECT_EQ(m_measurement.SavePause.load(), PauseNone);
     }
 }
 
@@ -67,32 +68,33 @@ TEST_F(ExportPauseTest, WaitsForTheAcknowledgementUnderTheCursorAskedForThenRele
     using platform::WaitCursor;
     for (const WaitCursor cursor : {WaitCursor::Hourglass, WaitCursor::Unchanged})
         for (const std::uint8_t state : {ProcessStarting, ProcessRunning}) {
-            ProcessState = state;
+            m_measurement.ProcessState = state;
             m_letGo = false;
             StartPeer(true);
             LetGoFromInsideTheWait();
             {
-                const ExportPause pause(platform::ProcessingMessagesWait(cursor));
+                const ExportPause pause(m_measurement, platform::ProcessingMessagesWait(cursor));
                 EXPECT_TRUE(pause.Requested());
-                EXPECT_EQ(SavePause.load(), PauseAcknowledged);
+                EXPECT_EQ(m_measurement.SavePause.load(), PauseAcknowledged);
                 EXPECT_EQ(m_hourglass, cursor == WaitCursor::Hourglass);
             }
-            EXPECT_EQ(SavePause.load(), PauseNone);
+            EXPECT_EQ(m_measurement.SavePause.load(), PauseNone);
             EXPECT_EQ(QApplication::overrideCursor(), nullptr);
             m_peer.join();
         }
 }
 
 TEST_F(ExportPauseTest, StopsWaitingWhenTheThreadEndsWithoutAcknowledging) {
-    ProcessState = ProcessRunning;
+    m_measurement.ProcessState = ProcessRunning;
     StartPeer(false);
     LetGoFromInsideTheWait();
     {
-        const ExportPause pause(platform::ProcessingMessagesWait(platform::WaitCursor::Hourglass));
-        EXPECT_EQ(ProcessState.load(), ProcessFinished);
-        EXPECT_EQ(SavePause.load(), PauseRequested);
+        const ExportPause pause(m_measurement,
+                                platform::ProcessingMessagesWait(platform::WaitCursor::Hourglass));
+        EXPECT_EQ(m_measurement.ProcessState.load(), ProcessFinished);
+        EXPECT_EQ(m_measurement.SavePause.load(), PauseRequested);
     }
-    EXPECT_EQ(SavePause.load(), PauseNone);
+    EXPECT_EQ(m_measurement.SavePause.load(), PauseNone);
 }
 
 }  // namespace

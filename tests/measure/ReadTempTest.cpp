@@ -102,7 +102,7 @@ class ReadTempTest : public testing::Test {
   protected:
     void SetUp() override {
         test::ResetProgramState();
-        OneSecondCycle = true;
+        m_measurement.OneSecondCycle = true;
     }
 
     void TearDown() override {
@@ -122,7 +122,7 @@ class ReadTempTest : public testing::Test {
         ASSERT_TRUE(search.Found);
         StoreIdentity(search.Identity);
         ASSERT_EQ(SensorType, typeCode);
-        SensorFound = true;
+        m_measurement.SensorFound = true;
         // One conversion first: a Convert T lost to a busy machine then repeats the set value
         // instead of the power-up 85.0.
         const Temp set = std::stold(temp);
@@ -150,7 +150,7 @@ class ReadTempTest : public testing::Test {
     void StartOnCom1(const SamplingTiming& timing = FastTiming) {
         PlugIn();
         ASSERT_TRUE(measure::OpenSensorPort(1));
-        SensorFound = true;
+        m_measurement.SensorFound = true;
         SensorType = SensorDS18B20;
         Start(timing);
         ASSERT_TRUE(WaitForRedraw([](const Redraw& r) { return !r.Error && r.Count > 0; }));
@@ -158,25 +158,26 @@ class ReadTempTest : public testing::Test {
 
     // As the Start command does it: SaveCounter first, the thread, then ProcessState 1.
     void Start(const SamplingTiming& timing = FastTiming) {
-        SaveCounter = PeriodSave.load();
+        m_measurement.SaveCounter = m_measurement.PeriodSave.load();
         m_thread = ReadTemp::Start(
-            &m_window, [this] { RecordRedraw(); }, timing);
-        ProcessState = ProcessStarting;
+            &m_window, m_measurement, [this] { RecordRedraw(); }, timing);
+        m_measurement.ProcessState = ProcessStarting;
     }
 
     // As the Stop command does it: 0, wait for 3, 0; then the thread object is gone.
     void Stop() {
-        ProcessState = ProcessStopped;
-        EXPECT_TRUE(WaitUntil([] { return ProcessState == ProcessFinished; }));
-        ProcessState = ProcessStopped;
+        m_measurement.ProcessState = ProcessStopped;
+        EXPECT_TRUE(WaitUntil([this] { return m_measurement.ProcessState == ProcessFinished; }));
+        m_measurement.ProcessState = ProcessStopped;
         EXPECT_TRUE(WaitUntil([this] { return m_thread.isNull(); })) << "not deleted";
     }
 
     void RecordRedraw() {
         EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
-        const SampleHistory s = Samples.Load();
-        m_redraws.push_back({ProcessState.load(), SensorError.load(), s.SampleCount,
-                             s.History[0].Reading, Clock::now()});
+        const PublishedReading published = m_measurement.Latest();
+        const SampleHistory& s = published.Samples;
+        m_redraws.push_back({m_measurement.ProcessState.load(), published.SensorError,
+                             s.SampleCount, s.History[0].Reading, Clock::now()});
     }
 
     // Waits for n more redraws after the ones seen so far.
@@ -197,6 +198,7 @@ class ReadTempTest : public testing::Test {
         return m_window.windowTitle().toStdString();
     }
 
+    Measurement m_measurement;
     QWidget m_window;
     std::unique_ptr<test::OwSimProcess> m_sim;
     QPointer<ReadTemp> m_thread;
@@ -231,7 +233,7 @@ TEST_P(ReadTempSensorTest, MeasuresUntilStoppedAndDeletesItself) {
     EXPECT_GE(valid, 3);
     EXPECT_TRUE(WaitUntil([&] { return Title() == c.title; })) << Title();
     Stop();
-    const SampleHistory s = Samples.Load();
+    const SampleHistory s = m_measurement.Latest().Samples;
     EXPECT_EQ(s.MaxTemp, c.expected);
     EXPECT_EQ(s.MinTemp, c.expected);
     EXPECT_GE(s.SampleCount, valid);  // the cycle in progress at the stop may have added one
@@ -263,11 +265,12 @@ TEST_P(ReadTempFaultTest, ReportsAfterTwoRetriesAndRecovers) {
     }
     ASSERT_TRUE(WaitForRedraw([](const Redraw& r) { return r.Error; }));
     EXPECT_TRUE(WaitUntil([this] { return Title() == "Sensor rerror!"; })) << Title();
-    const std::uint8_t countAtError = Samples.Load().SampleCount;
+    const std::uint8_t countAtError = m_measurement.Latest().Samples.SampleCount;
     if (c.everyReading) {
         ASSERT_TRUE(WaitForRedraws(2));
         EXPECT_TRUE(m_redraws.back().Error);
-        EXPECT_EQ(Samples.Load().SampleCount, countAtError);  // a failure leaves no trace
+        EXPECT_EQ(m_measurement.Latest().Samples.SampleCount,
+                  countAtError);  // a failure leaves no trace
     }
     if (c.atStart && c.everyReading) {
         EXPECT_EQ(countAtError, 0);
@@ -322,7 +325,7 @@ TEST_P(ReadTempGlitchTest, OnlyAThirdFailureInARowIsReported) {
             EXPECT_EQ(m_redraws[i].Newest, 22.0L);
     }
     const int completed = static_cast<int>(m_redraws.size()) - 1;
-    EXPECT_EQ(Samples.Load().SampleCount, completed - errors);
+    EXPECT_EQ(m_measurement.Latest().Samples.SampleCount, completed - errors);
     if (c.reported) {
         EXPECT_EQ(errors, completed);
         EXPECT_LE(reads, completed + SilentRetries);  // a reading lost to a busy machine reads none
@@ -357,7 +360,7 @@ TEST_F(ReadTempTest, ASensorOfAnotherTypeIsIdentifiedWhileMeasuring) {
             EXPECT_EQ(r.Newest, 21.5L);
         }
     }
-    EXPECT_EQ(Samples.Load().MinTemp, 21.5L);
+    EXPECT_EQ(m_measurement.Latest().Samples.MinTemp, 21.5L);
 }
 
 // Echo noise gets one corrupted scratchpad in 256 through the CRC; none of them may become a
@@ -376,8 +379,8 @@ TEST_P(ReadTempNoiseTest, NoValueTheSensorDidNotHold) {
     constexpr int CyclesToRun = 200;
     test::TempDir dir;
     FileType = 0;
-    Save = true;
-    PeriodSave = 0;
+    m_measurement.Save = true;
+    m_measurement.PeriodSave = 0;
     ASSERT_TRUE(OpenDataFiles(dir.Path() + "/"));
     StartSim("ds18b20", "22.0", SensorDS18B20);
     m_sim->Command("fault noise " + std::to_string(GetParam().perMille));
@@ -412,14 +415,14 @@ INSTANTIATE_TEST_SUITE_P(Levels, ReadTempNoiseTest,
                          });
 
 TEST_F(ReadTempTest, UnpluggedAdapterIsFoundAgainUnderItsPortTwice) {
-    const std::uint32_t reconnectsBefore = Reconnects;
+    const std::uint32_t reconnectsBefore = m_measurement.Latest().Counters.Reconnects;
     StartOnCom1();
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE("unplugged " + std::to_string(round) + " times");
         Unplug();
         ASSERT_TRUE(WaitForRedraw([](const Redraw& r) { return r.Error; }));
         EXPECT_TRUE(WaitUntil([this] { return Title() == "Sensor rerror!"; })) << Title();
-        const std::uint8_t countWhileGone = Samples.Load().SampleCount;
+        const std::uint8_t countWhileGone = m_measurement.Latest().Samples.SampleCount;
         ASSERT_TRUE(WaitForRedraws(3));  // it stays away for a few cycles
         EXPECT_TRUE(m_redraws.back().Error);
 
@@ -430,7 +433,8 @@ TEST_F(ReadTempTest, UnpluggedAdapterIsFoundAgainUnderItsPortTwice) {
                                              [](const Redraw& r) { return !r.Error; });
         EXPECT_EQ(firstValid->Count, countWhileGone + 1);  // the history goes on
         EXPECT_TRUE(WaitUntil([this] { return Title() == "t = 30.0 °C"; })) << Title();
-        EXPECT_EQ(Reconnects - reconnectsBefore, static_cast<std::uint32_t>(round));
+        EXPECT_EQ(m_measurement.Latest().Counters.Reconnects - reconnectsBefore,
+                  static_cast<std::uint32_t>(round));
     }
     EXPECT_EQ(OpenPort, 1);  // the menu's check mark stays on COM1
     for (const Redraw& r : m_redraws) {
@@ -456,12 +460,13 @@ TEST_F(ReadTempTest, StopBeforeTheThreadRanStillEndsIt) {
     StartSim("ds18b20", "20.0", SensorDS18B20);
     const std::string convertsBefore = m_sim->Stats().at("convert");
     Start();
-    ProcessState = ProcessStopped;  // before any event ran: the first redraw is still queued
-    ASSERT_TRUE(WaitUntil([] { return ProcessState == ProcessFinished; }));
-    ProcessState = ProcessStopped;
+    m_measurement.ProcessState =
+        ProcessStopped;  // before any event ran: the first redraw is still queued
+    ASSERT_TRUE(WaitUntil([this] { return m_measurement.ProcessState == ProcessFinished; }));
+    m_measurement.ProcessState = ProcessStopped;
     ASSERT_TRUE(WaitUntil([this] { return m_thread.isNull(); }));
     ASSERT_EQ(m_redraws.size(), 1u);
-    EXPECT_EQ(Samples.Load().SampleCount, 0);
+    EXPECT_EQ(m_measurement.Latest().Samples.SampleCount, 0);
     EXPECT_EQ(m_sim->Stats().at("convert"), convertsBefore);  // the bus was never used
 }
 
@@ -478,8 +483,8 @@ TEST_F(ReadTempTest, DemonstrationRunsWithoutASensor) {
 TEST_F(ReadTempTest, ExportFilesAreNeverSeenEmptyOrPartial) {
     test::TempDir dir;
     FileType = 0;
-    Save = true;
-    PeriodSave = 0;  // every cycle exports
+    m_measurement.Save = true;
+    m_measurement.PeriodSave = 0;  // every cycle exports
     SetExportFailureHandler([](const std::string& m) { ADD_FAILURE() << m; });
     ASSERT_TRUE(OpenDataFiles(dir.Path() + "/"));
     ASSERT_TRUE(WriteDataFiles(0.0L));
@@ -503,14 +508,14 @@ TEST_F(ReadTempTest, ExportFilesAreNeverSeenEmptyOrPartial) {
     ASSERT_TRUE(WaitForRedraws(150));
 
     // The saving dialog's hand-over: after the acknowledgement nothing touches the files.
-    SavePause = PauseRequested;
-    ASSERT_TRUE(WaitUntil([] { return SavePause == PauseAcknowledged; }));
+    m_measurement.SavePause = PauseRequested;
+    ASSERT_TRUE(WaitUntil([this] { return m_measurement.SavePause == PauseAcknowledged; }));
     CloseCelsiusFile();
     const std::string held = ReadAll(dir.File("DATA/tempC.txt"));
     ASSERT_TRUE(WaitForRedraws(20));
     EXPECT_EQ(ReadAll(dir.File("DATA/tempC.txt")), held);
     ASSERT_TRUE(OpenDataFiles(dir.Path() + "/"));
-    SavePause = PauseNone;
+    m_measurement.SavePause = PauseNone;
     ASSERT_TRUE(WaitForRedraws(150));
 
     Stop();

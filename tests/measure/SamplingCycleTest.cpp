@@ -21,13 +21,13 @@ class CycleTest : public testing::Test {
   protected:
     void SetUp() override {
         test::ResetProgramState();
-        ProcessState = ProcessRunning;
-        SensorFound = true;
+        m_measurement.ProcessState = ProcessRunning;
+        m_measurement.SensorFound = true;
         SensorType = SensorDS18B20;
-        OneSecondCycle = true;
-        Save = true;
-        PeriodSave = 1;
-        SaveCounter = 1;  // the start command's SaveCounter = PeriodSave
+        m_measurement.OneSecondCycle = true;
+        m_measurement.Save = true;
+        m_measurement.PeriodSave = 1;
+        m_measurement.SaveCounter = 1;  // the start command's SaveCounter = PeriodSave
     }
 
     SamplingHooks Hooks() {
@@ -59,6 +59,7 @@ class CycleTest : public testing::Test {
         return hooks;
     }
 
+    Measurement m_measurement;
     std::deque<Temp> m_readings;
     std::uint32_t m_clock = 0x12345678;
     std::uint32_t m_readMs = 800;  // reset, conversion and scratchpad
@@ -90,30 +91,30 @@ class CycleTableTest : public CycleTest, public testing::WithParamInterface<Cycl
 
 TEST_P(CycleTableTest, Sequence) {
     const CycleCase& c = GetParam();
-    PeriodSave = c.periodSave;
-    SaveCounter = c.periodSave;
-    Save = c.save;
+    m_measurement.PeriodSave = c.periodSave;
+    m_measurement.SaveCounter = c.periodSave;
+    m_measurement.Save = c.save;
     m_readings.assign(c.readings.begin(), c.readings.end());
-    SamplingCycle cycle(Hooks(), CycleUnitMs);
+    SamplingCycle cycle(m_measurement, Hooks(), CycleUnitMs);
 
     int completed = 0;
     for (std::size_t i = 0; i < c.outcomes.size(); ++i) {
         SCOPED_TRACE("reading " + std::to_string(i));
-        const bool errorBefore = SensorError;
+        const bool errorBefore = m_measurement.Latest().SensorError;
         const auto outcome = cycle.RunCycle();
         switch (c.outcomes[i]) {
             case 'r':
                 EXPECT_EQ(outcome, SamplingCycle::Outcome::Retried);
-                EXPECT_EQ(SensorError, errorBefore);
+                EXPECT_EQ(m_measurement.Latest().SensorError, errorBefore);
                 break;
             case 'v':
                 EXPECT_EQ(outcome, SamplingCycle::Outcome::Completed);
-                EXPECT_FALSE(SensorError);
+                EXPECT_FALSE(m_measurement.Latest().SensorError);
                 ++completed;
                 break;
             case 'e':
                 EXPECT_EQ(outcome, SamplingCycle::Outcome::Completed);
-                EXPECT_TRUE(SensorError);
+                EXPECT_TRUE(m_measurement.Latest().SensorError);
                 EXPECT_EQ(m_titles.back(), "Sensor rerror!");
                 ++completed;
                 break;
@@ -124,7 +125,7 @@ TEST_P(CycleTableTest, Sequence) {
     EXPECT_EQ(m_sleeps.size(), static_cast<std::size_t>(completed));  // nor pace
 
     EXPECT_EQ(m_exports, c.exported);
-    const SampleHistory s = Samples.Load();
+    const SampleHistory s = m_measurement.Latest().Samples;
     ASSERT_EQ(s.SampleCount, c.history.size());
     EXPECT_EQ(s.SampleIndex, c.history.size());
     for (std::size_t k = 0; k < c.history.size(); ++k)
@@ -132,7 +133,7 @@ TEST_P(CycleTableTest, Sequence) {
     EXPECT_EQ(s.History[c.history.size()].Reading, InvalidTemp);
     EXPECT_EQ(s.MaxTemp, c.maxTemp);
     EXPECT_EQ(s.MinTemp, c.minTemp);
-    EXPECT_EQ(SaveCounter, c.saveCounter);
+    EXPECT_EQ(m_measurement.SaveCounter, c.saveCounter);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CycleTableTest,
@@ -220,29 +221,29 @@ INSTANTIATE_TEST_SUITE_P(Table, CycleTableTest,
 
 TEST_F(CycleTest, GlitchesBetweenValidReadingsAreNeverReportedHoweverMany) {
     for (int i = 0; i < 300; ++i) m_readings.insert(m_readings.end(), {20.0L + i, F, F});
-    SamplingCycle cycle(Hooks(), CycleUnitMs);
+    SamplingCycle cycle(m_measurement, Hooks(), CycleUnitMs);
     while (!m_readings.empty()) {
         cycle.RunCycle();
-        ASSERT_FALSE(SensorError) << m_readings.size() << " readings left";
+        ASSERT_FALSE(m_measurement.Latest().SensorError) << m_readings.size() << " readings left";
     }
     EXPECT_EQ(m_titles.size(), 300u);
-    EXPECT_EQ(Samples.Load().SampleCount, HistorySize);
+    EXPECT_EQ(m_measurement.Latest().Samples.SampleCount, HistorySize);
 }
 
 TEST_F(CycleTest, SaveCounterWrapsAfter255) {
-    Save = false;
-    SaveCounter = 255;
+    m_measurement.Save = false;
+    m_measurement.SaveCounter = 255;
     m_readings = {1.0L};
-    SamplingCycle(Hooks(), CycleUnitMs).RunCycle();
-    EXPECT_EQ(SaveCounter, 0);
+    SamplingCycle(m_measurement, Hooks(), CycleUnitMs).RunCycle();
+    EXPECT_EQ(m_measurement.SaveCounter, 0);
 }
 
 TEST_F(CycleTest, EntryCarriesTheLevelsInForce) {
-    LoL = 10.5L;
-    HiL = 30.25L;
+    m_measurement.LoL = 10.5L;
+    m_measurement.HiL = 30.25L;
     m_readings = {20.0L};
-    SamplingCycle(Hooks(), CycleUnitMs).RunCycle();
-    const HistoryEntry e = Samples.Load().History[0];
+    SamplingCycle(m_measurement, Hooks(), CycleUnitMs).RunCycle();
+    const HistoryEntry e = m_measurement.Latest().Samples.History[0];
     EXPECT_EQ(e.Reading, 20.0L);
     EXPECT_EQ(e.LoL, 10.5L);
     EXPECT_EQ(e.HiL, 30.25L);
@@ -252,16 +253,16 @@ TEST_F(CycleTest, AfterTheHundredFortyFirstSampleTheOldestHasGone) {
     // The largest value is the first sample; it must leave the extremes with the 141st.
     m_readings.push_back(99.0L);
     for (int i = 1; i <= HistorySize; ++i) m_readings.push_back(i * 0.25L);
-    Save = false;
-    SamplingCycle cycle(Hooks(), CycleUnitMs);
+    m_measurement.Save = false;
+    SamplingCycle cycle(m_measurement, Hooks(), CycleUnitMs);
     for (int i = 0; i < HistorySize; ++i) cycle.RunCycle();
-    SampleHistory s = Samples.Load();
+    SampleHistory s = m_measurement.Latest().Samples;
     EXPECT_EQ(s.SampleCount, HistorySize);
     EXPECT_EQ(s.SampleIndex, 0);
     EXPECT_EQ(s.MaxTemp, 99.0L);
 
     cycle.RunCycle();
-    s = Samples.Load();
+    s = m_measurement.Latest().Samples;
     EXPECT_EQ(s.SampleCount, HistorySize);
     EXPECT_EQ(s.SampleIndex, 1);
     EXPECT_EQ(s.History[0].Reading, 140 * 0.25L);
@@ -272,36 +273,37 @@ TEST_F(CycleTest, AfterTheHundredFortyFirstSampleTheOldestHasGone) {
 
 TEST_F(CycleTest, NotANumberIsAFailedReading) {
     m_readings = {std::nanl(""), -INFINITY, 1000.5L};
-    SamplingCycle cycle(Hooks(), CycleUnitMs);
+    SamplingCycle cycle(m_measurement, Hooks(), CycleUnitMs);
     EXPECT_EQ(cycle.RunCycle(), SamplingCycle::Outcome::Retried);
     EXPECT_EQ(cycle.RunCycle(), SamplingCycle::Outcome::Retried);
     EXPECT_EQ(cycle.RunCycle(), SamplingCycle::Outcome::Completed);
-    EXPECT_TRUE(SensorError);
-    EXPECT_EQ(Samples.Load().SampleCount, 0);
+    EXPECT_TRUE(m_measurement.Latest().SensorError);
+    EXPECT_EQ(m_measurement.Latest().Samples.SampleCount, 0);
 }
 
 TEST_F(CycleTest, ReadingThatThrowsIsAFailedReading) {
-    SamplingCycle cycle(Hooks(), CycleUnitMs);  // the script is empty: the reading throws
+    SamplingCycle cycle(m_measurement, Hooks(),
+                        CycleUnitMs);  // the script is empty: the reading throws
     EXPECT_EQ(cycle.RunCycle(), SamplingCycle::Outcome::Retried);
     EXPECT_EQ(cycle.RunCycle(), SamplingCycle::Outcome::Retried);
     EXPECT_EQ(cycle.RunCycle(), SamplingCycle::Outcome::Completed);
-    EXPECT_TRUE(SensorError);
+    EXPECT_TRUE(m_measurement.Latest().SensorError);
 }
 
 TEST_F(CycleTest, PauseIsAcknowledgedAndHoldsBackTheExport) {
     m_readings = {F, 1.0L, 2.0L, 3.0L};
-    SavePause = PauseRequested;
-    SamplingCycle cycle(Hooks(), CycleUnitMs);
+    m_measurement.SavePause = PauseRequested;
+    SamplingCycle cycle(m_measurement, Hooks(), CycleUnitMs);
     cycle.RunCycle();  // retried: no acknowledgement yet
-    EXPECT_EQ(SavePause, PauseRequested);
+    EXPECT_EQ(m_measurement.SavePause, PauseRequested);
     cycle.RunCycle();
-    EXPECT_EQ(SavePause, PauseAcknowledged);
+    EXPECT_EQ(m_measurement.SavePause, PauseAcknowledged);
     cycle.RunCycle();
-    EXPECT_EQ(SavePause, PauseAcknowledged);
+    EXPECT_EQ(m_measurement.SavePause, PauseAcknowledged);
     EXPECT_TRUE(m_exports.empty());
-    EXPECT_EQ(SaveCounter, 3);  // counted on while paused
+    EXPECT_EQ(m_measurement.SaveCounter, 3);  // counted on while paused
 
-    SavePause = PauseNone;  // the GUI thread is done with the files
+    m_measurement.SavePause = PauseNone;  // the GUI thread is done with the files
     cycle.RunCycle();
     EXPECT_EQ(m_exports, std::vector<Temp>{3.0L});
 }
@@ -309,18 +311,18 @@ TEST_F(CycleTest, PauseIsAcknowledgedAndHoldsBackTheExport) {
 TEST_F(CycleTest, FailedOrThrowingExportKeepsTheCycleGoing) {
     m_readings = {1.0L, 2.0L, 3.0L};
     m_exportSucceeds = false;
-    SamplingCycle cycle(Hooks(), CycleUnitMs);
+    SamplingCycle cycle(m_measurement, Hooks(), CycleUnitMs);
     EXPECT_EQ(cycle.RunCycle(), SamplingCycle::Outcome::Completed);
     EXPECT_EQ(cycle.RunCycle(), SamplingCycle::Outcome::Completed);
 
     SamplingHooks throwing = Hooks();
     throwing.Export = [](Temp) -> ExportResult { throw std::runtime_error("disk gone"); };
-    SamplingCycle other(throwing, CycleUnitMs);
+    SamplingCycle other(m_measurement, throwing, CycleUnitMs);
     EXPECT_EQ(other.RunCycle(), SamplingCycle::Outcome::Completed);
     EXPECT_EQ(m_exports, (std::vector<Temp>{1.0L, 2.0L}));
     EXPECT_EQ(m_redraws, 3);
-    EXPECT_EQ(Samples.Load().SampleCount, 3);
-    EXPECT_EQ(ExportErrorCount, 3u);
+    EXPECT_EQ(m_measurement.Latest().Samples.SampleCount, 3);
+    EXPECT_EQ(m_measurement.Latest().Counters.ExportErrorCount, 3u);
     EXPECT_EQ(m_told.back(), "failing: Export failed: disk gone. It is tried again every cycle.");
 }
 
@@ -328,10 +330,10 @@ TEST_F(CycleTest, FailedOrThrowingExportKeepsTheCycleGoing) {
 // when they work again; each failed export counts, and is tried again at the next cycle
 // rather than after the export period.
 TEST_F(CycleTest, AFailingExportIsToldOnceCountedAndRetriedEveryCycle) {
-    PeriodSave = 3;
-    SaveCounter = 3;
+    m_measurement.PeriodSave = 3;
+    m_measurement.SaveCounter = 3;
     m_readings = {1.0L, 2.0L, 3.0L, 4.0L, 5.0L, 6.0L, 7.0L, 8.0L, 9.0L};
-    SamplingCycle cycle(Hooks(), CycleUnitMs);
+    SamplingCycle cycle(m_measurement, Hooks(), CycleUnitMs);
     cycle.RunCycle();  // exports 1.0
     m_exportSucceeds = false;
     for (int n = 0; n < 6; ++n) cycle.RunCycle();  // 4.0 fails, then every cycle again
@@ -339,7 +341,7 @@ TEST_F(CycleTest, AFailingExportIsToldOnceCountedAndRetriedEveryCycle) {
     cycle.RunCycle();  // 8.0 written
     cycle.RunCycle();  // 9.0: not due before the period has passed again
     EXPECT_EQ(m_exports, (std::vector<Temp>{1.0L, 4.0L, 5.0L, 6.0L, 7.0L, 8.0L}));
-    EXPECT_EQ(ExportErrorCount, 4u);
+    EXPECT_EQ(m_measurement.Latest().Counters.ExportErrorCount, 4u);
     EXPECT_EQ(m_told, (std::vector<std::string>{
                           "failing: Export failed for /data/tempC.txt: disk full. It is tried "
                           "again every cycle.",
@@ -386,7 +388,7 @@ class LineTest : public CycleTest {
             const auto outcome = cycle.RunCycle();
             EXPECT_EQ(outcome == SamplingCycle::Outcome::Retried, outcomes[i] == 'r');
             if (outcomes[i] != 'r') {
-                EXPECT_EQ(SensorError, outcomes[i] == 'e');
+                EXPECT_EQ(m_measurement.Latest().SensorError, outcomes[i] == 'e');
             }
         }
     }
@@ -400,23 +402,23 @@ class LineTest : public CycleTest {
 
 TEST_F(LineTest, UnpluggedTwiceMeasuringResumesEachTimeItReturns) {
     m_readings = {1, 2, 3, 4, 5, 6};
-    const std::uint32_t reconnectsBefore = Reconnects;
-    SamplingCycle cycle(LineHooks(), CycleUnitMs);
+    const std::uint32_t reconnectsBefore = m_measurement.Latest().Counters.Reconnects;
+    SamplingCycle cycle(m_measurement, LineHooks(), CycleUnitMs);
 
     RunPlugged(cycle, "++----++", "vvrreevv");
     // Gone in the third reading: one reopen right after it, then one per cycle until back.
     EXPECT_EQ(m_reopens, 5);
     EXPECT_EQ(m_reads, 5);  // nothing is read from a closed port
-    EXPECT_EQ(Reconnects - reconnectsBefore, 1u);
+    EXPECT_EQ(m_measurement.Latest().Counters.Reconnects - reconnectsBefore, 1u);
     // The reported cycles while it is gone are paced like any other.
     EXPECT_EQ(m_sleeps, (std::vector<std::uint32_t>{200, 200, 1000, 1000, 200, 200}));
 
     RunPlugged(cycle, "---++", "rrevv");
     EXPECT_EQ(m_reopens, 9);
-    EXPECT_EQ(Reconnects - reconnectsBefore, 2u);
+    EXPECT_EQ(m_measurement.Latest().Counters.Reconnects - reconnectsBefore, 2u);
 
     // History, statistics and exports go on from where they were.
-    const SampleHistory s = Samples.Load();
+    const SampleHistory s = m_measurement.Latest().Samples;
     EXPECT_EQ(s.SampleCount, 6);
     for (int k = 0; k < 6; ++k) EXPECT_EQ(s.History[k].Reading, 6 - k);
     EXPECT_EQ(s.MaxTemp, 6.0L);
@@ -433,19 +435,19 @@ TEST_F(LineTest, ADropThatIsOverAtOnceCostsOneRetriedReading) {
         if (t == F) m_lost = true;
         return t;
     };
-    const std::uint32_t reconnectsBefore = Reconnects;
-    SamplingCycle cycle(hooks, CycleUnitMs);
+    const std::uint32_t reconnectsBefore = m_measurement.Latest().Counters.Reconnects;
+    SamplingCycle cycle(m_measurement, hooks, CycleUnitMs);
     RunPlugged(cycle, "+++", "vrv");
     EXPECT_EQ(m_reopens, 1);
-    EXPECT_EQ(Reconnects - reconnectsBefore, 1u);
-    EXPECT_EQ(Samples.Load().SampleCount, 2);
+    EXPECT_EQ(m_measurement.Latest().Counters.Reconnects - reconnectsBefore, 1u);
+    EXPECT_EQ(m_measurement.Latest().Samples.SampleCount, 2);
 }
 
 TEST_F(LineTest, DemonstrationLeavesTheLineAlone) {
-    SensorFound = false;
+    m_measurement.SensorFound = false;
     m_lost = true;
     m_present = false;
-    SamplingCycle cycle(LineHooks(), CycleUnitMs);
+    SamplingCycle cycle(m_measurement, LineHooks(), CycleUnitMs);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(cycle.RunCycle(), SamplingCycle::Outcome::Completed);
     EXPECT_EQ(m_reopens, 0);
     EXPECT_EQ(m_reads, 0);
@@ -465,10 +467,11 @@ TEST(Demonstration, ValuesAlongTheWave) {
 }
 
 TEST_F(CycleTest, DemonstrationFollowsSampleIndexAndNeverFails) {
-    SensorFound = false;
-    SamplingCycle cycle(Hooks(), CycleUnitMs);  // the sensor script is empty and unused
+    m_measurement.SensorFound = false;
+    SamplingCycle cycle(m_measurement, Hooks(),
+                        CycleUnitMs);  // the sensor script is empty and unused
     for (int i = 0; i < 54; ++i) EXPECT_EQ(cycle.RunCycle(), SamplingCycle::Outcome::Completed);
-    const SampleHistory s = Samples.Load();
+    const SampleHistory s = m_measurement.Latest().Samples;
     EXPECT_EQ(s.SampleIndex, 54);
     EXPECT_EQ(m_titles[0], "t = 0.0 °C");
     EXPECT_EQ(m_titles[1], "t = 0.9 °C");
@@ -505,7 +508,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CycleTest, PacingSleepsTheRestOfThePeriodAcrossTheWrap) {
     m_clock = 0xFFFFFE00u;  // the counter wraps during the first cycle
     m_readings = {1.0L, 2.0L, 3.0L, F, 4.0L};
-    SamplingCycle cycle(Hooks(), CycleUnitMs);
+    SamplingCycle cycle(m_measurement, Hooks(), CycleUnitMs);
     cycle.RunCycle();
     cycle.RunCycle();
     m_readMs = 1300;  // a cycle longer than the period starts the next at once
@@ -520,7 +523,7 @@ TEST_F(CycleTest, PacingSleepsTheRestOfThePeriodAcrossTheWrap) {
 TEST_F(CycleTest, LateWakingDoesNotAddUp) {
     m_oversleepMs = 3;
     m_readings = {1.0L, 2.0L, 3.0L, F, 4.0L, 5.0L};
-    SamplingCycle cycle(Hooks(), CycleUnitMs);
+    SamplingCycle cycle(m_measurement, Hooks(), CycleUnitMs);
     for (int i = 0; i < 6; ++i) cycle.RunCycle();
     // Starts stay on the 1000 ms grid although every wake-up is 3 ms late; the retried
     // cycle and the one after it start at once, which sets a new grid.
@@ -528,63 +531,66 @@ TEST_F(CycleTest, LateWakingDoesNotAddUp) {
 }
 
 TEST_F(CycleTest, PeriodIsTwoUnitsWithoutNT) {
-    OneSecondCycle = false;
+    m_measurement.OneSecondCycle = false;
     m_readings = {1.0L};
-    SamplingCycle(Hooks(), CycleUnitMs).RunCycle();
+    SamplingCycle(m_measurement, Hooks(), CycleUnitMs).RunCycle();
     EXPECT_EQ(m_sleeps, std::vector<std::uint32_t>{1200});
-    EXPECT_EQ(CyclePeriodMs(CycleUnitMs), 2000u);
-    OneSecondCycle = true;
-    EXPECT_EQ(CyclePeriodMs(CycleUnitMs), 1000u);
+    EXPECT_EQ(CyclePeriodMs(CycleUnitMs, m_measurement.OneSecondCycle), 2000u);
+    m_measurement.OneSecondCycle = true;
+    EXPECT_EQ(CyclePeriodMs(CycleUnitMs, m_measurement.OneSecondCycle), 1000u);
 }
 
 TEST_F(CycleTest, RunMovesOneToTwoAndEndsWithThreeAfterAStop) {
-    ProcessState = ProcessStarting;
+    m_measurement.ProcessState = ProcessStarting;
     m_readings = {1.0L, 2.0L, 3.0L, 4.0L};
     m_onRedraw = [this] {
         if (m_redraws == 1) {
-            EXPECT_EQ(ProcessState, ProcessStarting);  // the first redraw
+            EXPECT_EQ(m_measurement.ProcessState, ProcessStarting);  // the first redraw
         } else {
-            EXPECT_EQ(ProcessState, ProcessRunning);
+            EXPECT_EQ(m_measurement.ProcessState, ProcessRunning);
         }
-        if (m_redraws == 4) ProcessState = ProcessStopped;  // a stop during the third cycle
+        if (m_redraws == 4)
+            m_measurement.ProcessState = ProcessStopped;  // a stop during the third cycle
     };
-    SamplingCycle(Hooks(), CycleUnitMs).Run();
-    EXPECT_EQ(ProcessState, ProcessFinished);
-    EXPECT_EQ(Samples.Load().SampleCount, 3);  // the cycle in progress was finished
+    SamplingCycle(m_measurement, Hooks(), CycleUnitMs).Run();
+    EXPECT_EQ(m_measurement.ProcessState, ProcessFinished);
+    EXPECT_EQ(m_measurement.Latest().Samples.SampleCount, 3);  // the cycle in progress was finished
     EXPECT_EQ(m_readings.size(), 1u);
 }
 
 TEST_F(CycleTest, StopBeforeTheMoveToTwoEndsWithoutACycle) {
-    ProcessState = ProcessStarting;
+    m_measurement.ProcessState = ProcessStarting;
     m_readings = {1.0L};
-    m_onRedraw = [] { ProcessState = ProcessStopped; };  // Stop clicked before the thread ran
-    SamplingCycle(Hooks(), CycleUnitMs).Run();
-    EXPECT_EQ(ProcessState, ProcessFinished);
+    m_onRedraw = [this] {
+        m_measurement.ProcessState = ProcessStopped;
+    };  // Stop clicked before the thread ran
+    SamplingCycle(m_measurement, Hooks(), CycleUnitMs).Run();
+    EXPECT_EQ(m_measurement.ProcessState, ProcessFinished);
     EXPECT_EQ(m_redraws, 1);
     EXPECT_EQ(m_readings.size(), 1u);
 }
 
 TEST_F(CycleTest, RetriedCyclesStillSeeTheStop) {
-    ProcessState = ProcessStarting;
+    m_measurement.ProcessState = ProcessStarting;
     m_readings = {F};
     SamplingHooks hooks = Hooks();
-    hooks.ReadSensor = [] {
-        ProcessState = ProcessStopped;
+    hooks.ReadSensor = [this] {
+        m_measurement.ProcessState = ProcessStopped;
         return InvalidTemp;
     };
-    SamplingCycle(hooks, CycleUnitMs).Run();
-    EXPECT_EQ(ProcessState, ProcessFinished);
+    SamplingCycle(m_measurement, hooks, CycleUnitMs).Run();
+    EXPECT_EQ(m_measurement.ProcessState, ProcessFinished);
     EXPECT_EQ(m_redraws, 1);
 }
 
 TEST_F(CycleTest, AnExceptionOutsideReadingAndExportStillEndsWithThree) {
-    ProcessState = ProcessStarting;
+    m_measurement.ProcessState = ProcessStarting;
     m_readings = {1.0L, 2.0L};
     m_onRedraw = [this] {
         if (m_redraws == 2) throw std::runtime_error("window gone");
     };
-    SamplingCycle(Hooks(), CycleUnitMs).Run();
-    EXPECT_EQ(ProcessState, ProcessFinished);
+    SamplingCycle(m_measurement, Hooks(), CycleUnitMs).Run();
+    EXPECT_EQ(m_measurement.ProcessState, ProcessFinished);
 }
 
 }  // namespace

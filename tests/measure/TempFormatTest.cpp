@@ -2,7 +2,7 @@
 
 #include <clocale>
 
-#include "measure/ProgramState.h"
+#include "measure/Measurement.h"
 #include "measure/TempFormat.h"
 
 namespace qm52::measure {
@@ -53,16 +53,18 @@ TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
     EXPECT_EQ(RoundTenthsHalfEven(0.35L), 0.4L);
 }
 
-TEST(ProgramState, ClearHistoryKeepsTheLevelFields) {
-    Samples.Modify([](SampleHistory& s) {
+TEST(Measurement, ClearHistoryKeepsTheLevelFields) {
+    Measurement measurement;
+    measurement.Published.Modify([](PublishedReading& published) {
+        SampleHistory& s = published.Samples;
         s.History[3] = {21.0L, 5.0L, 30.0L};
         s.SampleCount = 4;
         s.SampleIndex = 4;
         s.MaxTemp = 21.0L;
         s.MinTemp = 21.0L;
     });
-    ClearHistory();
-    const SampleHistory s = Samples.Load();
+    measurement.ClearHistory();
+    const SampleHistory s = measurement.Latest().Samples;
     EXPECT_EQ(s.History[3].Reading, InvalidTemp);
     EXPECT_EQ(s.History[3].LoL, 5.0L);
     EXPECT_EQ(s.History[3].HiL, 30.0L);
@@ -72,15 +74,15 @@ TEST(ProgramState, ClearHistoryKeepsTheLevelFields) {
     EXPECT_EQ(s.MinTemp, -55.0L);
 }
 
-TEST(ProgramState, StartValues) {
-    const SampleHistory fresh;
-    for (const HistoryEntry& e : fresh.History) {
+TEST(Measurement, StartValues) {
+    const Measurement fresh;
+    for (const HistoryEntry& e : fresh.Latest().Samples.History) {
         EXPECT_EQ(e.Reading, InvalidTemp);
         EXPECT_EQ(e.LoL, 0.0L);
     }
     EXPECT_EQ(SensorType.load(), SensorNone);
-    EXPECT_FALSE(SensorFound.load());
-    EXPECT_EQ(ProcessState.load(), ProcessStopped);
+    EXPECT_FALSE(fresh.SensorFound.load());
+    EXPECT_EQ(fresh.ProcessState.load(), ProcessStopped);
 }
 
 }  // namespace

@@ -57,29 +57,30 @@ class SettingsTest : public testing::Test {
     std::string IniPath() const { return m_dir.File("QM.ini"); }
     WindowSettings Load(const std::string& text) {
         WriteFile(IniPath(), text);
-        return LoadSettings(m_folder);
+        return LoadSettings(m_folder, m_measurement);
     }
     std::string LoadAndSave(const std::string& text) {
-        SaveSettings(m_folder, Load(text));
+        SaveSettings(m_folder, m_measurement, Load(text));
         return ReadFile(IniPath());
     }
     // 0 when SaveSettings failed with the message for QM.ini, 1 when it succeeded, 2 when
     // it failed with another message; fit for a child process's exit code.
     int SaveOutcome() {
         try {
-            SaveSettings(m_folder, WindowSettings{});
+            SaveSettings(m_folder, m_measurement, WindowSettings{});
             return 1;
         } catch (const SettingsWriteError& e) {
             return std::string(e.what()) == "Unable to write to " + IniPath() ? 0 : 2;
         }
     }
 
+    measure::Measurement m_measurement;
     test::TempDir m_dir;
     std::string m_folder = m_dir.Path() + "/";  // holds QM.ini
 };
 
 TEST_F(SettingsTest, NoFileGivesEveryDefaultAndASaveWritesAll21Keys) {
-    const WindowSettings window = LoadSettings(m_folder);
+    const WindowSettings window = LoadSettings(m_folder, m_measurement);
     using namespace measure;
     EXPECT_TRUE(SignalUse);
     EXPECT_TRUE(window.ControlT);
@@ -97,14 +98,14 @@ TEST_F(SettingsTest, NoFileGivesEveryDefaultAndASaveWritesAll21Keys) {
     EXPECT_EQ(window.Colours.HPTColor, 0x000000FFu);
     EXPECT_EQ(LoT, -55.0L);
     EXPECT_EQ(HiT, 125.0L);
-    EXPECT_EQ(LoL.Load(), -55.0L);
-    EXPECT_EQ(HiL.Load(), 125.0L);
-    EXPECT_TRUE(Save);
-    EXPECT_EQ(PeriodSave, 1);
+    EXPECT_EQ(m_measurement.LoL.Load(), -55.0L);
+    EXPECT_EQ(m_measurement.HiL.Load(), 125.0L);
+    EXPECT_TRUE(m_measurement.Save);
+    EXPECT_EQ(m_measurement.PeriodSave, 1);
     EXPECT_EQ(FileType, 0);
     EXPECT_EQ(FileSave, "");
 
-    SaveSettings(m_folder, window);
+    SaveSettings(m_folder, m_measurement, window);
     EXPECT_EQ(ReadFile(IniPath()), DefaultFile);
     EXPECT_FALSE(fs::exists(IniPath() + ".new"));
 }
@@ -133,15 +134,15 @@ TEST_F(SettingsTest, EveryValueReachesItsVariableAndComesBack) {
     for (Colour i = 0; i < 9; ++i) EXPECT_EQ(colours[i], i + 1);
     EXPECT_EQ(LoT, -10.5L);
     EXPECT_EQ(HiT, 40.25L);
-    EXPECT_EQ(LoL.Load(), 18.0L);
-    EXPECT_EQ(HiL.Load(), 26.5L);
-    EXPECT_FALSE(Save);
-    EXPECT_EQ(PeriodSave, 10);
+    EXPECT_EQ(m_measurement.LoL.Load(), 18.0L);
+    EXPECT_EQ(m_measurement.HiL.Load(), 26.5L);
+    EXPECT_FALSE(m_measurement.Save);
+    EXPECT_EQ(m_measurement.PeriodSave, 10);
     EXPECT_EQ(FileType, 1);
     EXPECT_EQ(FileSave, "/home/me/Temp (C).txt");
 
     OpenPort = 3;
-    SaveSettings(m_folder, window);
+    SaveSettings(m_folder, m_measurement, window);
     EXPECT_EQ(ReadFile(IniPath()), file);
 }
 
@@ -162,11 +163,11 @@ TEST_P(SettingsValidationTest, RepairsWhatIsOutOfRange) {
     const ValidationCase& c = GetParam();
     Load(c.file);
     EXPECT_EQ(measure::Port, c.port);
-    EXPECT_EQ(measure::PeriodSave, c.periodSave);
+    EXPECT_EQ(m_measurement.PeriodSave, c.periodSave);
     EXPECT_EQ(measure::LoT, c.loT);
     EXPECT_EQ(measure::HiT, c.hiT);
-    EXPECT_EQ(measure::LoL.Load(), c.loL);
-    EXPECT_EQ(measure::HiL.Load(), c.hiL);
+    EXPECT_EQ(m_measurement.LoL.Load(), c.loL);
+    EXPECT_EQ(m_measurement.HiL.Load(), c.hiL);
 }
 
 ValidationCase PortCase(const char* name, const char* value, std::uint8_t port) {
@@ -223,7 +224,7 @@ TEST_F(SettingsTest, BooleansAndColoursAreWrittenInTheirPlainForm) {
     const WindowSettings window = Load(
         "[GENERAL]\nSignalUse=2\nControlT=-1\nAutoScale=0x0\nAutoRun=yes\n"
         "[COLORS]\nTempColor=0xFF\nNormalColor=$00FF00\n");
-    SaveSettings(m_folder, window);
+    SaveSettings(m_folder, m_measurement, window);
     const std::string saved = ReadFile(IniPath());
     EXPECT_TRUE(measure::SignalUse);
     EXPECT_FALSE(measure::AutoRun);  // not an integer: its default
@@ -244,8 +245,8 @@ TEST_F(SettingsTest, RealsUseTheDecimalSeparatorOfTheUserLocale) {
         LoadAndSave("[LIMITS]\nLoT=22.5\nHiT=30,5\n[LEVELS]\nLoL=-10,25\nHiL=1,5e1\n");
     EXPECT_EQ(measure::LoT, -55.0L) << "22.5 has no decimal comma: the default";
     EXPECT_EQ(measure::HiT, 30.5L) << "is the de_DE.UTF-8 locale generated?";
-    EXPECT_EQ(measure::LoL.Load(), -10.25L);
-    EXPECT_EQ(measure::HiL.Load(), 15.0L);
+    EXPECT_EQ(m_measurement.LoL.Load(), -10.25L);
+    EXPECT_EQ(m_measurement.HiL.Load(), 15.0L);
     EXPECT_NE(saved.find("[LIMITS]\nLoT=-55\nHiT=30,5\n[LEVELS]\nLoL=-10,25\nHiL=15\n"),
               std::string::npos)
         << saved;
@@ -257,7 +258,7 @@ TEST_F(SettingsTest, RealsUseTheDecimalSeparatorOfTheUserLocale) {
 
 TEST_F(SettingsTest, RealsKeepFifteenSignificantDigits) {
     const std::string saved = LoadAndSave("[LEVELS]\nLoL=0.1234567890123456789\nHiL=100\n");
-    EXPECT_EQ(measure::LoL.Load(), static_cast<Temp>(0.1234567890123456789));
+    EXPECT_EQ(m_measurement.LoL.Load(), static_cast<Temp>(0.1234567890123456789));
     EXPECT_NE(saved.find("LoL=0.123456789012346\n"), std::string::npos) << saved;
 }
 
@@ -269,7 +270,7 @@ TEST_F(SettingsTest, PortIsTheOpenPortOrElseTheConfiguredOne) {
     for (const Case c : {Case{2, 0, "PORT=2"}, Case{1, 3, "PORT=3"}, Case{4, 4, "PORT=4"}}) {
         measure::Port = c.port;
         measure::OpenPort = c.openPort;
-        SaveSettings(m_folder, WindowSettings{});
+        SaveSettings(m_folder, m_measurement, WindowSettings{});
         EXPECT_NE(ReadFile(IniPath()).find(std::string("\r\n") + c.line + "\r\n"),
                   std::string::npos)
             << c.line;
@@ -288,9 +289,9 @@ TEST_F(SettingsTest, QuotedValuesLoadWithoutTheirQuotesAndKeepThemOnSave) {
     Load("[data]\r\nfiletype=1\r\nfilesave=\"/tmp/My Data/t.txt\"\r\nPeriodSave = '4'\r\n");
     EXPECT_EQ(measure::FileSave, "/tmp/My Data/t.txt");
     EXPECT_EQ(measure::FileType, 1);
-    EXPECT_EQ(measure::PeriodSave, 4);
+    EXPECT_EQ(m_measurement.PeriodSave, 4);
     measure::FileSave = "/tmp/Other Data/t.txt";
-    SaveSettings(m_folder, WindowSettings{});
+    SaveSettings(m_folder, m_measurement, WindowSettings{});
     const std::string saved = ReadFile(IniPath());
     for (const char* line :
          {"\nfiletype=1\r\n", "\nfilesave=\"/tmp/Other Data/t.txt\"\r\n", "\nPeriodSave='4'\r\n"})
@@ -377,9 +378,11 @@ TEST_F(SettingsTest, BrokenFilesLoadAndTheValidationHolds) {
         Load(text);
         using namespace measure;
         EXPECT_TRUE(Port >= 1 && Port <= 4);
-        EXPECT_TRUE(PeriodSave == 1 ||
-                    (PeriodSave % 2 == 0 && PeriodSave >= 2 && PeriodSave <= 30));
-        for (const auto& [lo, hi] : {std::pair{LoT, HiT}, std::pair{LoL.Load(), HiL.Load()}}) {
+        EXPECT_TRUE(m_measurement.PeriodSave == 1 ||
+                    (m_measurement.PeriodSave % 2 == 0 && m_measurement.PeriodSave >= 2 &&
+                     m_measurement.PeriodSave <= 30));
+        for (const auto& [lo, hi] :
+             {std::pair{LoT, HiT}, std::pair{m_measurement.LoL.Load(), m_measurement.HiL.Load()}}) {
             EXPECT_TRUE(lo >= -55 && lo <= 124 && hi >= -54 && hi <= 125 && hi - lo >= 1)
                 << lo << " " << hi;
         }
@@ -412,7 +415,8 @@ TEST_F(SettingsTest, AnUnreadableFileIsNotOverwritten) {
         test::RunUnprivileged(m_dir.Path(),
                               [&] {
                                   // Loading what cannot be read gives the defaults.
-                                  if (LoadSettings(m_folder).ControlT != true || measure::Port != 1)
+                                  if (LoadSettings(m_folder, m_measurement).ControlT != true ||
+                                      measure::Port != 1)
                                       return 3;
                                   return SaveOutcome();
                               }),
@@ -426,13 +430,14 @@ TEST(SettingsFullDisk, NoInodeForTheNewFileLeavesTheOldOne) {
     test::SmallDisk disk(64 * 1024, 16);
     if (!disk.Mounted()) GTEST_SKIP() << "mounting a small disk needs root";
     test::ResetProgramState();
+    const measure::Measurement measurement;
     const std::string folder = disk.Path() + "/";
     WriteFile(disk.File("QM.ini"), "[GENERAL]\nPORT=2\n");
     disk.UseAllInodes();
-    EXPECT_THROW(SaveSettings(folder, WindowSettings{}), SettingsWriteError);
+    EXPECT_THROW(SaveSettings(folder, measurement, WindowSettings{}), SettingsWriteError);
     EXPECT_EQ(ReadFile(disk.File("QM.ini")), "[GENERAL]\nPORT=2\n");
     disk.FreeAll();
-    SaveSettings(folder, WindowSettings{});
+    SaveSettings(folder, measurement, WindowSettings{});
     EXPECT_NE(ReadFile(disk.File("QM.ini")).find("SignalUse="), std::string::npos);
 }
 
@@ -458,7 +463,7 @@ TEST_F(SettingsTest, AFullDiskLeavesTheOldFileWhole) {
 TEST_F(SettingsTest, ASaveNeverWritesThroughALinkBesideTheFile) {
     WriteFile(m_dir.File("victim"), "precious");
     fs::create_symlink(m_dir.File("victim"), IniPath() + ".new");
-    SaveSettings(m_folder, LoadSettings(m_folder));
+    SaveSettings(m_folder, m_measurement, LoadSettings(m_folder, m_measurement));
     EXPECT_EQ(ReadFile(m_dir.File("victim")), "precious");
     EXPECT_EQ(ReadFile(IniPath()), DefaultFile);
     EXPECT_TRUE(fs::is_symlink(IniPath() + ".new"));
@@ -472,9 +477,9 @@ TEST_F(SettingsTest, ALinkInASharedFolderIsNotFollowed) {
     WriteFile(m_dir.File("secret"), "[GENERAL]\nPORT=3\nsecret line\n");
     fs::create_symlink(m_dir.File("secret"), m_dir.File("shared/QM.ini"));
     m_folder = m_dir.File("shared/");
-    LoadSettings(m_folder);
+    LoadSettings(m_folder, m_measurement);
     EXPECT_EQ(measure::Port, 1) << "read through the link";
-    SaveSettings(m_folder, WindowSettings{});
+    SaveSettings(m_folder, m_measurement, WindowSettings{});
     EXPECT_EQ(ReadFile(m_dir.File("secret")), "[GENERAL]\nPORT=3\nsecret line\n");
     EXPECT_FALSE(fs::is_symlink(m_dir.File("shared/QM.ini")));
     EXPECT_EQ(ReadFile(m_dir.File("shared/QM.ini")).find("secret"), std::string::npos);
@@ -486,7 +491,7 @@ TEST_F(SettingsTest, ALinkedFileStaysALinkAndKeepsItsPermissions) {
     chmod(m_dir.File("real/QM.ini").c_str(), 0600);
     fs::create_symlink("real/QM.ini", IniPath());
     measure::OpenPort = 4;
-    SaveSettings(m_folder, LoadSettings(m_folder));
+    SaveSettings(m_folder, m_measurement, LoadSettings(m_folder, m_measurement));
     EXPECT_TRUE(fs::is_symlink(IniPath()));
     const std::string saved = ReadFile(m_dir.File("real/QM.ini"));
     EXPECT_EQ(saved.substr(0, 18), "[GENERAL]\nPORT=4\nS");

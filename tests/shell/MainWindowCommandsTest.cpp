@@ -71,7 +71,7 @@ void ExpectIdle(const shell::MainWindow& w) {
     EXPECT_TRUE(w.M_StartStop->isEnabled());
     EXPECT_TRUE(w.M_Reset->isEnabled());
     EXPECT_TRUE(w.M_Port->isEnabled());
-    EXPECT_EQ(measure::ProcessState, ProcessStopped);
+    EXPECT_EQ(w.SharedMeasurement().ProcessState, ProcessStopped);
 }
 
 void ExpectMeasuring(const shell::MainWindow& w) {
@@ -93,7 +93,7 @@ TEST_F(MainWindowTest, CreationShowsTheSettingsAndDisablesPortsThatLeadNowhere) 
     EXPECT_EQ(w.ScaleLowEdit->text(), QStringLiteral("10.0"));
     EXPECT_EQ(w.LevelHighEdit->text(), QStringLiteral("40.0"));
     EXPECT_EQ(w.LevelLowEdit->text(), QStringLiteral("-5.3"));  // shown rounded, kept as read
-    EXPECT_EQ(measure::LoL.Load(), -5.25L);
+    EXPECT_EQ(m_window->SharedMeasurement().LoL.Load(), -5.25L);
     EXPECT_EQ(w.ScaleLowLabel->palette().color(QPalette::WindowText), QColor(0, 255, 0));
     EXPECT_EQ(w.LevelLowLabel->palette().color(QPalette::WindowText), QColor(0, 255, 0));
     EXPECT_EQ(w.ScaleHighLabel->palette().color(QPalette::WindowText), QColor(0, 255, 255));
@@ -112,7 +112,7 @@ TEST_F(MainWindowTest, CreationShowsTheSettingsAndDisablesPortsThatLeadNowhere) 
     // This test program's ports/com1 ... com4 lead to paths that do not exist.
     for (QAction* port : {w.M_COM1, w.M_COM2, w.M_COM3, w.M_COM4}) EXPECT_FALSE(port->isEnabled());
     EXPECT_EQ(w.windowTitle(), QStringLiteral("QM 2.0F"));  // the idle display has run
-    const measure::SampleHistory samples = measure::Samples;
+    const measure::SampleHistory samples = m_window->SharedMeasurement().Latest().Samples;
     for (const measure::HistoryEntry& e : samples.History)
         EXPECT_EQ(e.Reading, measure::InvalidTemp);
     // Export on: the folder and the Celsius file's automatic path.
@@ -184,15 +184,16 @@ TEST_F(MainWindowTest, StartWithoutSensorAsksAndMeasuresTheDemonstrationUntilSto
     EXPECT_EQ(title, QStringLiteral("Question"));
     EXPECT_EQ(text, QStringLiteral("Sensor not found.\r\r\nStart demo process?"));
     ExpectMeasuring(w);
-    EXPECT_EQ(measure::ProcessState, measure::ProcessStarting);
-    ASSERT_TRUE(WaitUntil([] { return measure::Samples.Load().SampleCount >= 3; }));
-    EXPECT_EQ(measure::ProcessState, ProcessRunning);
+    EXPECT_EQ(m_window->SharedMeasurement().ProcessState, measure::ProcessStarting);
+    ASSERT_TRUE(WaitUntil(
+        [this] { return m_window->SharedMeasurement().Latest().Samples.SampleCount >= 3; }));
+    EXPECT_EQ(m_window->SharedMeasurement().ProcessState, ProcessRunning);
 
     w.M_StartStop->trigger();  // the menu item stops as the button does
     ExpectIdle(w);
-    const int count = measure::Samples.Load().SampleCount;
+    const int count = m_window->SharedMeasurement().Latest().Samples.SampleCount;
     QTest::qWait(200);  // ten cycles' time: the thread has ended
-    EXPECT_EQ(measure::Samples.Load().SampleCount, count);
+    EXPECT_EQ(m_window->SharedMeasurement().Latest().Samples.SampleCount, count);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("QM 2.0F"));
 }
 
@@ -228,18 +229,18 @@ TEST_F(MainWindowTest, CommandsDuringTheStopWaitStartNoSecondThreadAndSearchNoth
     EXPECT_EQ(m_searches, searches);
     EXPECT_EQ(questions.Count(), 0);
     EXPECT_NE(measure::Port, 2);
-    const int count = measure::Samples.Load().SampleCount;
+    const int count = m_window->SharedMeasurement().Latest().Samples.SampleCount;
     QTest::qWait(200);
-    EXPECT_EQ(measure::ProcessState, ProcessStopped);
-    EXPECT_EQ(measure::Samples.Load().SampleCount, count);
+    EXPECT_EQ(m_window->SharedMeasurement().ProcessState, ProcessStopped);
+    EXPECT_EQ(m_window->SharedMeasurement().Latest().Samples.SampleCount, count);
 }
 
 TEST_F(MainWindowTest, StopSilencesTheAlarmBeforeTheThreadHasEnded) {
     Create();
     // The demonstration stays within 10 degrees of 0, below a low level of 20.
     measure::SignalUse = true;
-    measure::LoL = 20.0L;
-    measure::HiL = 30.0L;
+    m_window->SharedMeasurement().LoL = 20.0L;
+    m_window->SharedMeasurement().HiL = 30.0L;
     StartDemo();
     ASSERT_TRUE(WaitUntil([&] { return m_window->Timer->isActive(); }));
     ASSERT_EQ(m_sound->Starts, 1);
@@ -257,7 +258,7 @@ TEST_F(MainWindowTest, StopSilencesTheAlarmBeforeTheThreadHasEnded) {
 
 TEST_F(MainWindowTest, StopRightAfterStartIsNotLost) {
     Create();
-    const EndRescue rescue;  // a lost stop fails instead of hanging
+    const EndRescue rescue(m_window->SharedMeasurement());  // a lost stop fails instead of hanging
     OnModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
     ClickStartStop();
     ClickStartStop();  // before the thread could report that it runs
@@ -289,11 +290,13 @@ TEST_F(MainWindowTest, StopAndCloseAfterTheThreadEndedOnItsOwnDoNotWait) {
         Create();
         ShowAndActivate();
         StartDemo();
-        measure::ProcessState = ProcessStopped;  // the thread's loop ends as if on its own
-        ASSERT_TRUE(WaitUntil([] { return measure::ProcessState == ProcessFinished; }));
+        m_window->SharedMeasurement().ProcessState =
+            ProcessStopped;  // the thread's loop ends as if on its own
+        ASSERT_TRUE(WaitUntil(
+            [this] { return m_window->SharedMeasurement().ProcessState == ProcessFinished; }));
         ExpectMeasuring(*m_window);
 
-        const EndRescue rescue;
+        const EndRescue rescue(m_window->SharedMeasurement());
         c.act();
         EXPECT_FALSE(rescue.Used());
     }
@@ -302,13 +305,14 @@ TEST_F(MainWindowTest, StopAndCloseAfterTheThreadEndedOnItsOwnDoNotWait) {
 TEST_F(MainWindowTest, ResetClearsTheHistoryOnlyWhileIdle) {
     Create();
     StartDemo();
-    ASSERT_TRUE(WaitUntil([] { return measure::Samples.Load().SampleCount >= 2; }));
+    ASSERT_TRUE(WaitUntil(
+        [this] { return m_window->SharedMeasurement().Latest().Samples.SampleCount >= 2; }));
     m_window->M_ResetClick();  // disabled while measuring; a call changes nothing
-    EXPECT_GE(measure::Samples.Load().SampleCount, 2);
+    EXPECT_GE(m_window->SharedMeasurement().Latest().Samples.SampleCount, 2);
     ClickStartStop();
     const QImage graph = m_window->GraphView()->Image();
     m_window->M_Reset->trigger();
-    const measure::SampleHistory samples = measure::Samples;
+    const measure::SampleHistory samples = m_window->SharedMeasurement().Latest().Samples;
     EXPECT_EQ(samples.SampleCount, 0);
     EXPECT_EQ(samples.MaxTemp, 125.0L);
     EXPECT_EQ(samples.MinTemp, -55.0L);
@@ -400,7 +404,8 @@ TEST_F(MainWindowTest, CloseWhileMeasuringStopsTheThreadAndSavesTheSettings) {
     ShowAndActivate();
     StartDemo();
     EXPECT_TRUE(m_window->close());
-    EXPECT_EQ(measure::ProcessState, ProcessFinished);  // the program ends; it stays 3
+    EXPECT_EQ(m_window->SharedMeasurement().ProcessState,
+              ProcessFinished);  // the program ends; it stays 3
     const std::string ini = ReadFile(m_dir.File("QM.ini"));
     EXPECT_NE(ini.find("PORT=2"), std::string::npos) << ini;
     EXPECT_NE(ini.find("[LEVELS]"), std::string::npos) << ini;
@@ -423,7 +428,7 @@ TEST_F(MainWindowTest, CloseDuringTheStopWaitHappensAfterIt) {
     QTimer::singleShot(0, [&] { m_window->close(); });
     ClickStartStop();
     EXPECT_TRUE(WaitUntil([&] { return !m_window->isVisible(); }));
-    EXPECT_EQ(measure::ProcessState, ProcessStopped);
+    EXPECT_EQ(m_window->SharedMeasurement().ProcessState, ProcessStopped);
     EXPECT_TRUE(fs::exists(m_dir.File("QM.ini")));
 }
 
@@ -446,7 +451,7 @@ TEST_F(MainWindowTest, AbandonedCloseLeavesAUsableIdleWindow) {
     ASSERT_EQ(m_window->StartButton->text(), QStringLiteral("&Start"));
     // The port was closed by then: the next Start searches again.
     EXPECT_EQ(measure::OpenPort, 0);
-    EXPECT_FALSE(measure::SensorFound);
+    EXPECT_FALSE(m_window->SharedMeasurement().SensorFound);
 
     const int searches = m_searches;
     StartDemo();
@@ -474,7 +479,8 @@ TEST_F(MainWindowTest, SignalCloseWithAnUnwritableSettingsFileReportsOnStandardE
     EXPECT_NE(errors.find("QM52: Unable to write to " + m_dir.File("QM.ini") + "\n"),
               std::string::npos)
         << errors;
-    EXPECT_EQ(measure::ProcessState, ProcessFinished);  // the measurement was stopped first
+    EXPECT_EQ(m_window->SharedMeasurement().ProcessState,
+              ProcessFinished);  // the measurement was stopped first
     EXPECT_TRUE(fs::exists(m_dir.File("config/QM52/Information.conf")));
 }
 
@@ -484,7 +490,8 @@ TEST_F(MainWindowTest, SignalCloseAnswersAnOpenQuestionAndClosesInOrder) {
     OnModal<QMessageBox>([&](QMessageBox*) { m_window->RequestClose(); });
     ClickStartStop();
     EXPECT_TRUE(WaitUntil([&] { return !m_window->isVisible(); }));
-    EXPECT_EQ(measure::ProcessState, ProcessStopped);  // the question counted as No
+    EXPECT_EQ(m_window->SharedMeasurement().ProcessState,
+              ProcessStopped);  // the question counted as No
     EXPECT_TRUE(fs::exists(m_dir.File("QM.ini")));
 }
 

@@ -31,18 +31,17 @@ UnexpectedQuestions::UnexpectedQuestions() {
     m_poll.start(10);
 }
 
-EndRescue::EndRescue() {
+EndRescue::EndRescue(measure::Measurement& measurement) {
     m_timer.setSingleShot(true);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+    QObject::connect(&m_timer, &QTimer::timeout, [this, &measurement] {
         m_used = true;
-        measure::ProcessState = measure::ProcessFinished;
+        measurement.ProcessState = measure::ProcessFinished;
     });
     m_timer.start(PatienceMs);
 }
 
 void MainWindowTest::SetUp() {
     ResetDisplayState();
-    measure::OneSecondCycle = true;
     // The information record goes to the test's folder, not the user's.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        QString::fromStdString(m_dir.File("config")));
@@ -50,10 +49,12 @@ void MainWindowTest::SetUp() {
 
 void MainWindowTest::TearDown() {
     // A test that left a measurement running ends it before the window goes.
-    if (m_window && measure::ProcessState != measure::ProcessStopped &&
-        measure::ProcessState != measure::ProcessFinished) {
-        measure::ProcessState = measure::ProcessStopped;
-        WaitUntil([] { return measure::ProcessState == measure::ProcessFinished; });
+    if (m_window && m_window->SharedMeasurement().ProcessState != measure::ProcessStopped &&
+        m_window->SharedMeasurement().ProcessState != measure::ProcessFinished) {
+        m_window->SharedMeasurement().ProcessState = measure::ProcessStopped;
+        WaitUntil([this] {
+            return m_window->SharedMeasurement().ProcessState == measure::ProcessFinished;
+        });
     }
     m_window.reset();
     ResetDisplayState();
@@ -64,10 +65,11 @@ void MainWindowTest::Create(const std::string& settings) {
     auto sound = std::make_unique<CountingSound>();
     m_sound = sound.get();
     m_window = std::make_unique<shell::MainWindow>(std::move(sound));
+    m_window->SharedMeasurement().OneSecondCycle = true;
     m_window->SetProgramFolder(m_dir.Path());
     m_window->SetSensorSearch([this](QWidget*) {
         ++m_searches;
-        measure::SensorFound = m_sensorPresent;
+        m_window->SharedMeasurement().SensorFound = m_sensorPresent;
         measure::OpenPort = m_portOpens ? measure::Port : 0;
     });
     m_window->SetSamplingTiming({FastPeriodMs, 0});
@@ -86,7 +88,8 @@ void MainWindowTest::ClickStartStop() { QTest::mouseClick(m_window->StartButton,
 void MainWindowTest::StartDemo() {
     OnModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
     ClickStartStop();
-    ASSERT_TRUE(WaitUntil([] { return measure::ProcessState == measure::ProcessRunning; }));
+    ASSERT_TRUE(WaitUntil(
+        [this] { return m_window->SharedMeasurement().ProcessState == measure::ProcessRunning; }));
 }
 
 bool MainWindowTest::WaitUntil(const std::function<bool()>& done, int timeoutMs) {

@@ -41,10 +41,10 @@ class UnexpectedQuestions {
 };
 
 // Stands in for the end of a sampling thread that never comes: after the patience it reports
-// the end itself, so that a wait for it fails the test instead of hanging it.
+// the end in measurement itself, so that a wait for it fails the test instead of hanging it.
 class EndRescue {
   public:
-    EndRescue();
+    explicit EndRescue(measure::Measurement& measurement);
     bool Used() const { return m_used; }
 
   private:

@@ -46,16 +46,16 @@ class MainWindowLimitsTest : public MainWindowTest {
         return nullptr;
     }
 
-    static Temp Value(Which which) {
+    Temp Value(Which which) const {
         switch (which) {
             case Which::HiT:
                 return measure::HiT;
             case Which::LoT:
                 return measure::LoT;
             case Which::HiL:
-                return measure::HiL;
+                return m_window->SharedMeasurement().HiL;
             case Which::LoL:
-                return measure::LoL;
+                return m_window->SharedMeasurement().LoL;
         }
         return measure::InvalidTemp;
     }
@@ -64,8 +64,8 @@ class MainWindowLimitsTest : public MainWindowTest {
     void SetValues(Temp loT, Temp hiT, Temp loL, Temp hiL) {
         measure::LoT = loT;
         measure::HiT = hiT;
-        measure::LoL = loL;
-        measure::HiL = hiL;
+        m_window->SharedMeasurement().LoL = loL;
+        m_window->SharedMeasurement().HiL = hiL;
         for (Which which : {Which::HiT, Which::LoT, Which::HiL, Which::LoL})
             Edit(which)->setText(QString::fromStdString(measure::FormatTemp(Value(which))));
         m_window->setWindowTitle(Marker);
@@ -189,7 +189,7 @@ TEST_F(MainWindowLimitsTest, UpDownClicksStepTheirEdit) {
 
     SetValues(-55.0L, 125.0L, -55.0L, 125.0L);
     m_window->LevelLowSpin->UpButton()->click();
-    EXPECT_EQ(measure::LoL.Load(), -54.0L);
+    EXPECT_EQ(m_window->SharedMeasurement().LoL.Load(), -54.0L);
     EXPECT_EQ(m_window->LevelLowEdit->text(), QStringLiteral("-54.0"));
     EXPECT_FALSE(Redrawn());
 

@@ -5,7 +5,7 @@
 namespace qm52::test {
 
 // Puts every variable of the program state back to the value it has when the program
-// starts, the history emptied.
+// starts. The measurement is an object each test makes for itself.
 void ResetProgramState();
 
 }  // namespace qm52::test

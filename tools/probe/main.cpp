@@ -159,8 +159,7 @@ int ReadPort(const probe::ProbeOptions& options) {
             options.json, ExitCodeFor(search.Failure));
     bus::SensorIdentity identity = search.Identity;
     measure::StoreIdentity(identity);
-    measure::SensorFound = true;
-    bus::EnsureTwelveBitResolution(measure::SensorType);
+    bus::EnsureTwelveBitResolution(identity.SensorType);
 
     // A sensor put in place of the one found is reported as the one read.
     measure::SensorReader reader(

@@ -1,9 +1,11 @@
-#include "measure/ProgramState.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "measure/Measurement.h"
 
 namespace qm52::measure {
 
-void ClearHistory() {
-    Samples.Modify([](SampleHistory& s) {
+void Measurement::ClearHistory() {
+    Published.Modify([](PublishedReading& published) {
+        SampleHistory& s = published.Samples;
         for (HistoryEntry& e : s.History) e.Reading = InvalidTemp;
         s.SampleIndex = 0;
         s.SampleCount = 0;
@@ -11,7 +13,5 @@ void ClearHistory() {
         s.MinTemp = RangeBottom;
     });
 }
-
-bool SamplingRunning() { return IsSampling(ProcessState.load()); }
 
 }  // namespace qm52::measure
