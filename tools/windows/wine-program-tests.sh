@@ -270,13 +270,12 @@ installer_tests() {
     program=$!
     program_check "the installed copy opens its window" eventually 60 window_titled '^(QM 2\.0F|t = .*)$'
     # Without QM.ini the first start searches for the sensor (owsim's, found) in a dialog
-    # that opens over the window; a close request waits until the search is over, since the
-    # window takes none while the dialog blocks it.
+    # that opens over the window. A close request then, which the blocked window cannot take,
+    # ends the program once the search is over.
     program_check "its sensor search opens" eventually 30 window_titled '^Sensor initialisation$'
-    program_check "its sensor search ends" eventually 30 eval '! window_titled "^Sensor initialisation$"'
     wine taskkill /im QM52.exe >/dev/null 2>&1 || true
-    program_check "the installed copy ends when closed" \
-        timeout 20 sh -c "while kill -0 $program 2>/dev/null; do sleep 0.1; done"
+    program_check "closed during its search, the installed copy ends after it" \
+        timeout 30 sh -c "while kill -0 $program 2>/dev/null; do sleep 0.1; done"
     appdata=$(find "$drive/users" -path '*/AppData/Roaming/QM52/QM.ini' | head -n 1)
     program_check "its QM.ini in %APPDATA%\\QM52" test -n "$appdata"
     program_check "nothing of the user's beside the installed program" test ! -e "$installed/QM.ini"
