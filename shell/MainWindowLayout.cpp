@@ -57,6 +57,10 @@ QLabel* ColouredLabel(const QString& text, measure::Colour colour, QWidget* pare
 QLineEdit* Edit(const QString& text, QWidget* parent) {
     auto* edit = new QLineEdit(text, parent);
     edit->setMaxLength(EditMaxLength);
+    // Opaque: a blink of the caret then repaints the caret's pixels only, not the group box
+    // beneath them too (whose frame the style draws anew from a picture each time). Its
+    // corners get the window colour, which the group box has there anyway.
+    edit->setAutoFillBackground(true);
     return edit;
 }
 

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -44,12 +45,15 @@ class PaintCounter : public QObject {
     }
     ~PaintCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
     int Count = 0;
+    QSet<const QObject*> Painted;
 
   protected:
     bool eventFilter(QObject* object, QEvent* event) override {
         if (event->type() == QEvent::Paint && object->isWidgetType() &&
-            static_cast<QWidget*>(object)->window() == m_window)
+            static_cast<QWidget*>(object)->window() == m_window) {
             ++Count;
+            Painted.insert(object);
+        }
         return false;
     }
 
@@ -341,9 +345,14 @@ TEST_F(MainWindowDisplayTest, AControlRepaintingItselfRunsNoDisplay) {
     const QImage graph = m_window->GraphView()->Image();
 
     m_window->LevelLowEdit->setFocus();
+    QTest::qWait(SettleMs);  // the button that lost the focus has repainted
     PaintCounter paints(m_window.get());
     QTest::qWait(IdleMs);
     EXPECT_GT(paints.Count, 0) << "the caret blinks";
+    EXPECT_TRUE(paints.Painted.contains(m_window->LevelLowEdit));
+    // Only the edit repaints: not its group box beneath, nor the client area.
+    EXPECT_FALSE(paints.Painted.contains(m_window->LevelGroup));
+    EXPECT_FALSE(paints.Painted.contains(m_window->ClientArea()));
 
     m_window->ControlT->click();
     m_window->AutoScale->click();
