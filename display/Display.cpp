@@ -23,18 +23,18 @@ const QString NoValueField = QStringLiteral("- - - °C  ");
 }  // namespace
 
 DisplaySnapshot TakeSnapshot(const measure::Measurement& measurement,
-                             const measure::DisplayColours& colours, bool controlT,
-                             bool autoScale) {
+                             const measure::DisplayColours& colours,
+                             const DisplayChoices& choices) {
     using namespace measure;
     const PublishedReading published = measurement.Latest();
     return {published.Samples,
             measurement.ProcessState.load(),
             published.SensorError,
-            {measurement.LoL.Load(), measurement.HiL.Load(), controlT, SignalUse, colours.LoTColor,
-             colours.HiTColor},
-            autoScale,
-            LoT,
-            HiT,
+            {measurement.LoL.Load(), measurement.HiL.Load(), choices.ControlT, choices.SignalUse,
+             colours.LoTColor, colours.HiTColor},
+            choices.AutoScale,
+            choices.LoT,
+            choices.HiT,
             {colours.TempColor, colours.LPTColor, colours.HPTColor},
             colours.NormalColor,
             colours.StopColor,

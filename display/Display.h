@@ -29,10 +29,19 @@ struct DisplaySnapshot {
     measure::ReadingCounters Counters;  // drawn nowhere; the feeds report them
 };
 
-// Reads the measurement once, with the window's colours; the two options are the window's
-// check boxes.
+// What the window's settings decide about the drawing: its two check boxes, the alarm sound
+// and the scale used when it is not automatic.
+struct DisplayChoices {
+    bool ControlT;
+    bool AutoScale;
+    bool SignalUse;
+    measure::Temp LoT;
+    measure::Temp HiT;
+};
+
+// Reads the measurement once, with the window's colours and choices.
 DisplaySnapshot TakeSnapshot(const measure::Measurement& measurement,
-                             const measure::DisplayColours& colours, bool controlT, bool autoScale);
+                             const measure::DisplayColours& colours, const DisplayChoices& choices);
 
 struct SummaryTexts {
     QString Min;

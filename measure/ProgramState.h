@@ -53,11 +53,7 @@ struct SampleHistory {
 };
 
 // Settings of the GUI thread.
-inline bool SignalUse = false;
-inline bool AutoRun = false;
 inline std::uint8_t Port = 0;
-inline Temp LoT = RangeBottom;
-inline Temp HiT = RangeTop;
 inline std::uint8_t FileType = 0;
 inline std::string FileSave;
 

@@ -66,10 +66,10 @@ WindowSettings LoadSettingsFrom(const IniFile& file, measure::Measurement& measu
                                 char decimalSeparator) {
     using namespace measure;
     WindowSettings window;
-    SignalUse = file.ReadBool(General, "SignalUse", DefaultSignalUse);
+    window.SignalUse = file.ReadBool(General, "SignalUse", DefaultSignalUse);
     window.ControlT = file.ReadBool(General, "ControlT", DefaultControlT);
     window.AutoScale = file.ReadBool(General, "AutoScale", DefaultAutoScale);
-    AutoRun = file.ReadBool(General, "AutoRun", DefaultAutoRun);
+    window.AutoRun = file.ReadBool(General, "AutoRun", DefaultAutoRun);
     Port = ReadByte(file, General, "PORT", DefaultPort);
 
     window.Colours.TempColor = ReadColour(file, "TempColor", DefaultTempColor);
@@ -82,8 +82,8 @@ WindowSettings LoadSettingsFrom(const IniFile& file, measure::Measurement& measu
     window.Colours.LPTColor = ReadColour(file, "LPTColor", DefaultLPTColor);
     window.Colours.HPTColor = ReadColour(file, "HPTColor", DefaultHPTColor);
 
-    LoT = file.ReadFloat(Limits, "LoT", DefaultLow, decimalSeparator);
-    HiT = file.ReadFloat(Limits, "HiT", DefaultHigh, decimalSeparator);
+    window.LoT = file.ReadFloat(Limits, "LoT", DefaultLow, decimalSeparator);
+    window.HiT = file.ReadFloat(Limits, "HiT", DefaultHigh, decimalSeparator);
     measurement.LoL = file.ReadFloat(Levels, "LoL", DefaultLow, decimalSeparator);
     measurement.HiL = file.ReadFloat(Levels, "HiL", DefaultHigh, decimalSeparator);
 
@@ -92,7 +92,7 @@ WindowSettings LoadSettingsFrom(const IniFile& file, measure::Measurement& measu
     FileType = file.ReadBool(Data, "FileType", DefaultFileType) ? 1 : 0;
     FileSave = file.ReadString(Data, "FileSave", "");
 
-    ValidateSettings(measurement);
+    ValidateSettings(window.LoT, window.HiT, measurement);
     LoadFeedSettings(file);
     LoadDesktopSettings(file);
     return window;
@@ -108,10 +108,10 @@ WindowSettings LoadSettings(const std::string& settingsFolder, measure::Measurem
 void StoreSettings(IniFile& file, const measure::Measurement& measurement,
                    const WindowSettings& window, char decimalSeparator) {
     using namespace measure;
-    file.WriteBool(General, "SignalUse", SignalUse);
+    file.WriteBool(General, "SignalUse", window.SignalUse);
     file.WriteBool(General, "ControlT", window.ControlT);
     file.WriteBool(General, "AutoScale", window.AutoScale);
-    file.WriteBool(General, "AutoRun", AutoRun);
+    file.WriteBool(General, "AutoRun", window.AutoRun);
     // The open port, so that a port chosen in the menu is kept only when it could be opened.
     file.WriteInteger(General, "PORT", OpenPort != 0 ? OpenPort : Port);
 
@@ -125,8 +125,8 @@ void StoreSettings(IniFile& file, const measure::Measurement& measurement,
     WriteColour(file, "LPTColor", window.Colours.LPTColor);
     WriteColour(file, "HPTColor", window.Colours.HPTColor);
 
-    file.WriteFloat(Limits, "LoT", static_cast<double>(LoT), decimalSeparator);
-    file.WriteFloat(Limits, "HiT", static_cast<double>(HiT), decimalSeparator);
+    file.WriteFloat(Limits, "LoT", static_cast<double>(window.LoT), decimalSeparator);
+    file.WriteFloat(Limits, "HiT", static_cast<double>(window.HiT), decimalSeparator);
     file.WriteFloat(Levels, "LoL", static_cast<double>(measurement.LoL.Load()), decimalSeparator);
     file.WriteFloat(Levels, "HiL", static_cast<double>(measurement.HiL.Load()), decimalSeparator);
 

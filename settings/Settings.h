@@ -8,12 +8,17 @@
 
 namespace qm52::settings {
 
-// The settings the main window holds itself: the checked states of its check boxes ControlT
-// and AutoScale, the value panel's text colour and the drawing's colours. The window applies
-// them after LoadSettings and hands them to SaveSettings.
+// The settings the main window holds itself: the alarm sound and the start with the window,
+// the checked states of its check boxes ControlT and AutoScale, the graph's scale, the value
+// panel's text colour and the drawing's colours. The window keeps them from LoadSettings on
+// and hands them to SaveSettings.
 struct WindowSettings {
+    bool SignalUse = false;  // the alarm sounds
+    bool AutoRun = false;    // measuring starts after the first search
     bool ControlT = true;
     bool AutoScale = true;
+    measure::Temp LoT = measure::RangeBottom;  // the graph's scale when it is not automatic
+    measure::Temp HiT = measure::RangeTop;
     measure::Colour TempValueColor = 0;
     measure::DisplayColours Colours;
 };
@@ -21,10 +26,10 @@ struct WindowSettings {
 // settingsFolder (with its trailing separator) followed by "QM.ini".
 std::string SettingsPath(const std::string& settingsFolder);
 
-// Reads QM.ini in settingsFolder: the 21 keys into the program state, the measurement's (levels,
-// export on and its period) into measurement, and the feeds' sections into feeds::Feeds (a
+// Reads QM.ini in settingsFolder: the 21 keys into the window's settings it returns, the program
+// state (the port, the export file) and the measurement (levels, export on and its period), and the feeds' sections into feeds::Feeds (a
 // missing file, key or unconvertible value gives the key's default), repairs what is out of
-// range and returns the window's three. Never fails.
+// range. Never fails.
 WindowSettings LoadSettings(const std::string& settingsFolder, measure::Measurement& measurement);
 
 // The same from a file already in memory, with reals read with decimalSeparator.

@@ -37,10 +37,10 @@ void ValidateRange(measure::Temp& low, measure::Temp& high) {
     }
 }
 
-void ValidateSettings(measure::Measurement& measurement) {
+void ValidateSettings(measure::Temp& loT, measure::Temp& hiT, measure::Measurement& measurement) {
     measure::Port = ValidPort(measure::Port);
     measurement.PeriodSave = ValidPeriodSave(measurement.PeriodSave);
-    ValidateRange(measure::LoT, measure::HiT);
+    ValidateRange(loT, hiT);
     measure::Temp low = measurement.LoL;
     measure::Temp high = measurement.HiL;
     ValidateRange(low, high);

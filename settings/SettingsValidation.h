@@ -17,8 +17,8 @@ std::uint8_t ValidPeriodSave(std::uint8_t period);
 // when reversed, both reset when they lie less than one degree apart.
 void ValidateRange(measure::Temp& low, measure::Temp& high);
 
-// Applies the repairs to Port and LoT/HiT of the program state and to PeriodSave and LoL/HiL
-// of measurement.
-void ValidateSettings(measure::Measurement& measurement);
+// Applies the repairs to Port of the program state, to the scale loT/hiT and to PeriodSave and
+// LoL/HiL of measurement.
+void ValidateSettings(measure::Temp& loT, measure::Temp& hiT, measure::Measurement& measurement);
 
 }  // namespace qm52::settings

@@ -52,7 +52,7 @@ MainWindow::MainWindow(std::unique_ptr<display::AlarmSound> sound, QWidget* pare
     Timer = new QTimer(this);
     Timer->setInterval(display::BlinkIntervalMs);
     connect(Timer, &QTimer::timeout, this, &MainWindow::TimerTimer);
-    m_alarm = std::make_unique<display::Alarm>(*Timer, *m_sound, m_colours,
+    m_alarm = std::make_unique<display::Alarm>(*Timer, *m_sound, m_settings.Colours,
                                                [this] { RestoreApplication(); });
     m_feeds = std::make_unique<feeds::FeedService>([this] {
         return measure::CyclePeriodMs(measure::CycleUnitMs, m_measurement.OneSecondCycle);
@@ -87,7 +87,9 @@ void MainWindow::UpdateDisplay() {
     const qreal ratio = devicePixelRatioF();
     display::SetValuePanelRatio(ratio);
     const display::DisplaySnapshot snapshot = display::TakeSnapshot(
-        m_measurement, m_colours, ControlT->isChecked(), AutoScale->isChecked());
+        m_measurement, m_settings.Colours,
+        {ControlT->isChecked(), AutoScale->isChecked(), m_settings.SignalUse, m_settings.LoT,
+         m_settings.HiT});
     ShowFrame(
         display::RenderDisplay(snapshot, *m_alarm, display::SystemColoursOf(palette()), ratio));
     FollowDisplay(snapshot);
@@ -138,8 +140,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 settings::WindowSettings MainWindow::CurrentWindowSettings() const {
-    return {ControlT->isChecked(), AutoScale->isChecked(), display::ValuePanel.FontColor,
-            m_colours};
+    settings::WindowSettings current = m_settings;
+    current.ControlT = ControlT->isChecked();
+    current.AutoScale = AutoScale->isChecked();
+    current.TempValueColor = display::ValuePanel.FontColor;
+    return current;
 }
 
 void MainWindow::RestoreApplication() {

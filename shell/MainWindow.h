@@ -163,7 +163,10 @@ class MainWindow : public QMainWindow {
     const measure::Measurement& SharedMeasurement() const { return m_measurement; }
     display::Alarm& AlarmSignal() { return *m_alarm; }
     // The drawing's colours; the colours dialog changes them.
-    measure::DisplayColours& Colours() { return m_colours; }
+    measure::DisplayColours& Colours() { return m_settings.Colours; }
+    // The window's settings as loaded by FormCreate and changed since; ControlT and AutoScale
+    // are the check boxes', read from them when the drawing or the save needs them.
+    settings::WindowSettings& Settings() { return m_settings; }
     feeds::FeedService& Feeds() { return *m_feeds; }
     display::PaintBox* ClientArea() const { return m_clientArea; }
     display::PaintBox* GraphView() const { return m_graphView; }  // the graph at (17, 7)
@@ -276,9 +279,9 @@ class MainWindow : public QMainWindow {
     // Outlives every sampling thread: the close and the destructor wait for the thread's end.
     measure::Measurement m_measurement;
     QPointer<measure::ReadTemp> m_samplingThread;  // until the thread object deletes itself
-    measure::DisplayColours m_colours;  // loaded by FormCreate, saved by FormClose
+    settings::WindowSettings m_settings;  // loaded by FormCreate, saved by FormClose
     std::unique_ptr<display::AlarmSound> m_sound;
-    std::unique_ptr<display::Alarm> m_alarm;  // uses m_sound, Timer and m_colours
+    std::unique_ptr<display::Alarm> m_alarm;  // uses m_sound, Timer and m_settings.Colours
     dialogs::PortErrorBox m_portUi;
     std::unique_ptr<feeds::FeedService> m_feeds;
     notify::NoticeRules m_notices;

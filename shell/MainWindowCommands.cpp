@@ -53,23 +53,21 @@ void MainWindow::FormCreate() {
     platform::MakeUserFolders(m_folders);
     platform::MakePortsFolder(m_folders);  // only a help for the user: failing costs nothing
 
-    const settings::WindowSettings loaded =
-        settings::LoadSettings(m_folders.settings, m_measurement);
-    ControlT->setChecked(loaded.ControlT);
-    AutoScale->setChecked(loaded.AutoScale);
-    display::SetPanelFontColor(loaded.TempValueColor);
-    m_colours = loaded.Colours;
+    m_settings = settings::LoadSettings(m_folders.settings, m_measurement);
+    ControlT->setChecked(m_settings.ControlT);
+    AutoScale->setChecked(m_settings.AutoScale);
+    display::SetPanelFontColor(m_settings.TempValueColor);
     m_feeds->Apply();  // what cannot start is logged; the feeds dialog shows it too
 
-    ScaleHighEdit->setText(QString::fromStdString(measure::FormatTemp(measure::HiT)));
-    ScaleLowEdit->setText(QString::fromStdString(measure::FormatTemp(measure::LoT)));
+    ScaleHighEdit->setText(QString::fromStdString(measure::FormatTemp(m_settings.HiT)));
+    ScaleLowEdit->setText(QString::fromStdString(measure::FormatTemp(m_settings.LoT)));
     LevelHighEdit->setText(QString::fromStdString(measure::FormatTemp(m_measurement.HiL)));
     LevelLowEdit->setText(QString::fromStdString(measure::FormatTemp(m_measurement.LoL)));
 
     ColourLevelLabels();
 
-    M_AlarmSound->setChecked(measure::SignalUse);
-    M_AutoRun->setChecked(measure::AutoRun);
+    M_AlarmSound->setChecked(m_settings.SignalUse);
+    M_AutoRun->setChecked(m_settings.AutoRun);
     ApplyDesktopSettings();
 
     ControlTClick();
@@ -90,7 +88,7 @@ void MainWindow::FormActivate() {
     if (m_closeRequested) return;
     RunSensorSearch();
     if (m_closeRequested) return;
-    if (measure::AutoRun) StartStopClick();
+    if (m_settings.AutoRun) StartStopClick();
 }
 
 void MainWindow::RunSensorSearch() {
@@ -178,13 +176,13 @@ void MainWindow::M_ResetClick() {
 }
 
 void MainWindow::M_AlarmSoundClick() {
-    measure::SignalUse = !measure::SignalUse;
-    M_AlarmSound->setChecked(measure::SignalUse);
+    m_settings.SignalUse = !m_settings.SignalUse;
+    M_AlarmSound->setChecked(m_settings.SignalUse);
 }
 
 void MainWindow::M_AutoRunClick() {
-    measure::AutoRun = !measure::AutoRun;
-    M_AutoRun->setChecked(measure::AutoRun);
+    m_settings.AutoRun = !m_settings.AutoRun;
+    M_AutoRun->setChecked(m_settings.AutoRun);
 }
 
 void MainWindow::ControlTClick() {

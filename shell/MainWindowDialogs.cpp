@@ -34,15 +34,15 @@ void MainWindow::ConnectDialogCommands() {
 }
 
 void MainWindow::ColourLevelLabels() {
-    SetLabelColour(ScaleLowLabel, m_colours.LPTColor);
-    SetLabelColour(LevelLowLabel, m_colours.LPTColor);
-    SetLabelColour(ScaleHighLabel, m_colours.HPTColor);
-    SetLabelColour(LevelHighLabel, m_colours.HPTColor);
+    SetLabelColour(ScaleLowLabel, m_settings.Colours.LPTColor);
+    SetLabelColour(LevelLowLabel, m_settings.Colours.LPTColor);
+    SetLabelColour(ScaleHighLabel, m_settings.Colours.HPTColor);
+    SetLabelColour(LevelHighLabel, m_settings.Colours.HPTColor);
 }
 
 void MainWindow::M_ColoursClick() {
     {
-        dialogs::ColoursDialog colours(this, m_colours);
+        dialogs::ColoursDialog colours(this, m_settings.Colours);
         colours.exec();
     }
     ColourLevelLabels();  // whichever way the dialog closed

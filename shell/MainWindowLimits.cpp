@@ -77,7 +77,7 @@ bool MainWindow::FilterLimitEditEvent(QObject* watched, QEvent* event) {
 char32_t MainWindow::ScaleEditKeyPress(QLineEdit* sender, char32_t key) {
     if (!LimitCharPasses(key)) return 0;
     if (key != EnterChar) return key;
-    CommitScaleEdit(sender, sender == ScaleHighEdit ? measure::HiT : measure::LoT);
+    CommitScaleEdit(sender, sender == ScaleHighEdit ? m_settings.HiT : m_settings.LoT);
     sender->selectAll();
     UpdateDisplay();
     return 0;  // the edit would only beep at it
@@ -93,7 +93,7 @@ char32_t MainWindow::LevelEditKeyPress(QLineEdit* sender, char32_t key) {
 
 bool MainWindow::ScaleEditKeyDown(QLineEdit* sender, const QKeyEvent& key) {
     const std::optional<StepDirection> step = ArrowStep(key);
-    if (step) StepScaleEdit(sender, sender == ScaleHighEdit ? measure::HiT : measure::LoT, *step);
+    if (step) StepScaleEdit(sender, sender == ScaleHighEdit ? m_settings.HiT : m_settings.LoT, *step);
     return step.has_value();
 }
 
@@ -106,7 +106,7 @@ bool MainWindow::LevelEditKeyDown(QLineEdit* sender, const QKeyEvent& key) {
 }
 
 void MainWindow::ScaleEditExit(QLineEdit* sender) {
-    CommitScaleEdit(sender, sender == ScaleHighEdit ? measure::HiT : measure::LoT);
+    CommitScaleEdit(sender, sender == ScaleHighEdit ? m_settings.HiT : m_settings.LoT);
 }
 
 void MainWindow::LevelEditExit(QLineEdit* sender) {
@@ -115,7 +115,7 @@ void MainWindow::LevelEditExit(QLineEdit* sender) {
 
 void MainWindow::ScaleSpinClick(UpDown* sender, UpDown::Button button) {
     const bool high = sender == ScaleHighSpin;
-    StepScaleEdit(high ? ScaleHighEdit : ScaleLowEdit, high ? measure::HiT : measure::LoT,
+    StepScaleEdit(high ? ScaleHighEdit : ScaleLowEdit, high ? m_settings.HiT : m_settings.LoT,
                   DirectionOf(button));
 }
 
@@ -128,7 +128,7 @@ void MainWindow::LevelSpinClick(UpDown* sender, UpDown::Button button) {
 void MainWindow::CommitScaleEdit(QLineEdit* edit, measure::Temp& value) {
     const bool high = edit == ScaleHighEdit;
     const std::string shown =
-        CommitLimit(edit->text().toStdString(), value, high ? measure::LoT : measure::HiT,
+        CommitLimit(edit->text().toStdString(), value, high ? m_settings.LoT : m_settings.HiT,
                     high ? LimitRole::High : LimitRole::Low);
     edit->setText(QString::fromStdString(shown));
 }
@@ -136,7 +136,7 @@ void MainWindow::CommitScaleEdit(QLineEdit* edit, measure::Temp& value) {
 void MainWindow::StepScaleEdit(QLineEdit* edit, measure::Temp& value, StepDirection direction) {
     const bool high = edit == ScaleHighEdit;
     const StepOutcome outcome =
-        StepLimit(edit->text().toStdString(), value, high ? measure::LoT : measure::HiT,
+        StepLimit(edit->text().toStdString(), value, high ? m_settings.LoT : m_settings.HiT,
                   high ? LimitRole::High : LimitRole::Low, direction);
     edit->setText(QString::fromStdString(outcome.text));
     if (outcome.shown) UpdateDisplay();

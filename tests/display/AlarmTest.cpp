@@ -35,7 +35,6 @@ class AlarmTest : public DisplayStateTest {
         m_colours.HiTColor = HighBlink;
         m_measurement.LoL = Low;
         m_measurement.HiL = High;
-        measure::SignalUse = true;
         m_measurement.ProcessState = measure::ProcessRunning;
     }
 
@@ -46,10 +45,12 @@ class AlarmTest : public DisplayStateTest {
     // One display update with t as the newest reading, as the sampling thread asks for it.
     DisplayFrame Show(Temp t, bool controlT = true) {
         PublishSamples(m_measurement, HistoryOf({t}));
-        return RenderDisplay(TakeSnapshot(m_measurement, m_colours, controlT, false), m_alarm,
+        return RenderDisplay(TakeSnapshot(m_measurement, m_colours,
+                                         {controlT, false, m_signalUse, measure::RangeBottom, measure::RangeTop}), m_alarm,
                              {Qt::lightGray, Qt::black});
     }
 
+    bool m_signalUse = true;  // the window's alarm sound setting
     QTimer m_timer;
     CountingSound m_sound;
     int m_restores = 0;
@@ -118,7 +119,7 @@ TEST_F(AlarmTest, OptionsSwitchedOffEndTheAlarmAtTheNextUpdate) {
     EXPECT_EQ(m_sound.Stops, 1);
 
     Show(5.0L);
-    measure::SignalUse = false;
+    m_signalUse = false;
     Show(5.0L);
     EXPECT_FALSE(m_timer.isActive());
     EXPECT_EQ(m_sound.Stops, 2);

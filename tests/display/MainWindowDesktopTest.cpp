@@ -44,7 +44,7 @@ class MainWindowDesktopTest : public DisplayStateTest {
         DisplayStateTest::SetUp();
         m_window = std::make_unique<MainWindow>(std::make_unique<CountingSound>());
         m_window->SetNotifier(std::make_unique<RecordingNotifier>(m_posted));
-        measure::SignalUse = true;
+        m_window->Settings().SignalUse = true;
         m_window->SharedMeasurement().LoL = 10.0L;
         m_window->SharedMeasurement().HiL = 30.0L;
         m_window->ControlT->setChecked(true);

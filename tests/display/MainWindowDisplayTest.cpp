@@ -84,7 +84,7 @@ class MainWindowDisplayTest : public DisplayStateTest {
         QCoreApplication::sendEvent(m_window->windowHandle(), &expose);
     }
     void AlarmConditions(measure::Temp reading) {
-        measure::SignalUse = true;
+        m_window->Settings().SignalUse = true;
         m_window->SharedMeasurement().LoL = 10.0L;
         m_window->SharedMeasurement().HiL = 30.0L;
         m_window->ControlT->setChecked(true);

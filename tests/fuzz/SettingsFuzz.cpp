@@ -19,13 +19,15 @@ void Require(bool condition) {
     if (!condition) std::abort();
 }
 
-void RequireValidSettings(const measure::Measurement& measurement) {
+void RequireValidSettings(const settings::WindowSettings& window,
+                          const measure::Measurement& measurement) {
     using namespace measure;
     Require(Port >= 1 && Port <= 4);
     const std::uint8_t period = measurement.PeriodSave;
     Require(period == 1 || (period % 2 == 0 && period >= 2 && period <= 30));
     for (const auto& [low, high] :
-         {std::pair{LoT, HiT}, std::pair{measurement.LoL.Load(), measurement.HiL.Load()}}) {
+         {std::pair{window.LoT, window.HiT},
+          std::pair{measurement.LoL.Load(), measurement.HiL.Load()}}) {
         Require(low >= RangeBottom && low <= RangeTop - 1);
         Require(high >= RangeBottom + 1 && high <= RangeTop);
         Require(high - low >= 1);
@@ -38,7 +40,7 @@ std::string LoadAndStore(const std::string& text, char separator) {
     measure::Measurement measurement;
     const settings::WindowSettings window =
         settings::LoadSettingsFrom(file, measurement, separator);
-    RequireValidSettings(measurement);
+    RequireValidSettings(window, measurement);
     settings::StoreSettings(file, measurement, window, separator);
     return file.Text();
 }

@@ -57,7 +57,8 @@ class SettingsTest : public testing::Test {
     std::string IniPath() const { return m_dir.File("QM.ini"); }
     WindowSettings Load(const std::string& text) {
         WriteFile(IniPath(), text);
-        return LoadSettings(m_folder, m_measurement);
+        m_loaded = LoadSettings(m_folder, m_measurement);
+        return m_loaded;
     }
     std::string LoadAndSave(const std::string& text) {
         SaveSettings(m_folder, m_measurement, Load(text));
@@ -75,17 +76,19 @@ class SettingsTest : public testing::Test {
     }
 
     measure::Measurement m_measurement;
+    WindowSettings m_loaded;  // what the last Load gave
     test::TempDir m_dir;
     std::string m_folder = m_dir.Path() + "/";  // holds QM.ini
 };
 
 TEST_F(SettingsTest, NoFileGivesEveryDefaultAndASaveWritesAll21Keys) {
-    const WindowSettings window = LoadSettings(m_folder, m_measurement);
+    m_loaded = LoadSettings(m_folder, m_measurement);
+    const WindowSettings& window = m_loaded;
     using namespace measure;
-    EXPECT_TRUE(SignalUse);
+    EXPECT_TRUE(m_loaded.SignalUse);
     EXPECT_TRUE(window.ControlT);
     EXPECT_TRUE(window.AutoScale);
-    EXPECT_FALSE(AutoRun);
+    EXPECT_FALSE(m_loaded.AutoRun);
     EXPECT_EQ(Port, 1);
     EXPECT_EQ(window.Colours.TempColor, 0x000080FFu);
     EXPECT_EQ(window.TempValueColor, 0u);
@@ -96,8 +99,8 @@ TEST_F(SettingsTest, NoFileGivesEveryDefaultAndASaveWritesAll21Keys) {
     EXPECT_EQ(window.Colours.HiTColor, 0x00B366FFu);
     EXPECT_EQ(window.Colours.LPTColor, 0x00FF0000u);
     EXPECT_EQ(window.Colours.HPTColor, 0x000000FFu);
-    EXPECT_EQ(LoT, -55.0L);
-    EXPECT_EQ(HiT, 125.0L);
+    EXPECT_EQ(m_loaded.LoT, -55.0L);
+    EXPECT_EQ(m_loaded.HiT, 125.0L);
     EXPECT_EQ(m_measurement.LoL.Load(), -55.0L);
     EXPECT_EQ(m_measurement.HiL.Load(), 125.0L);
     EXPECT_TRUE(m_measurement.Save);
@@ -120,10 +123,10 @@ TEST_F(SettingsTest, EveryValueReachesItsVariableAndComesBack) {
         "[DATA]\r\nSave=0\r\nPeriodSave=10\r\nFileType=1\r\nFileSave=/home/me/Temp (C).txt\r\n";
     const WindowSettings window = Load(file);
     using namespace measure;
-    EXPECT_FALSE(SignalUse);
+    EXPECT_FALSE(m_loaded.SignalUse);
     EXPECT_FALSE(window.ControlT);
     EXPECT_FALSE(window.AutoScale);
-    EXPECT_TRUE(AutoRun);
+    EXPECT_TRUE(m_loaded.AutoRun);
     EXPECT_EQ(Port, 3);
     const DisplayColours& c = window.Colours;
     const Colour colours[] = {c.TempColor,   window.TempValueColor,
@@ -132,8 +135,8 @@ TEST_F(SettingsTest, EveryValueReachesItsVariableAndComesBack) {
                               c.HiTColor,    c.LPTColor,
                               c.HPTColor};
     for (Colour i = 0; i < 9; ++i) EXPECT_EQ(colours[i], i + 1);
-    EXPECT_EQ(LoT, -10.5L);
-    EXPECT_EQ(HiT, 40.25L);
+    EXPECT_EQ(m_loaded.LoT, -10.5L);
+    EXPECT_EQ(m_loaded.HiT, 40.25L);
     EXPECT_EQ(m_measurement.LoL.Load(), 18.0L);
     EXPECT_EQ(m_measurement.HiL.Load(), 26.5L);
     EXPECT_FALSE(m_measurement.Save);
@@ -164,8 +167,8 @@ TEST_P(SettingsValidationTest, RepairsWhatIsOutOfRange) {
     Load(c.file);
     EXPECT_EQ(measure::Port, c.port);
     EXPECT_EQ(m_measurement.PeriodSave, c.periodSave);
-    EXPECT_EQ(measure::LoT, c.loT);
-    EXPECT_EQ(measure::HiT, c.hiT);
+    EXPECT_EQ(m_loaded.LoT, c.loT);
+    EXPECT_EQ(m_loaded.HiT, c.hiT);
     EXPECT_EQ(m_measurement.LoL.Load(), c.loL);
     EXPECT_EQ(m_measurement.HiL.Load(), c.hiL);
 }
@@ -226,8 +229,8 @@ TEST_F(SettingsTest, BooleansAndColoursAreWrittenInTheirPlainForm) {
         "[COLORS]\nTempColor=0xFF\nNormalColor=$00FF00\n");
     SaveSettings(m_folder, m_measurement, window);
     const std::string saved = ReadFile(IniPath());
-    EXPECT_TRUE(measure::SignalUse);
-    EXPECT_FALSE(measure::AutoRun);  // not an integer: its default
+    EXPECT_TRUE(m_loaded.SignalUse);
+    EXPECT_FALSE(m_loaded.AutoRun);  // not an integer: its default
     EXPECT_EQ(window.Colours.TempColor, 255u);
     EXPECT_EQ(window.Colours.NormalColor, 0x00FF00u);
     EXPECT_EQ(saved,
@@ -243,8 +246,8 @@ TEST_F(SettingsTest, RealsUseTheDecimalSeparatorOfTheUserLocale) {
     ASSERT_EQ(setenv("LC_ALL", "de_DE.UTF-8", 1), 0);
     const std::string saved =
         LoadAndSave("[LIMITS]\nLoT=22.5\nHiT=30,5\n[LEVELS]\nLoL=-10,25\nHiL=1,5e1\n");
-    EXPECT_EQ(measure::LoT, -55.0L) << "22.5 has no decimal comma: the default";
-    EXPECT_EQ(measure::HiT, 30.5L) << "is the de_DE.UTF-8 locale generated?";
+    EXPECT_EQ(m_loaded.LoT, -55.0L) << "22.5 has no decimal comma: the default";
+    EXPECT_EQ(m_loaded.HiT, 30.5L) << "is the de_DE.UTF-8 locale generated?";
     EXPECT_EQ(m_measurement.LoL.Load(), -10.25L);
     EXPECT_EQ(m_measurement.HiL.Load(), 15.0L);
     EXPECT_NE(saved.find("[LIMITS]\nLoT=-55\nHiT=30,5\n[LEVELS]\nLoL=-10,25\nHiL=15\n"),
@@ -253,7 +256,7 @@ TEST_F(SettingsTest, RealsUseTheDecimalSeparatorOfTheUserLocale) {
 
     ASSERT_EQ(setenv("LC_ALL", "C", 1), 0);
     Load(saved);
-    EXPECT_EQ(measure::HiT, 125.0L) << "30,5 under a locale with a decimal point: the default";
+    EXPECT_EQ(m_loaded.HiT, 125.0L) << "30,5 under a locale with a decimal point: the default";
 }
 
 TEST_F(SettingsTest, RealsKeepFifteenSignificantDigits) {
@@ -323,8 +326,8 @@ TEST_F(SettingsTest, UnknownLinesSurviveALoadAndASave) {
         "# trailing comment\r\n";
     measure::OpenPort = 3;
     const std::string after = LoadAndSave(before);
-    EXPECT_FALSE(measure::AutoRun) << "only the first [GENERAL] counts";
-    EXPECT_TRUE(measure::SignalUse) << "text after a value is part of it: no integer, the default";
+    EXPECT_FALSE(m_loaded.AutoRun) << "only the first [GENERAL] counts";
+    EXPECT_TRUE(m_loaded.SignalUse) << "text after a value is part of it: no integer, the default";
     EXPECT_EQ(measure::Port, 2) << "the first PORT counts";
     EXPECT_EQ(after,
               "; QM52 settings, edited by hand\r\n"
@@ -382,7 +385,7 @@ TEST_F(SettingsTest, BrokenFilesLoadAndTheValidationHolds) {
                     (m_measurement.PeriodSave % 2 == 0 && m_measurement.PeriodSave >= 2 &&
                      m_measurement.PeriodSave <= 30));
         for (const auto& [lo, hi] :
-             {std::pair{LoT, HiT}, std::pair{m_measurement.LoL.Load(), m_measurement.HiL.Load()}}) {
+             {std::pair{m_loaded.LoT, m_loaded.HiT}, std::pair{m_measurement.LoL.Load(), m_measurement.HiL.Load()}}) {
             EXPECT_TRUE(lo >= -55 && lo <= 124 && hi >= -54 && hi <= 125 && hi - lo >= 1)
                 << lo << " " << hi;
         }

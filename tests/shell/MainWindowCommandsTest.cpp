@@ -238,7 +238,7 @@ TEST_F(MainWindowTest, CommandsDuringTheStopWaitStartNoSecondThreadAndSearchNoth
 TEST_F(MainWindowTest, StopSilencesTheAlarmBeforeTheThreadHasEnded) {
     Create();
     // The demonstration stays within 10 degrees of 0, below a low level of 20.
-    measure::SignalUse = true;
+    m_window->Settings().SignalUse = true;
     m_window->SharedMeasurement().LoL = 20.0L;
     m_window->SharedMeasurement().HiL = 30.0L;
     StartDemo();
@@ -377,16 +377,16 @@ TEST_F(MainWindowTest, FirstAppearanceSearchesAndAutostartsOnceOnly) {
 TEST_F(MainWindowTest, OptionTogglesInvertTheirSettingsAndLockTheEdits) {
     Create();
     shell::MainWindow& w = *m_window;
-    const bool signal = measure::SignalUse;
+    const bool signal = m_window->Settings().SignalUse;
     w.M_AlarmSound->trigger();
-    EXPECT_EQ(measure::SignalUse, !signal);
+    EXPECT_EQ(m_window->Settings().SignalUse, !signal);
     EXPECT_EQ(w.M_AlarmSound->isChecked(), !signal);
     w.M_AlarmSound->trigger();
-    EXPECT_EQ(measure::SignalUse, signal);
+    EXPECT_EQ(m_window->Settings().SignalUse, signal);
     EXPECT_EQ(w.M_AlarmSound->isChecked(), signal);
 
     w.M_AutoRun->trigger();
-    EXPECT_TRUE(measure::AutoRun);
+    EXPECT_TRUE(m_window->Settings().AutoRun);
     EXPECT_TRUE(w.M_AutoRun->isChecked());
 
     w.ControlT->click();

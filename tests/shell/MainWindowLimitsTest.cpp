@@ -49,9 +49,9 @@ class MainWindowLimitsTest : public MainWindowTest {
     Temp Value(Which which) const {
         switch (which) {
             case Which::HiT:
-                return measure::HiT;
+                return m_window->Settings().HiT;
             case Which::LoT:
-                return measure::LoT;
+                return m_window->Settings().LoT;
             case Which::HiL:
                 return m_window->SharedMeasurement().HiL;
             case Which::LoL:
@@ -62,8 +62,8 @@ class MainWindowLimitsTest : public MainWindowTest {
 
     // Puts the four values and their texts in place, as the creation shows them.
     void SetValues(Temp loT, Temp hiT, Temp loL, Temp hiL) {
-        measure::LoT = loT;
-        measure::HiT = hiT;
+        m_window->Settings().LoT = loT;
+        m_window->Settings().HiT = hiT;
         m_window->SharedMeasurement().LoL = loL;
         m_window->SharedMeasurement().HiL = hiL;
         for (Which which : {Which::HiT, Which::LoT, Which::HiL, Which::LoL})
@@ -144,7 +144,7 @@ TEST_F(MainWindowLimitsTest, FocusGoingToAnotherWindowCommitsNothing) {
     Type(Which::HiT, QStringLiteral("50"));
     QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
     QApplication::sendEvent(m_window->ScaleHighEdit, &away);
-    EXPECT_EQ(measure::HiT, 125.0L);
+    EXPECT_EQ(m_window->Settings().HiT, 125.0L);
     EXPECT_EQ(m_window->ScaleHighEdit->text(), QStringLiteral("50"));
 }
 
@@ -183,7 +183,7 @@ TEST_F(MainWindowLimitsTest, ArrowKeysStepWithoutModifiersOnly) {
 TEST_F(MainWindowLimitsTest, UpDownClicksStepTheirEdit) {
     SetValues(-55.0L, 125.0L, -55.0L, 125.0L);
     m_window->ScaleHighSpin->DownButton()->click();
-    EXPECT_EQ(measure::HiT, 124.0L);
+    EXPECT_EQ(m_window->Settings().HiT, 124.0L);
     EXPECT_EQ(m_window->ScaleHighEdit->text(), QStringLiteral("124.0"));
     EXPECT_TRUE(Redrawn());
 
@@ -197,7 +197,7 @@ TEST_F(MainWindowLimitsTest, UpDownClicksStepTheirEdit) {
     SetValues(-55.0L, 125.0L, -55.0L, 125.0L);
     Type(Which::LoT, QStringLiteral("20"));
     m_window->ScaleLowSpin->UpButton()->click();
-    EXPECT_EQ(measure::LoT, 21.0L);
+    EXPECT_EQ(m_window->Settings().LoT, 21.0L);
 }
 
 TEST_F(MainWindowLimitsTest, OnlyDigitsSignPointAndControlKeysAreTyped) {

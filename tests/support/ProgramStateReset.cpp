@@ -8,11 +8,7 @@ namespace qm52::test {
 
 void ResetProgramState() {
     using namespace measure;
-    SignalUse = false;
-    AutoRun = false;
     Port = 0;
-    LoT = RangeBottom;
-    HiT = RangeTop;
     FileType = 0;
     FileSave.clear();
 
