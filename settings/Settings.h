@@ -27,9 +27,9 @@ struct WindowSettings {
 std::string SettingsPath(const std::string& settingsFolder);
 
 // Reads QM.ini in settingsFolder: the 21 keys into the window's settings it returns, the program
-// state (the port, the export file) and the measurement (levels, export on and its period), and the feeds' sections into feeds::Feeds (a
-// missing file, key or unconvertible value gives the key's default), repairs what is out of
-// range. Never fails.
+// state (the port, the export file) and the measurement (levels, export on and its period), and the
+// feeds' sections into feeds::Feeds (a missing file, key or unconvertible value gives the key's
+// default), repairs what is out of range. Never fails.
 WindowSettings LoadSettings(const std::string& settingsFolder, measure::Measurement& measurement);
 
 // The same from a file already in memory, with reals read with decimalSeparator.

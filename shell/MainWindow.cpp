@@ -86,10 +86,10 @@ void MainWindow::UpdateDisplay() {
     // Composed at the ratio of the screen the window is on now, which it may have changed.
     const qreal ratio = devicePixelRatioF();
     display::SetValuePanelRatio(ratio);
-    const display::DisplaySnapshot snapshot = display::TakeSnapshot(
-        m_measurement, m_settings.Colours,
-        {ControlT->isChecked(), AutoScale->isChecked(), m_settings.SignalUse, m_settings.LoT,
-         m_settings.HiT});
+    const display::DisplaySnapshot snapshot =
+        display::TakeSnapshot(m_measurement, m_settings.Colours,
+                              {ControlT->isChecked(), AutoScale->isChecked(), m_settings.SignalUse,
+                               m_settings.LoT, m_settings.HiT});
     ShowFrame(
         display::RenderDisplay(snapshot, *m_alarm, display::SystemColoursOf(palette()), ratio));
     FollowDisplay(snapshot);

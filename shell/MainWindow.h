@@ -279,7 +279,7 @@ class MainWindow : public QMainWindow {
     // Outlives every sampling thread: the close and the destructor wait for the thread's end.
     measure::Measurement m_measurement;
     QPointer<measure::ReadTemp> m_samplingThread;  // until the thread object deletes itself
-    settings::WindowSettings m_settings;  // loaded by FormCreate, saved by FormClose
+    settings::WindowSettings m_settings;           // loaded by FormCreate, saved by FormClose
     std::unique_ptr<display::AlarmSound> m_sound;
     std::unique_ptr<display::Alarm> m_alarm;  // uses m_sound, Timer and m_settings.Colours
     dialogs::PortErrorBox m_portUi;

@@ -93,7 +93,8 @@ char32_t MainWindow::LevelEditKeyPress(QLineEdit* sender, char32_t key) {
 
 bool MainWindow::ScaleEditKeyDown(QLineEdit* sender, const QKeyEvent& key) {
     const std::optional<StepDirection> step = ArrowStep(key);
-    if (step) StepScaleEdit(sender, sender == ScaleHighEdit ? m_settings.HiT : m_settings.LoT, *step);
+    if (step)
+        StepScaleEdit(sender, sender == ScaleHighEdit ? m_settings.HiT : m_settings.LoT, *step);
     return step.has_value();
 }
 

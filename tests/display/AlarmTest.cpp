@@ -45,9 +45,10 @@ class AlarmTest : public DisplayStateTest {
     // One display update with t as the newest reading, as the sampling thread asks for it.
     DisplayFrame Show(Temp t, bool controlT = true) {
         PublishSamples(m_measurement, HistoryOf({t}));
-        return RenderDisplay(TakeSnapshot(m_measurement, m_colours,
-                                         {controlT, false, m_signalUse, measure::RangeBottom, measure::RangeTop}), m_alarm,
-                             {Qt::lightGray, Qt::black});
+        return RenderDisplay(
+            TakeSnapshot(m_measurement, m_colours,
+                         {controlT, false, m_signalUse, measure::RangeBottom, measure::RangeTop}),
+            m_alarm, {Qt::lightGray, Qt::black});
     }
 
     bool m_signalUse = true;  // the window's alarm sound setting

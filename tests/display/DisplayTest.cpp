@@ -35,7 +35,10 @@ class DisplayTest : public DisplayStateTest {
         SetValuePanelSink([this](const QImage&) { ++m_redraws; });
     }
     DisplayFrame Update() {
-        return RenderDisplay(TakeSnapshot(m_measurement, m_colours, {false, true, false, measure::RangeBottom, measure::RangeTop}), m_alarm, System);
+        return RenderDisplay(
+            TakeSnapshot(m_measurement, m_colours,
+                         {false, true, false, measure::RangeBottom, measure::RangeTop}),
+            m_alarm, System);
     }
 
     QTimer m_timer;

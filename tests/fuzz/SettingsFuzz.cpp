@@ -25,9 +25,8 @@ void RequireValidSettings(const settings::WindowSettings& window,
     Require(Port >= 1 && Port <= 4);
     const std::uint8_t period = measurement.PeriodSave;
     Require(period == 1 || (period % 2 == 0 && period >= 2 && period <= 30));
-    for (const auto& [low, high] :
-         {std::pair{window.LoT, window.HiT},
-          std::pair{measurement.LoL.Load(), measurement.HiL.Load()}}) {
+    for (const auto& [low, high] : {std::pair{window.LoT, window.HiT},
+                                    std::pair{measurement.LoL.Load(), measurement.HiL.Load()}}) {
         Require(low >= RangeBottom && low <= RangeTop - 1);
         Require(high >= RangeBottom + 1 && high <= RangeTop);
         Require(high - low >= 1);

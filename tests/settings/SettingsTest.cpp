@@ -385,7 +385,8 @@ TEST_F(SettingsTest, BrokenFilesLoadAndTheValidationHolds) {
                     (m_measurement.PeriodSave % 2 == 0 && m_measurement.PeriodSave >= 2 &&
                      m_measurement.PeriodSave <= 30));
         for (const auto& [lo, hi] :
-             {std::pair{m_loaded.LoT, m_loaded.HiT}, std::pair{m_measurement.LoL.Load(), m_measurement.HiL.Load()}}) {
+             {std::pair{m_loaded.LoT, m_loaded.HiT},
+              std::pair{m_measurement.LoL.Load(), m_measurement.HiL.Load()}}) {
             EXPECT_TRUE(lo >= -55 && lo <= 124 && hi >= -54 && hi <= 125 && hi - lo >= 1)
                 << lo << " " << hi;
         }
