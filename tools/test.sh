@@ -1,10 +1,13 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs what is needed, then builds and runs every test three times: a plain build, a
-# ThreadSanitizer build and an AddressSanitizer/UBSan build; the Windows build under Wine;
-# then the fuzz targets. Each configuration is built once. Most tests wait on pseudo-terminals,
-# Xvfb and timers rather than compute, so the next configurations build at the lowest priority
-# while a suite runs, and the suite keeps the processors when it needs them.
+# Installs what is needed, then builds and runs every test, each in the configuration where it
+# tells most: every test under AddressSanitizer and UBSan; those that run our code on two
+# threads under ThreadSanitizer; the real program end to end, its install, package and README
+# in the plain build that is packed; the Windows build under Wine; then the fuzz targets. Each
+# configuration is built once. Most tests wait on pseudo-terminals, Xvfb and timers rather
+# than compute, so the next configurations build at the lowest priority while a suite runs,
+# and the suite keeps the processors when it needs them. On two cores it takes about NN
+# minutes from a cold compiler cache.
 set -eu
 cd "$(dirname "$0")/.."
 ./tools/install-deps.sh
@@ -57,14 +60,19 @@ wait_for_build() {  # folder
     cat "$logs/$1.log"
     [ -e "$logs/$1.done" ] || { echo "== the build of $1 failed"; exit 1; }
 }
+# The sanitizer builds compile with less optimisation and line tables only: a fifth faster to
+# build, and their reports still name file and line.
+sanitizer_build() {  # folder, sanitizer, tests
+    configure_and_build "$1" -DQM52_SANITIZE="$2" -DQM52_TESTS="$3" -DQM52_BENCH=OFF \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
+}
 # One after the other, in the order the suites need them, from a subshell that first lowers
 # its own priority, so that everything it starts inherits it.
 background_builds() {
     renice -n 19 -p "$(sh -c 'echo $PPID')" >/dev/null
-    background_build build-tsan configure_and_build build-tsan -DQM52_SANITIZE=thread \
-        -DQM52_BENCH=OFF
-    background_build build-asan configure_and_build build-asan -DQM52_SANITIZE=address \
-        -DQM52_BENCH=OFF
+    background_build build-asan sanitizer_build build-asan address all
+    background_build build-tsan sanitizer_build build-tsan thread threads
     if windows_available; then
         background_build build-windows windows_build
     fi
@@ -94,14 +102,15 @@ windows_dependencies() {
 }
 
 echo "== build"
-configure_and_build build -DQM52_HARDENING=ON  # as tools/run.sh builds it, for the package
+# As tools/run.sh builds it, for the package.
+configure_and_build build -DQM52_HARDENING=ON -DQM52_TESTS=program
 (background_builds) &
 builder=$!
 run_tests build
-wait_for_build build-tsan
-run_tests build-tsan
 wait_for_build build-asan
 run_tests build-asan
+wait_for_build build-tsan
+run_tests build-tsan
 # The Windows build under Wine against owsim: uartio, the core and the probe, and the
 # program end to end where it was built.
 if windows_available; then
