@@ -60,10 +60,12 @@ wait_for_build() {  # folder
     cat "$logs/$1.log"
     [ -e "$logs/$1.done" ] || { echo "== the build of $1 failed"; exit 1; }
 }
-# The sanitizer builds compile with less optimisation and line tables only: a fifth faster to
-# build, and their reports still name file and line.
+# The sanitizer builds compile with clang (half the time of g++ with a sanitizer) with less
+# optimisation and line tables only; their reports still name file and line. The packed
+# build stays g++'s, the distribution's compiler.
 sanitizer_build() {  # folder, sanitizer, tests
     configure_and_build "$1" -DQM52_SANITIZE="$2" -DQM52_TESTS="$3" -DQM52_BENCH=OFF \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
         -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 }
