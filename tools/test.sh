@@ -35,7 +35,8 @@ configure_and_build() {  # folder, extra cmake arguments...
     dir=$1
     shift
     # shellcheck disable=SC2086
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo $launcher "$@" >/dev/null
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM52_TEST_EACH_CASE=OFF $launcher \
+        "$@" >/dev/null
     cmake --build "$dir" -j"$jobs"
 }
 # Tests that drive the simulator or the real program through a pseudo-terminal and Xvfb
