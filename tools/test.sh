@@ -61,12 +61,14 @@ wait_for_build() {  # folder
     cat "$logs/$1.log"
     [ -e "$logs/$1.done" ] || { echo "== the build of $1 failed"; exit 1; }
 }
-# The sanitizer builds compile with clang (half the time of g++ with a sanitizer) with less
-# optimisation and line tables only; their reports still name file and line. The packed
-# build stays g++'s, the distribution's compiler.
-sanitizer_build() {  # folder, sanitizer, tests
+# The sanitizer builds compile with less optimisation and line tables only; their reports
+# still name file and line. The AddressSanitizer build compiles with clang, in half the time
+# g++ takes with a sanitizer; the ThreadSanitizer build stays with g++, since clang 14's
+# runtime aborts in a fork from a process with threads (QProcess does that). The packed
+# build is g++'s, the distribution's compiler.
+sanitizer_build() {  # folder, sanitizer, tests, C compiler, C++ compiler
     configure_and_build "$1" -DQM52_SANITIZE="$2" -DQM52_TESTS="$3" -DQM52_BENCH=OFF \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_C_COMPILER="$4" -DCMAKE_CXX_COMPILER="$5" \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
         -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 }
@@ -74,8 +76,8 @@ sanitizer_build() {  # folder, sanitizer, tests
 # its own priority, so that everything it starts inherits it.
 background_builds() {
     renice -n 19 -p "$(sh -c 'echo $PPID')" >/dev/null
-    background_build build-asan sanitizer_build build-asan address all
-    background_build build-tsan sanitizer_build build-tsan thread threads
+    background_build build-asan sanitizer_build build-asan address all clang clang++
+    background_build build-tsan sanitizer_build build-tsan thread threads gcc g++
     if windows_available; then
         background_build build-windows windows_build
     fi
