@@ -52,9 +52,9 @@ void SensorSearchDialog::WaitProcessingMessages(std::uint32_t ms) {
                                      platform::WaitCursor::Unchanged);
 }
 
-SensorSearchDialog::SensorSearchDialog(QWidget* parent, measure::Measurement& measurement,
-                                       Wait wait)
-    : QDialog(parent), m_measurement(measurement), m_wait(std::move(wait)) {
+SensorSearchDialog::SensorSearchDialog(QWidget* parent, std::uint8_t port,
+                                       measure::Measurement& measurement, Wait wait)
+    : QDialog(parent), m_port(port), m_measurement(measurement), m_wait(std::move(wait)) {
     setObjectName("InitSensor");
     setWindowTitle("Sensor initialisation");
     setFixedSize(ClientWidth, ClientHeight);
@@ -78,7 +78,7 @@ SensorSearchDialog::SensorSearchDialog(QWidget* parent, measure::Measurement& me
 void SensorSearchDialog::FormCreate() {
     // A title bar without the system menu has no close button either.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    SetText(FindSensor, QString("Search on COM%1...").arg(measure::Port));
+    SetText(FindSensor, QString("Search on COM%1...").arg(m_port));
     SetText(Sensor, QString());
     SetText(SN, QString());
     measure::SerialHigh = 0;
@@ -94,7 +94,7 @@ void SensorSearchDialog::FormActivate() {
 void SensorSearchDialog::TimerTimer() {
     Timer->stop();
     bus::SearchResult search;
-    if (measure::OpenSensorPort(measure::Port)) search = bus::FindSensor(m_wait);
+    if (measure::OpenSensorPort(m_port)) search = bus::FindSensor(m_wait);
     const bool found = search.Found;
     if (found) {
         const bus::SensorIdentity& identity = search.Identity;

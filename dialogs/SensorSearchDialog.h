@@ -23,9 +23,9 @@ class SensorSearchDialog : public QDialog {
     using Wait = std::function<void(std::uint32_t ms)>;
     static void WaitProcessingMessages(std::uint32_t ms);
 
-    // Centred over parent, the main window. The search's result goes to measurement's
-    // SensorFound.
-    SensorSearchDialog(QWidget* parent, measure::Measurement& measurement,
+    // Centred over parent, the main window; searches on port (1 to 4, COM1 to COM4). The
+    // search's result goes to measurement's SensorFound.
+    SensorSearchDialog(QWidget* parent, std::uint8_t port, measure::Measurement& measurement,
                        Wait wait = WaitProcessingMessages);
 
     QLabel* FindSensor;
@@ -48,6 +48,7 @@ class SensorSearchDialog : public QDialog {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    std::uint8_t m_port;
     measure::Measurement& m_measurement;
     Wait m_wait;
     bool m_armed = false;     // the search timer was started

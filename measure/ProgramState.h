@@ -1,5 +1,5 @@
 // The program's types (temperatures, the history, the thread's states) and the state not yet
-// owned by an object: the window's settings and the sensor with its port. The measurement
+// owned by an object: the export file's choice and the sensor with its open port. The measurement
 // the two threads share is measure::Measurement.
 #pragma once
 
@@ -53,7 +53,6 @@ struct SampleHistory {
 };
 
 // Settings of the GUI thread.
-inline std::uint8_t Port = 0;
 inline std::uint8_t FileType = 0;
 inline std::string FileSave;
 

@@ -70,7 +70,7 @@ WindowSettings LoadSettingsFrom(const IniFile& file, measure::Measurement& measu
     window.ControlT = file.ReadBool(General, "ControlT", DefaultControlT);
     window.AutoScale = file.ReadBool(General, "AutoScale", DefaultAutoScale);
     window.AutoRun = file.ReadBool(General, "AutoRun", DefaultAutoRun);
-    Port = ReadByte(file, General, "PORT", DefaultPort);
+    window.Port = ReadByte(file, General, "PORT", DefaultPort);
 
     window.Colours.TempColor = ReadColour(file, "TempColor", DefaultTempColor);
     window.TempValueColor = ReadColour(file, "TempValueColor", DefaultTempValueColor);
@@ -92,7 +92,7 @@ WindowSettings LoadSettingsFrom(const IniFile& file, measure::Measurement& measu
     FileType = file.ReadBool(Data, "FileType", DefaultFileType) ? 1 : 0;
     FileSave = file.ReadString(Data, "FileSave", "");
 
-    ValidateSettings(window.LoT, window.HiT, measurement);
+    ValidateSettings(window, measurement);
     LoadFeedSettings(file);
     LoadDesktopSettings(file);
     return window;
@@ -113,7 +113,7 @@ void StoreSettings(IniFile& file, const measure::Measurement& measurement,
     file.WriteBool(General, "AutoScale", window.AutoScale);
     file.WriteBool(General, "AutoRun", window.AutoRun);
     // The open port, so that a port chosen in the menu is kept only when it could be opened.
-    file.WriteInteger(General, "PORT", OpenPort != 0 ? OpenPort : Port);
+    file.WriteInteger(General, "PORT", OpenPort != 0 ? OpenPort : window.Port);
 
     WriteColour(file, "TempColor", window.Colours.TempColor);
     WriteColour(file, "TempValueColor", window.TempValueColor);

@@ -1,6 +1,7 @@
 // Loading, repairing and saving the settings file QM.ini in the settings folder.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "measure/Measurement.h"
@@ -15,6 +16,7 @@ namespace qm52::settings {
 struct WindowSettings {
     bool SignalUse = false;  // the alarm sounds
     bool AutoRun = false;    // measuring starts after the first search
+    std::uint8_t Port = 0;   // the port chosen: 1 to 4 for COM1 to COM4
     bool ControlT = true;
     bool AutoScale = true;
     measure::Temp LoT = measure::RangeBottom;  // the graph's scale when it is not automatic
@@ -27,7 +29,7 @@ struct WindowSettings {
 std::string SettingsPath(const std::string& settingsFolder);
 
 // Reads QM.ini in settingsFolder: the 21 keys into the window's settings it returns, the program
-// state (the port, the export file) and the measurement (levels, export on and its period), and the
+// state (the export file) and the measurement (levels, export on and its period), and the
 // feeds' sections into feeds::Feeds (a missing file, key or unconvertible value gives the key's
 // default), repairs what is out of range. Never fails.
 WindowSettings LoadSettings(const std::string& settingsFolder, measure::Measurement& measurement);
@@ -37,8 +39,9 @@ WindowSettings LoadSettingsFrom(const IniFile& file, measure::Measurement& measu
                                 char decimalSeparator);
 
 // Writes the 21 keys and the feeds' sections into QM.ini in settingsFolder, keeping every other
-// line of it; PORT is the open port, or Port when none is open. The file is replaced whole or not
-// at all. Throws SettingsWriteError ("Unable to write to " and the path) when it cannot be written.
+// line of it; PORT is the open port, or the window's Port when none is open. The file is replaced
+// whole or not at all. Throws SettingsWriteError ("Unable to write to " and the path) when it
+// cannot be written.
 void SaveSettings(const std::string& settingsFolder, const measure::Measurement& measurement,
                   const WindowSettings& window);
 

@@ -37,10 +37,10 @@ void ValidateRange(measure::Temp& low, measure::Temp& high) {
     }
 }
 
-void ValidateSettings(measure::Temp& loT, measure::Temp& hiT, measure::Measurement& measurement) {
-    measure::Port = ValidPort(measure::Port);
+void ValidateSettings(WindowSettings& window, measure::Measurement& measurement) {
+    window.Port = ValidPort(window.Port);
     measurement.PeriodSave = ValidPeriodSave(measurement.PeriodSave);
-    ValidateRange(loT, hiT);
+    ValidateRange(window.LoT, window.HiT);
     measure::Temp low = measurement.LoL;
     measure::Temp high = measurement.HiL;
     ValidateRange(low, high);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "measure/Measurement.h"
+#include "settings/Settings.h"
 
 namespace qm52::settings {
 
@@ -17,8 +18,8 @@ std::uint8_t ValidPeriodSave(std::uint8_t period);
 // when reversed, both reset when they lie less than one degree apart.
 void ValidateRange(measure::Temp& low, measure::Temp& high);
 
-// Applies the repairs to Port of the program state, to the scale loT/hiT and to PeriodSave and
-// LoL/HiL of measurement.
-void ValidateSettings(measure::Temp& loT, measure::Temp& hiT, measure::Measurement& measurement);
+// Applies the repairs to the window's Port and scale LoT/HiT and to PeriodSave and LoL/HiL of
+// measurement.
+void ValidateSettings(WindowSettings& window, measure::Measurement& measurement);
 
 }  // namespace qm52::settings

@@ -45,7 +45,7 @@ MainWindow::MainWindow(std::unique_ptr<display::AlarmSound> sound, QWidget* pare
     m_portUi.SetMessageParent(this);
     bus::SetPortUi(&m_portUi);
     m_sensorSearch = [this](QWidget* owner) {
-        dialogs::SensorSearchDialog search(owner, m_measurement);
+        dialogs::SensorSearchDialog search(owner, m_settings.Port, m_measurement);
         search.exec();
     };
 

@@ -162,7 +162,7 @@ void MainWindow::WaitForSamplingEnd() {
 
 void MainWindow::SelectPort(std::uint8_t port) {
     if (!m_waiting && m_measurement.ProcessState == measure::ProcessStopped) {
-        measure::Port = port;
+        m_settings.Port = port;
         if (measure::OpenPort != port) FormActivate();
     }
     // A checkable menu entry toggles itself when chosen; only the open port keeps its mark.
@@ -255,7 +255,7 @@ bool MainWindow::FormClose() {
         RunCloseStep(sessionEnd, [] { WriteInformationRecord(); });
         bus::CloseSensorLine();
         portClosed = true;
-        if (measure::OpenPort == 0) measure::OpenPort = measure::Port;
+        if (measure::OpenPort == 0) measure::OpenPort = m_settings.Port;
         RunCloseStep(sessionEnd, [this] {
             settings::SaveSettings(m_folders.settings, m_measurement, CurrentWindowSettings());
         });

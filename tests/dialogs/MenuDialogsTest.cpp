@@ -117,7 +117,8 @@ TEST_F(MenuDialogsTest, EveryWindowCarriesTheProgramIcon) {
             << name;
     };
     expectProgramIcon(m_window.get(), "MainWindow");
-    const SensorSearchDialog search(m_window.get(), m_window->SharedMeasurement());
+    const SensorSearchDialog search(m_window.get(), m_window->Settings().Port,
+                                    m_window->SharedMeasurement());
     expectProgramIcon(&search, "SensorSearchDialog");
     int dialogs = 0;
     const auto seeAndClose = [&](QDialog* dialog) {

@@ -61,7 +61,7 @@ class SensorSearchDialogTest : public testing::Test {
         m_ui.SetMessageParent(&m_main);
         bus::SetPortUi(&m_ui);
         test::ResetProgramState();
-        measure::Port = 1;
+        m_port = 1;
         // Left from an earlier search; the dialog starts by clearing them.
         measure::SerialHigh = 0xDEADBEEF;
         measure::SerialLow = 0xDEADBEEF;
@@ -85,7 +85,7 @@ class SensorSearchDialogTest : public testing::Test {
         SearchRun run;
         QElapsedTimer clock;
         SensorSearchDialog* shown = nullptr;
-        SensorSearchDialog dialog(&m_main, m_measurement, [&](std::uint32_t ms) {
+        SensorSearchDialog dialog(&m_main, m_port, m_measurement, [&](std::uint32_t ms) {
             run.waits.push_back(ms);
             if (ms == 1500) {
                 run.shownToResultMs = clock.elapsed();
@@ -115,6 +115,7 @@ class SensorSearchDialogTest : public testing::Test {
         return run;
     }
 
+    std::uint8_t m_port = 1;  // the port the window asks to search
     measure::Measurement m_measurement;
     QWidget m_main;
     PortErrorBox m_ui;
@@ -122,8 +123,8 @@ class SensorSearchDialogTest : public testing::Test {
 };
 
 TEST_F(SensorSearchDialogTest, FormHasItsCaptionPlacesAndFonts) {
-    measure::Port = 3;
-    SensorSearchDialog dialog(&m_main, m_measurement);
+    m_port = 3;
+    SensorSearchDialog dialog(&m_main, m_port, m_measurement);
     EXPECT_EQ(dialog.windowTitle(), "Sensor initialisation");
     EXPECT_EQ(dialog.size(), QSize(335, 98));
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "not resizable";
@@ -262,7 +263,7 @@ TEST_F(SensorSearchDialogTest, CrcErrorFirstThenFoundAfterOnePause) {
 
 TEST_F(SensorSearchDialogTest, PortThatCannotBeOpenedShowsTheMessageFirst) {
     StartSim({});  // on COM1, which is not the port searched
-    measure::Port = 2;
+    m_port = 2;
     QString message, caption, sensorDuringMessage;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     test::OnModal<QMessageBox>([&](QMessageBox* box) {

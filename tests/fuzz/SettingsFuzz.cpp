@@ -22,7 +22,7 @@ void Require(bool condition) {
 void RequireValidSettings(const settings::WindowSettings& window,
                           const measure::Measurement& measurement) {
     using namespace measure;
-    Require(Port >= 1 && Port <= 4);
+    Require(window.Port >= 1 && window.Port <= 4);
     const std::uint8_t period = measurement.PeriodSave;
     Require(period == 1 || (period % 2 == 0 && period >= 2 && period <= 30));
     for (const auto& [low, high] : {std::pair{window.LoT, window.HiT},

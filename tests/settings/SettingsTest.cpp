@@ -89,7 +89,7 @@ TEST_F(SettingsTest, NoFileGivesEveryDefaultAndASaveWritesAll21Keys) {
     EXPECT_TRUE(window.ControlT);
     EXPECT_TRUE(window.AutoScale);
     EXPECT_FALSE(m_loaded.AutoRun);
-    EXPECT_EQ(Port, 1);
+    EXPECT_EQ(m_loaded.Port, 1);
     EXPECT_EQ(window.Colours.TempColor, 0x000080FFu);
     EXPECT_EQ(window.TempValueColor, 0u);
     EXPECT_EQ(window.Colours.NormalColor, 0x00C4FFC4u);
@@ -127,7 +127,7 @@ TEST_F(SettingsTest, EveryValueReachesItsVariableAndComesBack) {
     EXPECT_FALSE(window.ControlT);
     EXPECT_FALSE(window.AutoScale);
     EXPECT_TRUE(m_loaded.AutoRun);
-    EXPECT_EQ(Port, 3);
+    EXPECT_EQ(m_loaded.Port, 3);
     const DisplayColours& c = window.Colours;
     const Colour colours[] = {c.TempColor,   window.TempValueColor,
                               c.NormalColor, c.StopColor,
@@ -165,7 +165,7 @@ class SettingsValidationTest : public SettingsTest,
 TEST_P(SettingsValidationTest, RepairsWhatIsOutOfRange) {
     const ValidationCase& c = GetParam();
     Load(c.file);
-    EXPECT_EQ(measure::Port, c.port);
+    EXPECT_EQ(m_loaded.Port, c.port);
     EXPECT_EQ(m_measurement.PeriodSave, c.periodSave);
     EXPECT_EQ(m_loaded.LoT, c.loT);
     EXPECT_EQ(m_loaded.HiT, c.hiT);
@@ -271,9 +271,10 @@ TEST_F(SettingsTest, PortIsTheOpenPortOrElseTheConfiguredOne) {
         const char* line;
     };
     for (const Case c : {Case{2, 0, "PORT=2"}, Case{1, 3, "PORT=3"}, Case{4, 4, "PORT=4"}}) {
-        measure::Port = c.port;
+        WindowSettings window;
+        window.Port = c.port;
         measure::OpenPort = c.openPort;
-        SaveSettings(m_folder, m_measurement, WindowSettings{});
+        SaveSettings(m_folder, m_measurement, window);
         EXPECT_NE(ReadFile(IniPath()).find(std::string("\r\n") + c.line + "\r\n"),
                   std::string::npos)
             << c.line;
@@ -328,7 +329,7 @@ TEST_F(SettingsTest, UnknownLinesSurviveALoadAndASave) {
     const std::string after = LoadAndSave(before);
     EXPECT_FALSE(m_loaded.AutoRun) << "only the first [GENERAL] counts";
     EXPECT_TRUE(m_loaded.SignalUse) << "text after a value is part of it: no integer, the default";
-    EXPECT_EQ(measure::Port, 2) << "the first PORT counts";
+    EXPECT_EQ(m_loaded.Port, 2) << "the first PORT counts";
     EXPECT_EQ(after,
               "; QM52 settings, edited by hand\r\n"
               "stray=before any section\r\n"
@@ -380,7 +381,7 @@ TEST_F(SettingsTest, BrokenFilesLoadAndTheValidationHolds) {
     for (const std::string& text : cases) {
         Load(text);
         using namespace measure;
-        EXPECT_TRUE(Port >= 1 && Port <= 4);
+        EXPECT_TRUE(m_loaded.Port >= 1 && m_loaded.Port <= 4);
         EXPECT_TRUE(m_measurement.PeriodSave == 1 ||
                     (m_measurement.PeriodSave % 2 == 0 && m_measurement.PeriodSave >= 2 &&
                      m_measurement.PeriodSave <= 30));
@@ -392,7 +393,7 @@ TEST_F(SettingsTest, BrokenFilesLoadAndTheValidationHolds) {
         }
     }
     Load(garbage + "\n[GENERAL]\nPORT=3\n");
-    EXPECT_EQ(measure::Port, 3) << "a good section after garbage is still found";
+    EXPECT_EQ(m_loaded.Port, 3) << "a good section after garbage is still found";
 }
 
 // --- failed saves ----------------------------------------------------------------------
@@ -419,9 +420,9 @@ TEST_F(SettingsTest, AnUnreadableFileIsNotOverwritten) {
         test::RunUnprivileged(m_dir.Path(),
                               [&] {
                                   // Loading what cannot be read gives the defaults.
-                                  if (LoadSettings(m_folder, m_measurement).ControlT != true ||
-                                      measure::Port != 1)
-                                      return 3;
+                                  const WindowSettings loaded =
+                                      LoadSettings(m_folder, m_measurement);
+                                  if (loaded.ControlT != true || loaded.Port != 1) return 3;
                                   return SaveOutcome();
                               }),
         0);
@@ -481,8 +482,7 @@ TEST_F(SettingsTest, ALinkInASharedFolderIsNotFollowed) {
     WriteFile(m_dir.File("secret"), "[GENERAL]\nPORT=3\nsecret line\n");
     fs::create_symlink(m_dir.File("secret"), m_dir.File("shared/QM.ini"));
     m_folder = m_dir.File("shared/");
-    LoadSettings(m_folder, m_measurement);
-    EXPECT_EQ(measure::Port, 1) << "read through the link";
+    EXPECT_EQ(LoadSettings(m_folder, m_measurement).Port, 1) << "read through the link";
     SaveSettings(m_folder, m_measurement, WindowSettings{});
     EXPECT_EQ(ReadFile(m_dir.File("secret")), "[GENERAL]\nPORT=3\nsecret line\n");
     EXPECT_FALSE(fs::is_symlink(m_dir.File("shared/QM.ini")));

@@ -228,7 +228,7 @@ TEST_F(MainWindowTest, CommandsDuringTheStopWaitStartNoSecondThreadAndSearchNoth
     ExpectIdle(w);
     EXPECT_EQ(m_searches, searches);
     EXPECT_EQ(questions.Count(), 0);
-    EXPECT_NE(measure::Port, 2);
+    EXPECT_NE(m_window->Settings().Port, 2);
     const int count = m_window->SharedMeasurement().Latest().Samples.SampleCount;
     QTest::qWait(200);
     EXPECT_EQ(m_window->SharedMeasurement().ProcessState, ProcessStopped);
@@ -338,7 +338,7 @@ TEST_F(MainWindowTest, SelectPortSearchesOnlyWhenThePortIsNotTheOpenOne) {
     m_portOpens = false;
     w.M_COM2->trigger();
     EXPECT_EQ(m_searches, 2);
-    EXPECT_EQ(measure::Port, 2);
+    EXPECT_EQ(m_window->Settings().Port, 2);
     EXPECT_EQ(measure::OpenPort, 0);
     EXPECT_FALSE(w.M_COM2->isChecked());  // it could not be opened
     w.M_COM2->trigger();                  // so choosing it again searches again

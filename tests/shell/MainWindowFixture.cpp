@@ -70,7 +70,7 @@ void MainWindowTest::Create(const std::string& settings) {
     m_window->SetSensorSearch([this](QWidget*) {
         ++m_searches;
         m_window->SharedMeasurement().SensorFound = m_sensorPresent;
-        measure::OpenPort = m_portOpens ? measure::Port : 0;
+        measure::OpenPort = m_portOpens ? m_window->Settings().Port : 0;
     });
     m_window->SetSamplingTiming({FastPeriodMs, 0});
     m_window->FormCreate();

@@ -8,7 +8,6 @@ namespace qm52::test {
 
 void ResetProgramState() {
     using namespace measure;
-    Port = 0;
     FileType = 0;
     FileSave.clear();
 

@@ -141,7 +141,6 @@ int ReadPort(const probe::ProbeOptions& options) {
     bool opened = false;
     if (portNumber != 0) {
         portText = "COM" + std::to_string(portNumber);
-        measure::Port = portNumber;
         opened = measure::OpenSensorPort(portNumber);
     } else if (options.port.find('/') != std::string::npos) {
         opened = measure::OpenSensorPortNamed(options.port);
