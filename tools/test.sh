@@ -83,7 +83,7 @@ background_builds() {
     fi
 }
 # uartio, the core and the probe for Windows; the program and its package too where Qt for
-# Windows is cached.
+# Windows is cached, or can be built here in about 15 minutes (6 cores and more).
 windows_build() {
     if windows_dependencies; then
         ./tools/build-windows.sh --package build-windows
@@ -91,14 +91,21 @@ windows_build() {
         ./tools/build-windows.sh build-windows
     fi
 }
-# Qt for Windows is built once by hand (tools/windows/build-qt.sh, about 85 CPU-minutes) into a
-# cache outside the checkout; without it the program tests are skipped with one line saying
-# why, and the core's Windows tests still run. libmosquitto is built here when it is missing.
+# Qt and libmosquitto for Windows are built from Debian's sources into a cache outside the
+# checkout. Where they cannot be had (too few cores for Qt's 85 CPU-minutes, no source
+# archive, a failed build), the program tests are skipped with one line saying why; the
+# core's Windows tests still run.
 windows_dependencies() {
     if ! ./tools/windows/qt-cache.sh >/dev/null; then
-        echo "== Windows program tests skipped: no Qt for Windows in the cache" \
-            "(tools/windows/build-qt.sh builds it once, about 85 CPU-minutes)"
-        return 1
+        if [ "$jobs" -lt 6 ]; then
+            echo "== Windows program tests skipped: no Qt for Windows in the cache, and building" \
+                "it on $jobs cores would take about an hour (tools/windows/build-qt.sh)"
+            return 1
+        fi
+        if ! ./tools/windows/build-qt.sh; then
+            echo "== Windows program tests skipped: Qt for Windows could not be built here (above)"
+            return 1
+        fi
     fi
     if ! ./tools/windows/build-mosquitto.sh >/dev/null; then
         echo "== Windows program tests skipped: libmosquitto for Windows could not be built here"
