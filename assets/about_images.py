@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the About dialog's two pictures: the banner (297 x 57) and the striped flag (70 x 48).
 
 Standard library only and fully deterministic, so the committed PNGs can be rebuilt and checked:

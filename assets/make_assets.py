@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Makes the thermometer scale picture ThermBG.png, the alarm sound WARNING.wav and the
 program's icon icons/qm52-<N>.png at the usual sizes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One temperature reading on owsim without the conversion wait (reset, Skip ROM + Convert T,
 // reset, Skip ROM + Read Scratchpad + nine bytes): the program's own bus code, and the same
 // read by digitemp_DS9097 on the same owsim in the same run, on a plain pseudo-terminal and on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display's cost on the offscreen platform: a full UpdateDisplay with 140 samples and
 // both level curves (a new reading each time, and the same reading again), one
 // DrawValuePanel, and the resident memory over 10,000 redraws.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qm52-reading-timing PORT COUNT: times COUNT readings of a DS18B20 with the probe's own bus
 // code, the conversion wait left out (reset, Skip ROM + Convert T, reset, Skip ROM + Read
 // Scratchpad + nine bytes), and prints the bus time and the process CPU time per reading.

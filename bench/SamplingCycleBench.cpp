@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sampling cycle against owsim with the program's own bus code and export files: CPU
 // time (user + sys) per cycle, and the pacing of cycle starts (spread and drift against the
 // period). The display and the title are left out: they run on the GUI thread.

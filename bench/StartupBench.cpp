@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time from starting QM52 to its main window being mapped on a private X server: program
 // load, Qt, the single-instance check, the settings, the port test and the idle display.
 // The sensor search comes after the window shows and is not part of it.

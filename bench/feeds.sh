@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Processor time per sampling cycle of the real QM52 measuring a DS18B20 on owsim, with the
 # feeds off and then with both on (the endpoint scraped every second, MQTT to a local
 # mosquitto), and the time one scrape of /metrics takes. Not part of CI.

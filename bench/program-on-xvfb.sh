@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the bench scripts: lays out a program folder for the real QM52 in $work (the
 # program, its library, ports/, its own configuration and runtime folders) and starts a
 # private Xvfb; sets $xpid and $display. Needs $build and $work.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Resident memory and processor use of the real QM52: idle for a minute, then measuring a
 # DS18B20 on owsim (export on, every cycle) for MINUTES minutes, on a private Xvfb.
 # Usage: bench/soak.sh [MINUTES] [BUILD_DIR]    (defaults: 10, build)

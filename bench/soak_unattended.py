@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Months unattended, compressed: the real QM52 measuring owsim through ports/com1 on a private
 Xvfb, with echo noise of 1 in 1000 slots and the adapter unplugged and plugged back in every
 few minutes (owsim ended, later a new owsim under the same ports/com1 link). A reader checks

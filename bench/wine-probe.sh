@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The probe's readings under Wine beside Linux, on one owsim that plays a USB converter (UART
 # line timing and a 1 ms latency timer by default): bus time and CPU per reading (the
 # conversion wait left out), and one whole probe run of each. Wine's own server process works

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The published 1-Wire and DS18x20 command codes the program sends.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 1-Wire bus master over the serial port and its echoing adapter: a reset is 0xF0 at
 // 9600 baud, each bit slot one byte at 115200 baud, the echo tells what the bus did.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Why a serial port could not be opened, in words for the user, with the fix where there is
 // one: below "Port COMn not accessible!" and in qm52-probe --list.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How opening the sensor port reports to the user: the message for a port that cannot be
 // opened. The GUI plugs in its own; the default prints.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DS18x20 commands the program uses, on one sensor selected with Skip ROM: the
 // scratchpad read with its CRC check, and the verified write of the alarm and config bytes.
 #pragma once

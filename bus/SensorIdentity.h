@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a ROM code says about the sensor: its type, the serial number words the program
 // keeps, the twelve-digit serial text and the search dialog's result line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding the one sensor on the bus: Read ROM with its CRC check, tried up to three times.
 // The identification of what was found is in SensorIdentity.h.
 #pragma once

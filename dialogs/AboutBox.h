@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About dialog "About QM": product name, version, credit, copyright and a contact
 // address that opens the user's mail program.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the About dialog says about the program: version, credit, copyright and the contact
 // address. Kept here, out of the form, so that a release changes them in one place.
 #pragma once

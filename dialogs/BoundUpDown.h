@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An up-down bound to the edit that shows its position: a click, or Up or Down in the edit,
 // moves the position by the increment within the range and writes it into the edit.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colors dialog "Colors": the graph's three line colours and the value panel's six
 // colours on swatches, edited as copies and written back by OK; also the sensor type and
 // serial number that the last search found.

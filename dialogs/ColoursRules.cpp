@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/ColoursRules.h"
 
 #include "bus/SensorIdentity.h"

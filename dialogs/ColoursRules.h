@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colors dialog's rules without a window: the sensor group's caption, the serial number
 // text and the characters the serial number edit takes.
 #pragma once

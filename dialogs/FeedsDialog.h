@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The feeds dialog "Feeds": the Prometheus endpoint and MQTT publishing, on or off, with
 // their addresses, ports, user, password file and topic prefix. It opens with what keeps a
 // feed off (an unusable value of QM.ini, a port taken, a password file refused); OK checks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a port that cannot be opened reaches the user in the program: "Port COM%d not
 // accessible!" in an error box over the main window.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The saving dialog "Save in file": the export period, export on or off (at once), and the
 // Celsius file's automatic name or a path of the user's choice.
 #pragma once

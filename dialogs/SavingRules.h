@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The saving dialog's rules without a window: the characters the period edit takes, the
 // period's bounds and step, how the edit's text is settled, and when the file choice changed.
 #pragma once

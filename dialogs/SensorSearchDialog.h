@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sensor search dialog "Sensor initialisation": opens the chosen port, reads the ROM code
 // of the one sensor on the bus, shows what it found and closes itself. The user cannot close
 // it: it has no close button and Alt+F4 and Esc are discarded.

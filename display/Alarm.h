@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The alarm: the decision for each reading, the looping sound and the blinking of the value
 // panel. The enabled state of the window's blink timer is the alarm state; nothing else is.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The alarm sound as the alarm sees it: started in an endless loop and stopped. Tests put a
 // counting sound in its place.
 #pragma once

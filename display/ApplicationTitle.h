@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application title, which on this platform is the main window's title. The window
 // registers itself; the display and the sampling thread (through a queued call) set it.
 #pragma once

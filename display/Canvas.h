@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing operations of the old window canvas on a 32-bit QImage: corner-coordinate
 // rectangles and ellipses whose right and bottom edges are exclusive, one-pixel lines that
 // leave out their end point, wide pens with round ends, and text placed by its top-left corner.

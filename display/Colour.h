@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversion between the program's colour values (0x00BBGGRR) and Qt colours, and the two
 // system colours the drawing uses.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What one call of UpdateDisplay shows, decided from one snapshot of the program state:
 // the value panel (through its setters), the alarm decision, the summary texts, the
 // thermometer and the graph. The window only puts the result on its widgets.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fonts of the window and of the composed pictures, sized in pixels as the old canvas
 // sized points on a 96-dpi screen, so a picture looks the same whatever the screen's dpi.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The graph of the held samples: its scale, the mapping of a temperature to a pixel row,
 // and the 600 x 218 picture with plot area, grid, labels, curves and border.
 #pragma once

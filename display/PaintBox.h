@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A widget that shows a composed picture and announces its paint events (the main window
 // waits for its client area's first one). It asks for a repaint only when its picture
 // changed, so an unchanged display causes no paint; a paint draws the picture it holds and

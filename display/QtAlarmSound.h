@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The alarm sound played by Qt Multimedia: the WAV resource "WARNING" in an endless loop.
 // Silent on a machine without audio output or when the resource is missing.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The embedded assets (alarm sound, thermometer scale, program icon, About pictures). They
 // live in a static library, which the linker would drop unless something refers to them:
 // the program and the tests call InitResources once before they use one.

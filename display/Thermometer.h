@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The thermometer's paint box: the empty tube and the grey bulb while idle, the tube,
 // the coloured bulb and the column while measuring. The scale picture ThermBG lies beneath.
 #pragma once

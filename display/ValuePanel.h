@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The value panel: the record that describes it, its four setters and its drawing. The
 // panel is composed off-screen and handed in one piece to whatever shows it.
 #pragma once

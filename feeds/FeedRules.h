@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The feeds dialog's rules without a window: the texts of its edits turned into settings,
 // or the first field that cannot be taken with the message that says why; the same rules
 // for the texts of QM.ini, where an unusable value is kept and reported instead.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings of the two feeds (the Prometheus endpoint and MQTT publishing), their
 // defaults and the rules that repair or refuse a value.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the feeds tell other systems, made from one state of the program in one go, so that
 // the text and message builders need neither Qt nor the program state itself.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Prometheus text exposition of a feed snapshot: what GET /metrics answers.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MQTT topics of one sensor under the configured prefix, the state payloads and the
 // Home Assistant discovery messages that make the sensor appear there by itself.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads the broker password from a file of its own, and only from a file that belongs to the
 // user and that nobody else may read or change.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two export files that publish the current temperature for other programs: one line
 // in degrees Celsius, one in degrees Fahrenheit, each replaced whole at every export.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GUI thread's side of the export hand-over with the sampling thread: the pause of the
 // exports (SavePause), and what the saving dialog does with the export files inside it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A value shared by the GUI thread and the sampling thread, read and written under a lock.
 // Used where std::atomic is not lock-free (extended-precision temperatures, the history).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's types (temperatures, the history, the thread's states) and the state not yet
 // owned by an object: the export file's choice and the sensor with its open port. The measurement
 // the two threads share is measure::Measurement.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sampling thread's body as plain code: the start hand-over, one cycle after another
 // (reconnect, reading, retries, history, pause acknowledgement, export, redraw, title, pacing)
 // and the final ProcessState 3. The thread, the window, the port and the clock come in as hooks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sensor port and the sensor found on it as the program state keeps them: the bus opens
 // the line, this records which port is open and what the search identified.
 #pragma once

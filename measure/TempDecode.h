@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The temperature from the four scratchpad bytes, decoded by sensor type as the sampling
 // thread does it.
 #pragma once

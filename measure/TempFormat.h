@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one text form of a temperature, and the two roundings the program uses.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the program keeps its files: beside itself as a portable copy, or, installed in a
 // folder it cannot write, in the user's XDG configuration and data folders (on Windows
 // %APPDATA% and %LOCALAPPDATA%, ProgramFoldersWin.cpp). No Qt: the serial port library finds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 32-bit millisecond tick counter and the sleep that the bus and the sampling thread use.
 #pragma once
 

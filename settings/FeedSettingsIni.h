@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The feeds' sections of QM.ini, [PROMETHEUS] and [MQTT], read into and written from
 // feeds::Feeds beside the other settings.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file as the Windows profile functions treat it, held in memory line by line:
 // names compared without regard to case, the first matching section and key win, and a
 // write replaces only its own key, so every line the program does not know survives.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text forms of the numbers in the settings file: integers with "$"/"0x" hexadecimal, and
 // reals with the user's decimal separator and up to 15 significant digits.
 #pragma once

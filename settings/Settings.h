@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading, repairing and saving the settings file QM.ini in the settings folder.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A settings write that failed. Its text is what the standard error box shows; the close
 // handler that caught it shows the box and leaves the window open.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The repairs applied to the settings right after they are read, in the order they run.
 #pragma once
 

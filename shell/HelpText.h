@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one command-line option, --help: what the program is and which folders it uses.
 #pragma once
 

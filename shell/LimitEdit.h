@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules of the scale and alarm-level edits without a window: which typed characters
 // pass, how a text is committed into its value, and how a value steps by one degree.
 #pragma once

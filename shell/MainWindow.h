@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: a fixed 641 x 427 client area below the menu bar, its controls and menu,
 // the commands that start and stop the measurement, and the close that saves the settings.
 // The drawing lives in display/, the rules of the limit edits in LimitEdit.

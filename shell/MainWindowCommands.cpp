@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's commands: creation, the first activation, Start and Stop with their
 // waits, the port choice, the option toggles, bringing the window forward and the close.
 #include <QApplication>

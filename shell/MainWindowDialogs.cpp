@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's commands that open the colors, saving and About dialogs, and on Windows
 // the "About..." entry of the window's system menu. Linux window managers own that menu, so
 // there the Info menu is the way to the About dialog.

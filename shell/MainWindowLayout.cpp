@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controls of the main window at their places: positions and sizes in pixels relative
 // to the parent, texts, hints, edit lengths and the tab order.
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's scale and level edits: typed characters, Enter, the arrow keys, the
 // up-down clicks and leaving an edit. The rules themselves are in LimitEdit.
 #include <QFocusEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's menu bar: its items, captions and shortcuts, the device each port entry
 // stands for, and the check marks of the port entries, which follow the port that is open.
 #include <QMenuBar>

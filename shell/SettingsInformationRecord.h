@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The small fixed information record written at every close and never read: QSettings in
 // its native form for the user, organisation "QM52", application "Information".
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program QM52: one instance per user, the main window and its message loop. Every
 // path ends with exit code 0.
 #include <QApplication>

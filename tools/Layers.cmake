@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program's libraries, one per folder, and the check that they form layers.
 #
 # CMake itself accepts a cycle between static libraries: it repeats the libraries of the cycle

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Fails when the program's folders break their layering.
 
 Each folder is a library that may use only the folders below it. CMake refuses a cycle of

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang in build-fuzz and runs each for a fixed number of
 # inputs from its committed seed corpus (tests/fuzz/corpus/TARGET). FUZZ_RUNS overrides the
 # count. A crash leaves its input in build-fuzz/ and fails the script.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system calls that a platform's backend supplies to the shared front end (uartio.cpp).
 // The front end checks the arguments, keeps the records and calls these only while a line is
 // open (CanOpen and OpenLine excepted). A false result leaves the reason as the system's last

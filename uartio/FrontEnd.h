@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared front end's side for the backends and the tests: an open through a given opener
 // (a backend's test hook passes its own environment) and the stored records. Not exported.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Why the last uartio call failed, for callers that tell the user. The library leaves the
 // reason as the system's last error (errno, or GetLastError on Windows) when a call returns
 // false, as the Windows serial calls do; read it right after the failed call. Not exported:

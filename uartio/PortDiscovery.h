@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial lines a machine offers for COM1 to COM4 when no port link names them: USB and
 // other converters from /dev/serial/by-id, then the on-board lines ttyS0..ttyS3 that have a
 // UART behind them. Reads directory entries and sysfs only, never opens a device.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which device a port name stands for, and whether that device carries the system console
 // (such a line is never opened). On Windows the ports are the system's own: there only
 // SystemEnvironment and DescribeComPorts exist (PortNamesWin.cpp).

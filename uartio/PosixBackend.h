@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The POSIX backend's own side, for its tests: opening with a given program folder and console
 // list, and the low-latency flag it sets at open and gives back at close. Not exported.
 #pragma once

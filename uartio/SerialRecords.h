@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port's line settings and time-outs, kept in records shaped like the Windows DCB and
 // COMMTIMEOUTS (same members, same meanings, same values), and the rules that fill them.
 #pragma once

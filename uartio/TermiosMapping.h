@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the POSIX backend maps the line-settings record onto termios and back; declared apart
 // so the mapping can be checked on plain termios records, which a pseudo-terminal would not
 // fully keep (it forces 8 bits without parity). Not exported from the library.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fifteen exported functions, shared by every platform: the argument rules, the stored
 // records and the open/closed state. The system calls come from the platform's backend.
 #include "uartio/uartio.h"

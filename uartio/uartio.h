@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* uartio: one serial port per process, fifteen functions exported by name with C linkage.
    Every function returns 1 on success and 0 on failure. A failure is a refused argument (a
    NULL pointer, a value the line cannot take), a system call that failed, or, for every call

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // POSIX (Linux) backend of the serial port library: the system calls of the front end on one
 // exclusively held terminal device, mapped onto termios, with the Windows time-out rules.
 #include <fcntl.h>

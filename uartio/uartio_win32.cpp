@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows backend of the serial port library: the system calls of the front end as the kernel32
 // serial functions, on one port opened without sharing. The records are the system's own DCB
 // and COMMTIMEOUTS, so they pass through unchanged, and the driver applies the time-outs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A per-character filter for typed text, as an edit's key-press handler sees it: each typed
 // character may pass, be replaced by another, or be dropped before the edit receives it.
 #pragma once

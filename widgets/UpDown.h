@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An up-down control: two small arrow buttons, one above the other, that report clicks.
 // Not linked to an edit; whoever uses it decides what a click does.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The feeds while the program runs: starts, restarts and stops the Prometheus endpoint and
 // the MQTT publisher to match feeds::Feeds, and passes them each state the window draws.
 // GUI thread only; nothing here waits for a network.

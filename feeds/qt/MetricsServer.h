@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HTTP endpoint that Prometheus scrapes: GET and HEAD of /metrics on the address and port
 // of the settings, served on a thread of its own from the last text it was given, so that
 // no client, however slow or numerous, holds up the window or the sampling cycle.

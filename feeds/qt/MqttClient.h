@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One connection to an MQTT broker through libmosquitto, kept up by a thread of its own:
 // it connects, reconnects after a loss with a growing pause, and never makes a caller wait.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Publishes one sensor's feed over MQTT: the temperature (retained) at every valid reading,
 // availability "online" only while such a reading is current, the error state every cycle
 // and the alarm when it changes, a last will of "offline", and Home Assistant's discovery

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's way of showing a fatal export failure: a message box, then the end; and of
 // an export that fails while measuring: a box that waits for nobody.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sampling thread: a QThread that runs the sampling cycles until ProcessState reads 0,
 // redraws through the window's own routine and shows the value in the window's title.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running work on the GUI thread from the sampling thread, and the GUI thread's waits that
 // keep processing window messages.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One running instance per user: the first start listens on a local socket named after the
 // program and the user id, in the user's private runtime folder where there is one (on
 // Windows a named pipe named after the user's SID); a later start asks it to show its window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the bus tests share: owsim with the bus opened on it by name, its counters, the
 // termios the port really carries, and a PortUi that records what it was told.
 #pragma once

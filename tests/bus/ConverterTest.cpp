@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bus on a modelled USB serial converter: owsim with the UART's line timing and a 16 ms
 // latency timer, which hands the echoes over only when the timer runs out. Search, reading
 // and the failures each keep their result and stay within their echo budgets.

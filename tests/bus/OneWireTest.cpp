@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 1-Wire link on owsim's echoing adapter: presence, slots, budgets, line settings, CRC.
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DS18x20 commands against owsim: scratchpad with CRC, register hand-out, verified write.
 #include <gtest/gtest.h>
 

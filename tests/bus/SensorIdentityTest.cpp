@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Identification of the sensor from its ROM code: type, serial words, serial text.
 #include <gtest/gtest.h>
 

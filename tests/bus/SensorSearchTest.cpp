@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding the sensor with Read ROM against owsim: attempts, pauses, what is identified.
 #include <gtest/gtest.h>
 

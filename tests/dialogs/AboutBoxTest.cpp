@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About dialog: its texts and pictures, the contact link, and every way of closing it.
 #include <gtest/gtest.h>
 

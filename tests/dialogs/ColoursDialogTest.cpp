@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colors dialog: swatches start from the settings, a double-click edits one through the
 // colour dialog, OK writes all nine, every other way out writes nothing; the sensor group.
 #include <gtest/gtest.h>

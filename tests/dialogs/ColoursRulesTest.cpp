@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colors dialog's rules: the sensor group's caption and the characters the serial number
 // edit takes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The feeds dialog: it shows the settings, drops what a port edit cannot take, names an
 // unusable field and keeps the dialog open, opens with an unusable value of QM.ini shown as
 // written and why MQTT is off, refuses a password file others may read, and on OK stores the

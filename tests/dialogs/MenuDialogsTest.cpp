@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's menu items of the three dialogs: each opens its dialog over the window,
 // and the colors dialog leaves the level labels in the line colours whichever way it closes;
 // the program's icon on the window and every dialog.

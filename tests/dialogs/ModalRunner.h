@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives modal dialogs in widget tests: runs an action once the dialog's own event loop is
 // running, and finds a modal dialog that a handler opened.
 #pragma once

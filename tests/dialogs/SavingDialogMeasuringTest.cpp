@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The saving dialog while a measurement runs against owsim: turning export off waits for the
 // sampling thread's acknowledgement under the hourglass, closes the Celsius file and stops
 // the export at once; turning it on again, or changing the file (a pause under the ordinary

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The saving dialog while no measurement runs: what it shows, the period edit and its
 // up-down, the check box acting at once, the file choice, OK and Cancel.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program folder for the saving dialog's tests: a fresh temporary folder holds DATA/, the
 // export settings of a measurement at known values, export failures recorded instead of ending the
 // test.

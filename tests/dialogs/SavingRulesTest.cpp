@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The saving dialog's rules: characters of the period edit, settling the period when the
 // focus leaves the edit, the stored period, the changed-file test and the up-down's steps.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sensor search dialog against owsim: this program runs from a folder of its own whose
 // ports/com1 ... com4 lead nowhere; each test points com1 at its owsim for the run.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The alarm's states: when an alarm starts, holds and ends, the colour kept from its start,
 // the blink phases, the restore at the start only, and the stop on a sensor error.
 #include <gtest/gtest.h>

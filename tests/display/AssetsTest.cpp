@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The embedded assets: the alarm sound's WAVE header byte for byte, the scale picture's
 // marks and tube, and a sound player that stays silent where it cannot play.
 #include <gtest/gtest.h>

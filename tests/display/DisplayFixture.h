@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixture for the display tests: every test starts from the program's start state and
 // leaves it so, since the rest of the program state and the value panel are globals; each
 // test has a measurement of its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One display update per state of measuring: what the value panel, the summary fields, the
 // title, the thermometer and the graph show.
 #include <gtest/gtest.h>

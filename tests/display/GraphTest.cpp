@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The composed graph and thermometer, checked by their pixels: scale and row mapping,
 // labels, grid scroll, curve segments, border width, column rows and bulbs.
 #include <gtest/gtest.h>

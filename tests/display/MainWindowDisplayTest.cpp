@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as far as the display goes: its client area and controls, what an update
 // puts on them, the alarm's restore, painting that never feeds itself, and which paints run
 // the display (the window's own exposure) and which do not (a control's repaint).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The value panel: which setter redraws, and the composed picture (background, bold text
 // centred with truncating halves, cut at both sides when too wide). Also the colour helper.
 #include <gtest/gtest.h>

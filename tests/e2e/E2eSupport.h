@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the end-to-end tests need around the real QM52: a private X server, a program
 // folder with the program, its library, QM.ini and port links, the running program, and
 // xdotool to find and drive its windows.

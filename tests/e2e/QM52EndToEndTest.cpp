@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real QM52 in a folder of its own under a private X server, its sensor played by
 // owsim: it finds the sensor, measures and exports, ends in order on SIGTERM (also when the
 // settings cannot be written), carries its icon, stays a single instance, and offers the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real servers of the feed tests on loopback: a mosquitto broker, a Prometheus server,
 // a recording MQTT subscriber and a plain HTTP request, each bounded in time.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The service in the program: the endpoint is off by default, listens on loopback unless an
 // address is set, serves the state it was last given (GET and HEAD of /metrics, nothing
 // else) from its own thread, and reports a port it cannot have; an unusable value of QM.ini

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The feeds' settings: the rules for each field, the dialog's form, and the two sections of
 // QM.ini read, kept when unusable and written beside the other keys.
 #include <gtest/gtest.h>

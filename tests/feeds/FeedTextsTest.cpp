@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the feeds send: the Prometheus text, the MQTT topics and the Home Assistant
 // discovery messages, which must parse as JSON and name the right topics and device.
 #include <gtest/gtest.h>

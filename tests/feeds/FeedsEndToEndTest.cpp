@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real QM52 measuring owsim with its feeds on: a Prometheus server scrapes it and gets
 // the temperature set in owsim; a mosquitto broker gets the retained temperature, the
 // discovery message, and the last will when the program is killed; the broker stopped and

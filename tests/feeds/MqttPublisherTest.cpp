@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The publisher against a real mosquitto on loopback: retained temperature, states,
 // availability and discovery; availability online only while a reading is current and never
 // ahead of the value it vouches for; a replaced sensor's discovery cleared; nothing waits

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The broker password is taken only from a regular file of the user's own that nobody else
 // may read, and the refusal never shows the password.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: any bytes as QM.ini. Reading, repairing, writing back and reading again
 // never crash, the repaired values always lie in their ranges, and the file settles after
 // one save.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The saving dialog's pause of the export: requested only while a sampling thread runs,
 // waited for under the hourglass or the ordinary cursor as asked, never waited for in vain,
 // released afterwards.

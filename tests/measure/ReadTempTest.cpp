@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sampling thread against owsim: start, cycles, faults and their recovery, stop, the
 // hand-overs with the GUI thread and the export files while the thread rewrites them.
 #include <gtest/gtest.h>

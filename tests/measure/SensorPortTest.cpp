@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // OpenSensorPort by number. This program runs from a folder of its own whose ports/com1 to
 // com4 lead nowhere; a test points one link at owsim, each test its own port number.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One reading as the sampling thread takes it, end to end on owsim: bus, CRC, decoding and
 // the rules that keep a value the sensor did not measure out: a line held low, the power-on
 // value, a value out of range, a jump, another sensor in place of the one found.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding of the scratchpad's temperature bytes against the data sheets' tables.
 #include <gtest/gtest.h>
 

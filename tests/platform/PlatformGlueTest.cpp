@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single-instance guard and the signal bridge, in one process: a second claim reaches
 // the first, a socket left by a crash or held by another user does not block, another user's
 // request is ignored, the socket lies in a private runtime folder where there is one,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the program keeps QM.ini, ports/ and DATA/: beside itself when it may, else in the
 // user's XDG folders.
 #include <grp.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules of the scale and level edits: the character filter, the commit of a typed
 // text and the one-degree step, on the plain functions the main window calls.
 #include <gtest/gtest.h>

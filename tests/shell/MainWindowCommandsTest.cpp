@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's commands: creation from the settings, the menu, the command states of
 // Start and Stop, the demonstration question, the waits for the sampling thread and what
 // may happen during them, the port choice, the first activation, the option toggles, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixture for the main window's widget tests: a program folder of the test's own with its
 // QM.ini, the window built and created on it, a stand-in for the sensor search (which has
 // tests of its own against owsim), fast demonstration cycles and a silent alarm.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scale and level edits on the main window, driven with key events and clicks: Enter,
 // leaving an edit, the arrow keys, the up-down buttons and the character filter. The scale
 // pair redraws (seen as the idle title coming back), the level pair does not.

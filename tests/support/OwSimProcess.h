@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the sensor simulator owsim for a test, talks its control language, and links the
 // ports/com1 ... ports/com4 names of a program folder to it.
 #pragma once

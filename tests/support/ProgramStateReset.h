@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one reset of the program state that every fixture starts from, so that no test sees
 // what an earlier one left behind.
 #pragma once

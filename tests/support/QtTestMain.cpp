@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GoogleTest main for widget tests: a QApplication on the platform the harness chose
 // (offscreen). Listing the tests needs no application, so no display is needed for it.
 #include <gtest/gtest.h>

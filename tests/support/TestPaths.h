@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the tests find the build's programs and the sources' fixtures.
 #pragma once
 

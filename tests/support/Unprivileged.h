@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running part of a test as an ordinary user: root passes every permission check, so a test
 // of what a read-only folder or file refuses would prove nothing when CI runs as root.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // owsim checked by a peer nobody here wrote: digitemp's passive-adapter reader finds the
 // simulated sensor and reads the temperature that was set.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // owsim as the bus master sees it: presence, Read ROM, Search ROM, Match ROM, and the
 // faults of the adapter and the bus, all through raw bytes on its pseudo-terminal.
 #include <gtest/gtest.h>

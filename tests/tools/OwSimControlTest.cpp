@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // owsim's echo faults that need timing of slots (lost echo, noise), its control language,
 // its log, the life of the process and the port links of the test fixture.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // owsim's sensor: the scratchpad the data sheets describe for each type and temperature,
 // Write/Copy/Recall, resolution, raw scratchpads and the CRC fault, through raw bytes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // owsim's sensor with the data sheets' times: Convert T keeps it busy for the conversion time
 // of its resolution and leaves the old temperature readable meanwhile; Copy Scratchpad needs
 // its EEPROM write time free of bus activity. Times are judged by lower bounds only.

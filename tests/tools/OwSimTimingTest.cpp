@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // owsim as the hardware around the sensor: the UART's line time at the rate the master set
 // and a USB converter's latency timer. Only lower bounds are asserted where time is judged,
 // so that a loaded machine cannot make a test fail.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qm52-probe end to end: the program copied into a folder of its own, ports/com1 linked to
 // owsim, run as a user would run it from a script.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A bare bus master for owsim's own tests: trades single bytes with owsim through the slave
 // end of its pseudo-terminal, with none of the program's bus code in between.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared library as the program loads it: the fifteen functions by their C names, and
 // nothing else in its dynamic symbol table.
 #include <dlfcn.h>

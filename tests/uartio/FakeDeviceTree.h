@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A folder laid out like the machine's /dev and /sys for the port discovery: converters in
 // dev/serial/by-id, on-board lines with their sysfs port type, a USB device's product. Tests
 // hand its path to the code as the device root, so no real device is ever looked at.

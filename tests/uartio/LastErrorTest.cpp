@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reason a failed call leaves behind, read as a caller reads it right after the call.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

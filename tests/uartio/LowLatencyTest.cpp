@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The low-latency flag: on at open, the line's own setting back at close. A pseudo-terminal
 // has no serial flags, so the decisions are checked on flag words, and the port's open and
 // close on a pseudo-terminal with a stand-in driver that keeps the flags.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // COM1 to COM4 without port links: converters, then on-board lines with a UART, never the
 // console. Every test runs on a fake device tree whose lines lead to pseudo-terminals.
 #include <gtest/gtest.h>

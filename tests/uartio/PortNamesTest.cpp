@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Port name resolution and the console check. Nothing here opens a device: the console
 // check only looks at file status, and COM names without a link resolve to text only.
 #include <gtest/gtest.h>

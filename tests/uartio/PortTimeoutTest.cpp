@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long RxDataCOM and TxDataCOM wait under the stored time-outs, and that a line whose far
 // end hangs up ends a read or write instead of hanging or spinning. Bounds are generous: a
 // lower bound is the time-out itself, an upper bound leaves seconds of slack.

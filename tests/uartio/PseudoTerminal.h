@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A pseudo-terminal pair for the port tests: the library opens the slave side as its port and
 // the test plays the far end of the line on the master side.
 #pragma once

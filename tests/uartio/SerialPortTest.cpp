@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exported functions on a pseudo-terminal: exclusive open, refusals, line settings and
 // their records, transfers, the functions without an open port, and the console refusal.
 #include <fcntl.h>

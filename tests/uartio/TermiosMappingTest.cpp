@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line-settings record against termios in both directions, on plain termios records.
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>

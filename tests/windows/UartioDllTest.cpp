@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // uartio.dll as a Windows caller sees it: the fifteen functions bound by name through
 // GetProcAddress, the line settings and time-outs that reach the driver, and a round trip to
 // the echoing adapter. Usage: test_uartio_win [gtest options] PORT, PORT a COM port on owsim.

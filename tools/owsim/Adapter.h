@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The echoing UART adapter in front of the sensor: tells resets from time slots by the byte
 // the master sends, answers each with the echo the bus would give, and injects faults.
 #pragma once

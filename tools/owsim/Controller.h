@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The control language on owsim's standard input: one command a line, one answer a line,
 // "ok ..." or "error: ...".
 #pragma once

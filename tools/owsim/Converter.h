@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hardware between the host and the bus: the adapter's UART, which needs ten bit times
 // per byte at the line's baud rate, and a USB serial converter's latency timer, which holds
 // received bytes back until it runs out. Decides when each echo reaches the host.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hexadecimal byte strings of the command line and the control language.
 #pragma once
 

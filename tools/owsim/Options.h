@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // owsim's command line: the start-up settings, given as control commands, and the options
 // only the command line has.
 #pragma once

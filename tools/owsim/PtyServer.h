@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pseudo-terminal owsim serves: the bus side (the master end; the program under test
 // opens the slave end as its serial port) and the control commands on standard input.
 #pragma once

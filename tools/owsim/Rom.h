@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 64-bit ROM code in read order: family code, 48-bit serial number least significant
 // byte first, CRC; and the defaults owsim gives each sensor type.
 #pragma once

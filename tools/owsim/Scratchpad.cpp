@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/owsim/Scratchpad.h"
 
 #include "tools/owsim/DallasCrc.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DS18x20 scratchpad as the data sheets lay it out: power-up contents, the temperature
 // registers a conversion leaves, and the CRC byte.
 #pragma once

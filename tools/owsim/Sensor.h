@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One DS18B20, DS18S20 or DS1820 on the bus, seen slot by slot: what it answers to a reset
 // and which level it leaves on the line in each time slot.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three sensor models owsim plays and their names on the command line.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The baud rate the program under test set on the slave end of the pseudo-terminal, which
 // the master end does not see, read through a descriptor of the slave that owsim holds
 // only while the bus is busy.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // owsim: a pseudo-terminal that behaves as an echoing UART 1-Wire adapter with one DS18B20,
 // DS18S20 or DS1820 on its bus, for the tests of the bus code and of the whole program.
 #include <cstdio>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-build for 64-bit Windows with Debian's MinGW-w64 (posix thread model, for std::thread
 # and std::mutex). Programs and the DLL carry the C++ run-time statically, so they need no
 # MinGW DLL beside them. Host packages (Qt among them) are not found: the GUI is left out.

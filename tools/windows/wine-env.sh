@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the Wine tests and the Wine benchmark (sourced, not run): owsim on a control pipe and
 # one private Wine prefix whose COM1 is owsim's pseudo-terminal and COM2..COM4 paths that do
 # not exist, so no Windows program run here can reach a real serial port (Wine gives the lines

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the Windows build under Wine against owsim: the DLL's export table, the core's unit
 # tests, uartio.dll through its exports, and qm52-probe.exe COM1 for each sensor type, no
 # adapter and an empty bus, whose output must be the Linux probe's on the same owsim; and the
