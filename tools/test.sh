@@ -6,7 +6,7 @@
 # in the plain build that is packed; the Windows build under Wine; then the fuzz targets. Each
 # configuration is built once. Most tests wait on pseudo-terminals, Xvfb and timers rather
 # than compute, so the next configurations build at the lowest priority while a suite runs,
-# and the suite keeps the processors when it needs them. On two cores it takes about NN
+# and the suite keeps the processors when it needs them. On two cores it takes about 35
 # minutes from a cold compiler cache.
 set -eu
 cd "$(dirname "$0")/.."
