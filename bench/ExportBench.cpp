@@ -24,8 +24,8 @@ constexpr int Exports = 40;
 void Export(benchmark::State& state) {
     const bool newValue = state.range(0) != 0;
     test::TempDir folder;
-    measure::FileType = 0;
-    if (!measure::OpenDataFiles(folder.Path() + "/")) {
+    measure::ExportFileChoice automatic;
+    if (!measure::OpenDataFiles(folder.Path() + "/", automatic)) {
         state.SkipWithError("cannot open the export files");
         return;
     }

@@ -51,7 +51,8 @@ void SampleOnOwSim(benchmark::State& state, measure::SamplingTiming timing, bool
     measurement.OneSecondCycle = true;
     measurement.Save = true;
     measurement.PeriodSave = 0;
-    measure::OpenDataFiles(folder.Path() + "/");
+    measure::ExportFileChoice automatic;
+    measure::OpenDataFiles(folder.Path() + "/", automatic);
 
     for (auto _ : state) {
         std::vector<Clock::time_point> starts;

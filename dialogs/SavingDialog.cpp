@@ -17,7 +17,6 @@
 #include "display/Fonts.h"
 #include "measure/DataFiles.h"
 #include "measure/ExportHandOver.h"
-#include "measure/ProgramState.h"
 #include "platform/qt/GuiCall.h"
 #include "widgets/KeyFilter.h"
 #include "widgets/UpDown.h"
@@ -42,8 +41,12 @@ const char* const SaveDlgAllFilter = "Все файлы (*)";
 
 }  // namespace
 
-SavingDialog::SavingDialog(QWidget* owner, measure::Measurement& measurement, std::string dataHome)
-    : QDialog(owner), m_measurement(measurement), m_dataHome(std::move(dataHome)) {
+SavingDialog::SavingDialog(QWidget* owner, measure::Measurement& measurement,
+                           measure::ExportFileChoice& exportFile, std::string dataHome)
+    : QDialog(owner),
+      m_measurement(measurement),
+      m_exportFile(exportFile),
+      m_dataHome(std::move(dataHome)) {
     setWindowTitle("Save in file");
     setFixedSize(ClientWidth, ClientHeight);
     setFont(display::DefaultFont());
@@ -115,8 +118,8 @@ void SavingDialog::FormCreate() {
     // Ticking the box runs NoSaveDataClick, which only disables controls here: Save is
     // already false, so nothing is paused or closed.
     NoSaveData->setChecked(!m_measurement.Save);
-    SetFileDataIndex(FileType);
-    FilePath->setText(QString::fromStdString(FileSave));
+    SetFileDataIndex(m_exportFile.FileType);
+    FilePath->setText(QString::fromStdString(m_exportFile.FileSave));
     FileDataClick();
 }
 
@@ -144,7 +147,7 @@ void SavingDialog::NoSaveDataClick() {
         // "..." follows the file choice, as everywhere else, rather than being enabled for
         // an automatic name.
         FileDataClick();
-        OpenDataFiles(m_dataHome);
+        OpenDataFiles(m_dataHome, m_exportFile);
         m_measurement.Save = true;
     }
 }
@@ -176,9 +179,11 @@ void SavingDialog::OkClick() {
     m_measurement.PeriodSave = PeriodSaveFromText(SavePeriod->text());
     m_measurement.SaveCounter = 0;  // the next export comes a full period later
     const int choice = FileDataIndex();
-    if (FileChoiceChanged(choice, FileType, FilePath->text(), FileSave)) {
-        SwitchExportFile(m_measurement, choice == CustomFile ? CustomFile : AutomaticFile,
-                         FilePath->text().toStdString(), m_dataHome,
+    if (FileChoiceChanged(choice, m_exportFile.FileType, FilePath->text(), m_exportFile.FileSave)) {
+        const ExportFileChoice chosen{
+            static_cast<std::uint8_t>(choice == CustomFile ? CustomFile : AutomaticFile),
+            FilePath->text().toStdString()};
+        SwitchExportFile(m_measurement, m_exportFile, chosen, m_dataHome,
                          platform::ProcessingMessagesWait(platform::WaitCursor::Unchanged));
     }
     accept();

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <string>
 
+#include "measure/ExportFileChoice.h"
 #include "measure/Measurement.h"
 
 class QButtonGroup;
@@ -26,9 +27,11 @@ class BoundUpDown;
 class SavingDialog : public QDialog {
     Q_OBJECT
   public:
-    // The export settings of measurement; dataHome: the folder that holds DATA/, where the
-    // automatic export files go.
-    SavingDialog(QWidget* owner, measure::Measurement& measurement, std::string dataHome);
+    // The export settings of measurement and the export's file choice, which OK changes (and
+    // a switch to export on settles, as OpenDataFiles does); dataHome: the folder that holds
+    // DATA/, where the automatic export files go.
+    SavingDialog(QWidget* owner, measure::Measurement& measurement,
+                 measure::ExportFileChoice& exportFile, std::string dataHome);
 
     QGroupBox* GroupBox1;
     QLineEdit* SavePeriod;
@@ -63,6 +66,7 @@ class SavingDialog : public QDialog {
     void SetSavingControlsEnabled(bool enabled);
 
     measure::Measurement& m_measurement;
+    measure::ExportFileChoice& m_exportFile;
     std::string m_dataHome;
     BoundUpDown* m_period;  // UpDownSavePeriod's position, bound to SavePeriod
     QButtonGroup* m_fileChoice;

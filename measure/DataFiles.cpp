@@ -114,7 +114,7 @@ Temp CelsiusToFahrenheit(Temp celsius) {
     return RoundTenthsHalfEven(celsius * FahrenheitScale + FahrenheitOffset);
 }
 
-bool OpenDataFiles(const std::string& dataHome) {
+bool OpenDataFiles(const std::string& dataHome, ExportFileChoice& choice) {
     const std::string folder = DataFolder(dataHome);
     const fs::path folderPath = fs::path(dataHome) / DataFolderName;
     if (MakeFolder(folderPath)) {
@@ -122,21 +122,22 @@ bool OpenDataFiles(const std::string& dataHome) {
         return false;
     }
 
-    if (FileType == 1 && FileSave.empty()) FileType = 0;  // nothing chosen: the usual file
-    if (FileType == 0) FileSave = folder + CelsiusFileName;
+    // Nothing chosen: the usual file.
+    if (choice.FileType == 1 && choice.FileSave.empty()) choice.FileType = 0;
+    if (choice.FileType == 0) choice.FileSave = folder + CelsiusFileName;
 
     ExportState& state = State();
     std::error_code error;
     {
         std::lock_guard lock(state.Mutex);
         state.Folder = folderPath.string();
-        state.Celsius.Bind(FileSave);
+        state.Celsius.Bind(choice.FileSave);
         state.Fahrenheit.Bind(folder + FahrenheitFileName);
         // An existing line stays until the first export; a missing file is made empty.
-        error = platform::OpenForReplacement(FileSave, state.HeldCelsius);
+        error = platform::OpenForReplacement(choice.FileSave, state.HeldCelsius);
     }
     if (error) {
-        ReportFailure("File not found\r\n" + FileSave + "\r\r\nProgram stoped process!");
+        ReportFailure("File not found\r\n" + choice.FileSave + "\r\r\nProgram stoped process!");
         return false;
     }
     return true;

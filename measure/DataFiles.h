@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "measure/ExportFileChoice.h"
 #include "measure/ProgramState.h"
 
 namespace qm52::measure {
@@ -24,9 +25,10 @@ inline constexpr const char* ExportFailureCaption = "Error";
 // separator; one level, never a parent), names the two
 // files and checks that the Celsius file can be opened or created and replaced (a FIFO, a
 // device or a read-only file cannot); it stays open until the next export or
-// CloseCelsiusFile. With FileType 0 it sets FileSave to the automatic path;
-// an empty custom FileSave falls back to that path and sets FileType to 0. GUI thread only.
-bool OpenDataFiles(const std::string& dataHome);
+// CloseCelsiusFile. The Celsius file is choice's: with FileType 0 it sets FileSave to the
+// automatic path; an empty custom FileSave falls back to that path and sets FileType to 0. GUI
+// thread only.
+bool OpenDataFiles(const std::string& dataHome, ExportFileChoice& choice);
 
 // Releases the Celsius file that OpenDataFiles left open (the saving dialog's close).
 void CloseCelsiusFile();

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "measure/DataFiles.h"
-#include "measure/ProgramState.h"
 
 namespace qm52::measure {
 
@@ -32,13 +31,13 @@ void StopExporting(Measurement& measurement, const WaitUntil& wait) {
     measurement.Save = false;
 }
 
-void SwitchExportFile(Measurement& measurement, std::uint8_t fileType, const std::string& fileSave,
-                      const std::string& dataHome, const WaitUntil& wait) {
-    FileType = fileType;
+void SwitchExportFile(Measurement& measurement, ExportFileChoice& choice,
+                      const ExportFileChoice& chosen, const std::string& dataHome,
+                      const WaitUntil& wait) {
     const ExportPause pause(measurement, wait);
-    FileSave = fileSave;
+    choice = chosen;
     CloseCelsiusFile();
-    OpenDataFiles(dataHome);
+    OpenDataFiles(dataHome, choice);
 }
 
 }  // namespace qm52::measure

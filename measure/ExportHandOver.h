@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "measure/ExportFileChoice.h"
 #include "measure/Measurement.h"
 
 namespace qm52::measure {
@@ -36,9 +37,10 @@ class ExportPause {
 // closed only inside an acknowledged pause, and the pause ends only after Save is false.
 void StopExporting(Measurement& measurement, const WaitUntil& wait);
 
-// A new choice of the Celsius file: inside a pause, FileType and FileSave take it and the
-// files are opened again on it, the automatic ones in dataHome.
-void SwitchExportFile(Measurement& measurement, std::uint8_t fileType, const std::string& fileSave,
-                      const std::string& dataHome, const WaitUntil& wait);
+// A new choice of the Celsius file: inside a pause, choice takes chosen and the files are
+// opened again on it, the automatic ones in dataHome.
+void SwitchExportFile(Measurement& measurement, ExportFileChoice& choice,
+                      const ExportFileChoice& chosen, const std::string& dataHome,
+                      const WaitUntil& wait);
 
 }  // namespace qm52::measure

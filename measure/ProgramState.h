@@ -14,7 +14,7 @@
 
 namespace qm52::measure {
 
-using Temp = long double;      // degrees Celsius, extended precision
+using Temp = long double;  // degrees Celsius, extended precision
 
 inline constexpr Temp InvalidTemp = 1000.0L;  // a failed reading or an empty history entry
 inline constexpr int HistorySize = 140;
@@ -52,10 +52,6 @@ struct SampleHistory {
     Temp MaxTemp = RangeTop;
     Temp MinTemp = RangeBottom;
 };
-
-// Settings of the GUI thread.
-inline std::uint8_t FileType = 0;
-inline std::string FileSave;
 
 // Sensor and port.
 inline std::atomic<std::uint8_t> SensorType{SensorNone};

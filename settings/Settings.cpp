@@ -90,8 +90,8 @@ WindowSettings LoadSettingsFrom(const IniFile& file, measure::Measurement& measu
 
     measurement.Save = file.ReadBool(Data, "Save", DefaultSave);
     measurement.PeriodSave = ReadByte(file, Data, "PeriodSave", DefaultPeriodSave);
-    FileType = file.ReadBool(Data, "FileType", DefaultFileType) ? 1 : 0;
-    FileSave = file.ReadString(Data, "FileSave", "");
+    window.ExportFile.FileType = file.ReadBool(Data, "FileType", DefaultFileType) ? 1 : 0;
+    window.ExportFile.FileSave = file.ReadString(Data, "FileSave", "");
 
     ValidateSettings(window, measurement);
     LoadFeedSettings(file);
@@ -133,8 +133,8 @@ void StoreSettings(IniFile& file, const measure::Measurement& measurement,
 
     file.WriteBool(Data, "Save", measurement.Save);
     file.WriteInteger(Data, "PeriodSave", measurement.PeriodSave);
-    file.WriteBool(Data, "FileType", FileType != 0);
-    file.WriteString(Data, "FileSave", FileSave);
+    file.WriteBool(Data, "FileType", window.ExportFile.FileType != 0);
+    file.WriteString(Data, "FileSave", window.ExportFile.FileSave);
     StoreFeedSettings(file);
     StoreDesktopSettings(file);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "measure/ExportFileChoice.h"
 #include "measure/Measurement.h"
 #include "settings/IniFile.h"
 
@@ -12,8 +13,8 @@ namespace qm52::settings {
 
 // The settings the main window holds itself: the alarm sound and the start with the window,
 // the checked states of its check boxes ControlT and AutoScale, the graph's scale, the value
-// panel's text colour and the drawing's colours. The window keeps them from LoadSettings on
-// and hands them to SaveSettings.
+// panel's text colour, the drawing's colours and the export's file. The window keeps them from
+// LoadSettings on and hands them to SaveSettings.
 struct WindowSettings {
     bool SignalUse = false;  // the alarm sounds
     bool AutoRun = false;    // measuring starts after the first search
@@ -24,13 +25,14 @@ struct WindowSettings {
     measure::Temp HiT = measure::RangeTop;
     measure::Colour TempValueColor = 0;
     measure::DisplayColours Colours;
+    measure::ExportFileChoice ExportFile;  // the Celsius file the export writes
 };
 
 // settingsFolder (with its trailing separator) followed by "QM.ini".
 std::string SettingsPath(const std::string& settingsFolder);
 
-// Reads QM.ini in settingsFolder: the 21 keys into the window's settings it returns, the program
-// state (the export file) and the measurement (levels, export on and its period), and the
+// Reads QM.ini in settingsFolder: the 21 keys into the window's settings it returns and the
+// measurement (levels, export on and its period), and the
 // feeds' sections into feeds::Feeds (a missing file, key or unconvertible value gives the key's
 // default), repairs what is out of range. Never fails.
 WindowSettings LoadSettings(const std::string& settingsFolder, measure::Measurement& measurement);

@@ -81,8 +81,8 @@ void MainWindow::FormCreate() {
 
     UpdateDisplay();
 
-    if (m_measurement.Save)
-        measure::OpenDataFiles(m_folders.data);  // a failure ends the program here
+    // A failure ends the program here.
+    if (m_measurement.Save) measure::OpenDataFiles(m_folders.data, m_settings.ExportFile);
 }
 
 void MainWindow::FormActivate() {

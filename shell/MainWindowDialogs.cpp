@@ -50,7 +50,7 @@ void MainWindow::M_ColoursClick() {
 }
 
 void MainWindow::M_SavingClick() {
-    dialogs::SavingDialog saving(this, m_measurement, m_folders.data);
+    dialogs::SavingDialog saving(this, m_measurement, m_settings.ExportFile, m_folders.data);
     saving.exec();
 }
 

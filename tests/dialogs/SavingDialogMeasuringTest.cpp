@@ -101,11 +101,11 @@ class SavingDialogMeasuringTest : public test::SavingFixture {
 
 TEST_F(SavingDialogMeasuringTest, DisablingPausesClosesTheFileAndStopsTheExportEvenWhenCancelled) {
     m_measurement.Save = true;
-    ASSERT_TRUE(OpenDataFiles(m_dataHome));
+    ASSERT_TRUE(OpenDataFiles(m_dataHome, m_exportFile));
     Start();
     ASSERT_TRUE(WaitForCelsius(AutomaticPath(), "+21.5'C\r\n"));
 
-    SavingDialog dialog(nullptr, m_measurement, m_dataHome);
+    SavingDialog dialog(nullptr, m_measurement, m_exportFile, m_dataHome);
     bool hourglass = false;
     QTimer watch;  // runs inside the wait, which keeps processing messages
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -132,13 +132,13 @@ TEST_F(SavingDialogMeasuringTest, DisablingPausesClosesTheFileAndStopsTheExportE
 }
 
 TEST_F(SavingDialogMeasuringTest, EnablingAgainLetsTheNextDueCycleExport) {
-    FileSave = AutomaticPath();
+    m_exportFile.FileSave = AutomaticPath();
     Start();
     Cycles(2);
     EXPECT_FALSE(std::filesystem::exists(AutomaticPath()));
 
     SetTemp("30.0");
-    SavingDialog dialog(nullptr, m_measurement, m_dataHome);
+    SavingDialog dialog(nullptr, m_measurement, m_exportFile, m_dataHome);
     QTest::mouseClick(dialog.NoSaveData, Qt::LeftButton);
     EXPECT_TRUE(m_measurement.Save);
     EXPECT_EQ(RunModal(dialog, [&] { QTest::mouseClick(dialog.CancelButton, Qt::LeftButton); }),
@@ -149,12 +149,12 @@ TEST_F(SavingDialogMeasuringTest, EnablingAgainLetsTheNextDueCycleExport) {
 
 TEST_F(SavingDialogMeasuringTest, OkWithANewFileSwitchesInsideAnAcknowledgedPause) {
     m_measurement.Save = true;
-    ASSERT_TRUE(OpenDataFiles(m_dataHome));
+    ASSERT_TRUE(OpenDataFiles(m_dataHome, m_exportFile));
     Start();
     ASSERT_TRUE(WaitForCelsius(AutomaticPath(), "+21.5'C\r\n"));
 
     const std::string custom = m_dir.File("custom.txt");
-    SavingDialog dialog(nullptr, m_measurement, m_dataHome);
+    SavingDialog dialog(nullptr, m_measurement, m_exportFile, m_dataHome);
     test::Choose(dialog.FileDataCustom);
     dialog.FilePath->setText(QString::fromStdString(custom));
     bool pausedForTheSwitch = false;
@@ -171,8 +171,8 @@ TEST_F(SavingDialogMeasuringTest, OkWithANewFileSwitchesInsideAnAcknowledgedPaus
     EXPECT_TRUE(pausedForTheSwitch);
     EXPECT_FALSE(hourglass);
     EXPECT_EQ(m_measurement.SavePause.load(), PauseNone);
-    EXPECT_EQ(FileType, 1);
-    EXPECT_EQ(FileSave, custom);
+    EXPECT_EQ(m_exportFile.FileType, 1);
+    EXPECT_EQ(m_exportFile.FileSave, custom);
     EXPECT_EQ(OpenDescriptorsOn(AutomaticPath()), 0);
 
     SetTemp("-10.125");

@@ -69,28 +69,28 @@ class SavingDialogTest : public test::SavingFixture {
 TEST_F(SavingDialogTest, ShowsTheSettingsWithExportOn) {
     m_measurement.Save = true;
     m_measurement.PeriodSave = 5;
-    FileType = 1;
-    FileSave = m_dir.File("mine.txt");
-    SavingDialog dialog(nullptr, m_measurement, m_dataHome);
+    m_exportFile.FileType = 1;
+    m_exportFile.FileSave = m_dir.File("mine.txt");
+    SavingDialog dialog(nullptr, m_measurement, m_exportFile, m_dataHome);
     EXPECT_EQ(dialog.windowTitle(), "Save in file");
     EXPECT_EQ(dialog.size(), QSize(194, 244));
     EXPECT_EQ(dialog.SavePeriod->text(), "5");
     EXPECT_FALSE(dialog.NoSaveData->isChecked());
     EXPECT_EQ(dialog.FileDataIndex(), 1);
-    EXPECT_EQ(dialog.FilePath->text(), QString::fromStdString(FileSave));
+    EXPECT_EQ(dialog.FilePath->text(), QString::fromStdString(m_exportFile.FileSave));
     for (QWidget* w :
          {static_cast<QWidget*>(dialog.SavePeriod), static_cast<QWidget*>(dialog.UpDownSavePeriod),
           static_cast<QWidget*>(dialog.FileData)})
         EXPECT_TRUE(w->isEnabled());
     EXPECT_FALSE(dialog.FilePath->isReadOnly());
     EXPECT_TRUE(dialog.SelectFileButton->isEnabled());
-    EXPECT_FALSE(fs::exists(FileSave));  // opening the dialog touches no file
+    EXPECT_FALSE(fs::exists(m_exportFile.FileSave));  // opening the dialog touches no file
 }
 
 TEST_F(SavingDialogTest, ExportOffDisablesThePeriodAndFileControlsButNotTheCustomFileButton) {
-    FileType = 1;
-    FileSave = m_dir.File("mine.txt");
-    SavingDialog dialog(nullptr, m_measurement, m_dataHome);
+    m_exportFile.FileType = 1;
+    m_exportFile.FileSave = m_dir.File("mine.txt");
+    SavingDialog dialog(nullptr, m_measurement, m_exportFile, m_dataHome);
     EXPECT_TRUE(dialog.NoSaveData->isChecked());
     EXPECT_FALSE(dialog.SavePeriod->isEnabled());
     EXPECT_FALSE(dialog.UpDownSavePeriod->isEnabled());
@@ -103,8 +103,8 @@ TEST_F(SavingDialogTest, ExportOffDisablesThePeriodAndFileControlsButNotTheCusto
 
 TEST_F(SavingDialogTest, AutomaticChoiceShowsThePathReadOnly) {
     m_measurement.Save = true;
-    FileSave = AutomaticPath();
-    SavingDialog dialog(nullptr, m_measurement, m_dataHome);
+    m_exportFile.FileSave = AutomaticPath();
+    SavingDialog dialog(nullptr, m_measurement, m_exportFile, m_dataHome);
     EXPECT_EQ(dialog.FileDataIndex(), 0);
     EXPECT_TRUE(dialog.FilePath->isReadOnly());
     EXPECT_FALSE(dialog.SelectFileButton->isEnabled());
@@ -134,7 +134,7 @@ TEST_F(SavingDialogTest, UpDownStepsWithinItsBounds) {
         m_measurement.OneSecondCycle = run.oneSecondCycle;
         m_measurement.Save = true;
         m_measurement.PeriodSave = run.start;
-        SavingDialog dialog(nullptr, m_measurement, m_dataHome);
+        SavingDialog dialog(nullptr, m_measurement, m_exportFile, m_dataHome);
         for (const int expected : run.afterUps) {
             Click(dialog.UpDownSavePeriod->UpButton());
             EXPECT_EQ(dialog.SavePeriod->text().toInt(), expected)
@@ -144,7 +144,7 @@ TEST_F(SavingDialogTest, UpDownStepsWithinItsBounds) {
     for (const bool nt : {true, false}) {
         m_measurement.OneSecondCycle = nt;
         m_measurement.PeriodSave = 4;
-        SavingDialog dialog(nullptr, m_measurement, m_dataHome);
+        SavingDialog dialog(nullptr, m_measurement, m_exportFile, m_dataHome);
         for (int i = 0; i < 4; ++i) Click(dialog.UpDownSavePeriod->DownButton());
         EXPECT_EQ(dialog.SavePeriod->text(), nt ? "1" : "2");
     }
@@ -153,7 +153,7 @@ TEST_F(SavingDialogTest, UpDownStepsWithinItsBounds) {
 TEST_F(SavingDialogTest, ArrowKeysInTheEditStepAsTheButtonsDo) {
     m_measurement.Save = true;
     m_measurement.PeriodSave = 10;
-    SavingDialog dialog(nullptr, m_measurement, m_dataHome);
+    SavingDialog dialog(nullptr, m_measurement, m_exportFile, m_dataHome);
     QTest::keyClick(dialog.SavePeriod, Qt::Key_Up);
     QTest::keyClick(dialog.SavePeriod, Qt::Key_Up);
     EXPECT_EQ(dialog.SavePeriod->text(), "12");
@@ -164,7 +164,7 @@ TEST_F(SavingDialogTest, ArrowKeysInTheEditStepAsTheButtonsDo) {
 TEST_F(SavingDialogTest, UpDownStartsFromTheTypedNumber) {
     m_measurement.Save = true;
     m_measurement.PeriodSave = 3;
-    SavingDialog dialog(nullptr, m_measurement, m_dataHome);
+    SavingDialog dialog(nullptr, m_measurement, m_exportFile, m_dataHome);
     dialog.SavePeriod->setText("40");
     Click(dialog.UpDownSavePeriod->UpButton());
     EXPECT_EQ(dialog.SavePeriod->text(), "41");
@@ -172,7 +172,7 @@ TEST_F(SavingDialogTest, UpDownStartsFromTheTypedNumber) {
 
 TEST_F(SavingDialogTest, LettersAreDroppedAndTwoDigitsFit) {
     m_measurement.Save = true;
-    SavingDialog dialog(nullptr, m_measurement, m_dataHome);
+    SavingDialog dialog(nullptr, m_measurement, m_exportFile, m_dataHome);
     dialog.SavePeriod->clear();
     QTest::keyClicks(dialog.SavePeriod, "a1-b. x");
     EXPECT_EQ(dialog.SavePeriod->text(), "1");
@@ -195,7 +195,7 @@ TEST_F(SavingDialogTest, LeavingTheEditSettlesTheTypedPeriod) {
     for (const ExitCase& c : cases) {
         m_measurement.OneSecondCycle = c.oneSecondCycle;
         m_measurement.Save = true;
-        SavingDialog dialog(nullptr, m_measurement, m_dataHome);
+        SavingDialog dialog(nullptr, m_measurement, m_exportFile, m_dataHome);
         Activate(dialog);
         dialog.SavePeriod->setFocus(Qt::MouseFocusReason);
         dialog.SavePeriod->clear();
@@ -212,7 +212,7 @@ TEST_F(SavingDialogTest, EnterInTheEditConfirmsTheTypedNumberUnchecked) {
         m_measurement.OneSecondCycle = c.oneSecondCycle;
         m_measurement.Save = true;
         m_measurement.PeriodSave = 10;
-        SavingDialog dialog(nullptr, m_measurement, m_dataHome);
+        SavingDialog dialog(nullptr, m_measurement, m_exportFile, m_dataHome);
         const int result = RunModal(dialog, [&] {
             QApplication::setActiveWindow(&dialog);
             dialog.SavePeriod->setFocus();
@@ -227,47 +227,47 @@ TEST_F(SavingDialogTest, EnterInTheEditConfirmsTheTypedNumberUnchecked) {
 }
 
 TEST_F(SavingDialogTest, OkWithAnUnchangedChoiceTakesThePeriodAndLeavesTheFilesAlone) {
-    FileType = 1;
-    FileSave = m_dir.File("mine.txt");
+    m_exportFile.FileType = 1;
+    m_exportFile.FileSave = m_dir.File("mine.txt");
     m_measurement.Save = true;
-    ASSERT_TRUE(OpenDataFiles(m_dataHome));
-    fs::remove(FileSave);  // a reopening would create it again
+    ASSERT_TRUE(OpenDataFiles(m_dataHome, m_exportFile));
+    fs::remove(m_exportFile.FileSave);  // a reopening would create it again
     m_measurement.SaveCounter = 7;
-    SavingDialog dialog(nullptr, m_measurement, m_dataHome);
+    SavingDialog dialog(nullptr, m_measurement, m_exportFile, m_dataHome);
     dialog.SavePeriod->setText("12");
     EXPECT_EQ(RunModal(dialog, [&] { Click(dialog.OkButton); }), QDialog::Accepted);
     EXPECT_EQ(m_measurement.PeriodSave.load(), 12);
     EXPECT_EQ(m_measurement.SaveCounter.load(), 0);
-    EXPECT_EQ(FileType, 1);
-    EXPECT_FALSE(fs::exists(FileSave));
+    EXPECT_EQ(m_exportFile.FileType, 1);
+    EXPECT_FALSE(fs::exists(m_exportFile.FileSave));
     EXPECT_EQ(m_measurement.SavePause.load(), PauseNone);
 }
 
 TEST_F(SavingDialogTest, CustomToAutomaticTakesTheAutomaticPathShownReadOnlyNextTime) {
-    FileType = 1;
-    FileSave = m_dir.File("mine.txt");
+    m_exportFile.FileType = 1;
+    m_exportFile.FileSave = m_dir.File("mine.txt");
     m_measurement.Save = true;
-    ASSERT_TRUE(OpenDataFiles(m_dataHome));
+    ASSERT_TRUE(OpenDataFiles(m_dataHome, m_exportFile));
     {
-        SavingDialog dialog(nullptr, m_measurement, m_dataHome);
+        SavingDialog dialog(nullptr, m_measurement, m_exportFile, m_dataHome);
         test::Choose(dialog.FileDataAuto);
         EXPECT_EQ(RunModal(dialog, [&] { Click(dialog.OkButton); }), QDialog::Accepted);
     }
-    EXPECT_EQ(FileType, 0);
-    EXPECT_EQ(FileSave, AutomaticPath());
+    EXPECT_EQ(m_exportFile.FileType, 0);
+    EXPECT_EQ(m_exportFile.FileSave, AutomaticPath());
     EXPECT_EQ(CelsiusFilePath(), AutomaticPath());
     EXPECT_TRUE(fs::exists(AutomaticPath()));
     EXPECT_EQ(OpenDescriptorsOn(m_dir.File("mine.txt")), 0);  // the old file was let go
-    SavingDialog again(nullptr, m_measurement, m_dataHome);
+    SavingDialog again(nullptr, m_measurement, m_exportFile, m_dataHome);
     EXPECT_EQ(again.FilePath->text(), QString::fromStdString(AutomaticPath()));
     EXPECT_TRUE(again.FilePath->isReadOnly());
 }
 
 TEST_F(SavingDialogTest, FileButtonOffersTextFilesAndTakesTheChosenPath) {
     m_measurement.Save = true;
-    FileType = 1;
-    FileSave = m_dir.File("old.txt");
-    SavingDialog dialog(nullptr, m_measurement, m_dataHome);
+    m_exportFile.FileType = 1;
+    m_exportFile.FileSave = m_dir.File("old.txt");
+    SavingDialog dialog(nullptr, m_measurement, m_exportFile, m_dataHome);
     bool seen = false;
     test::OnModal<QFileDialog>([&](QFileDialog* chooser) {
         seen = true;
@@ -281,11 +281,11 @@ TEST_F(SavingDialogTest, FileButtonOffersTextFilesAndTakesTheChosenPath) {
     Click(dialog.SelectFileButton);
     ASSERT_TRUE(seen);
     EXPECT_EQ(dialog.FilePath->text(), QString::fromStdString(m_dir.File("chosen.txt")));
-    EXPECT_EQ(FileSave, m_dir.File("old.txt"));  // nothing is taken before OK
+    EXPECT_EQ(m_exportFile.FileSave, m_dir.File("old.txt"));  // nothing is taken before OK
 
     EXPECT_EQ(RunModal(dialog, [&] { Click(dialog.OkButton); }), QDialog::Accepted);
-    EXPECT_EQ(FileType, 1);
-    EXPECT_EQ(FileSave, m_dir.File("chosen.txt"));
+    EXPECT_EQ(m_exportFile.FileType, 1);
+    EXPECT_EQ(m_exportFile.FileSave, m_dir.File("chosen.txt"));
     EXPECT_EQ(CelsiusFilePath(), m_dir.File("chosen.txt"));
     EXPECT_EQ(OpenDescriptorsOn(m_dir.File("chosen.txt")), 1);
 }
@@ -294,11 +294,11 @@ TEST_F(SavingDialogTest, FileButtonOffersTextFilesAndTakesTheChosenPath) {
 // question, and the all-files entry lists names without a dot as well.
 TEST_F(SavingDialogTest, FilePickerTakesTheFileInUseWithoutAskingAndListsEveryFile) {
     m_measurement.Save = true;
-    ASSERT_TRUE(OpenDataFiles(m_dataHome));
+    ASSERT_TRUE(OpenDataFiles(m_dataHome, m_exportFile));
     for (const char* name : {"tempF.txt", "README", "log.csv"})
         std::ofstream(m_dir.File(std::string("DATA/") + name)) << "x";
-    FileType = 1;
-    SavingDialog dialog(nullptr, m_measurement, m_dataHome);
+    m_exportFile.FileType = 1;
+    SavingDialog dialog(nullptr, m_measurement, m_exportFile, m_dataHome);
     QStringList textFiles;
     QStringList allFiles;
     bool asked = false;
@@ -325,9 +325,9 @@ TEST_F(SavingDialogTest, FilePickerTakesTheFileInUseWithoutAskingAndListsEveryFi
 }
 
 TEST_F(SavingDialogTest, CancellingTheFileDialogKeepsThePath) {
-    FileType = 1;
-    FileSave = m_dir.File("old.txt");
-    SavingDialog dialog(nullptr, m_measurement, m_dataHome);
+    m_exportFile.FileType = 1;
+    m_exportFile.FileSave = m_dir.File("old.txt");
+    SavingDialog dialog(nullptr, m_measurement, m_exportFile, m_dataHome);
     test::OnModal<QFileDialog>([](QFileDialog* chooser) { chooser->reject(); });
     Click(dialog.SelectFileButton);
     EXPECT_EQ(dialog.FilePath->text(), QString::fromStdString(m_dir.File("old.txt")));
@@ -337,24 +337,24 @@ TEST_F(SavingDialogTest, CancelTakesNeitherPeriodNorFileChoice) {
     m_measurement.Save = true;
     m_measurement.PeriodSave = 5;
     m_measurement.SaveCounter = 3;
-    FileSave = AutomaticPath();
-    SavingDialog dialog(nullptr, m_measurement, m_dataHome);
+    m_exportFile.FileSave = AutomaticPath();
+    SavingDialog dialog(nullptr, m_measurement, m_exportFile, m_dataHome);
     dialog.SavePeriod->setText("30");
     test::Choose(dialog.FileDataCustom);
     dialog.FilePath->setText(QString::fromStdString(m_dir.File("x.txt")));
     EXPECT_EQ(RunModal(dialog, [&] { Click(dialog.CancelButton); }), QDialog::Rejected);
     EXPECT_EQ(m_measurement.PeriodSave.load(), 5);
     EXPECT_EQ(m_measurement.SaveCounter.load(), 3);
-    EXPECT_EQ(FileType, 0);
-    EXPECT_EQ(FileSave, AutomaticPath());
+    EXPECT_EQ(m_exportFile.FileType, 0);
+    EXPECT_EQ(m_exportFile.FileSave, AutomaticPath());
 }
 
 TEST_F(SavingDialogTest, DisablingWhileIdleClosesTheCelsiusFileAtOnceAndStaysAfterCancel) {
     m_measurement.Save = true;
-    ASSERT_TRUE(OpenDataFiles(m_dataHome));
+    ASSERT_TRUE(OpenDataFiles(m_dataHome, m_exportFile));
     ASSERT_EQ(OpenDescriptorsOn(AutomaticPath()), 1);
     {
-        SavingDialog dialog(nullptr, m_measurement, m_dataHome);
+        SavingDialog dialog(nullptr, m_measurement, m_exportFile, m_dataHome);
         Click(dialog.NoSaveData);
         EXPECT_FALSE(m_measurement.Save);
         EXPECT_EQ(OpenDescriptorsOn(AutomaticPath()), 0);
@@ -367,12 +367,12 @@ TEST_F(SavingDialogTest, DisablingWhileIdleClosesTheCelsiusFileAtOnceAndStaysAft
 }
 
 TEST_F(SavingDialogTest, EnablingOpensTheFilesAtOnceAndStaysAfterCancel) {
-    FileSave.clear();
+    m_exportFile.FileSave.clear();
     {
-        SavingDialog dialog(nullptr, m_measurement, m_dataHome);
+        SavingDialog dialog(nullptr, m_measurement, m_exportFile, m_dataHome);
         Click(dialog.NoSaveData);
         EXPECT_TRUE(m_measurement.Save);
-        EXPECT_EQ(FileSave, AutomaticPath());
+        EXPECT_EQ(m_exportFile.FileSave, AutomaticPath());
         EXPECT_EQ(CelsiusFilePath(), AutomaticPath());
         EXPECT_EQ(OpenDescriptorsOn(AutomaticPath()), 1);
         EXPECT_TRUE(dialog.SavePeriod->isEnabled());

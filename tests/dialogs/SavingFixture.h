@@ -39,6 +39,7 @@ class SavingFixture : public testing::Test {
     std::string AutomaticPath() const { return m_dir.File("DATA/tempC.txt"); }
 
     measure::Measurement m_measurement;
+    measure::ExportFileChoice m_exportFile;
     TempDir m_dir;
     const std::string m_dataHome = m_dir.Path() + "/";  // holds DATA/
     std::vector<std::string> m_failures;

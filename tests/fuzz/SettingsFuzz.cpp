@@ -67,7 +67,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto integer = settings::ParseIniInteger(input)) {
         Require(settings::ParseIniInteger(std::to_string(*integer)) == integer);
     }
-    // Each run ends with no memory held, or libFuzzer runs its leak scan after every input.
-    std::string().swap(measure::FileSave);
     return 0;
 }

@@ -16,7 +16,6 @@
 #include "measure/DataFiles.h"
 #include "measure/ProgramState.h"
 #include "tests/support/FileText.h"
-#include "tests/support/ProgramStateReset.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/Unprivileged.h"
@@ -34,7 +33,6 @@ using test::WriteText;
 class DataFilesTest : public testing::Test {
   protected:
     void SetUp() override {
-        test::ResetProgramState();
         SetExportFailureHandler([this](const std::string& m) { m_failures.push_back(m); });
     }
     void TearDown() override {
@@ -54,6 +52,7 @@ class DataFilesTest : public testing::Test {
 
     test::TempDir m_dir;
     const std::string m_dataHome = m_dir.Path() + "/";  // holds DATA/
+    ExportFileChoice m_exportFile;
     std::vector<std::string> m_failures;
 };
 
@@ -66,7 +65,7 @@ struct LineCase {
 class ExportBytesTest : public DataFilesTest, public testing::WithParamInterface<LineCase> {};
 
 TEST_P(ExportBytesTest, BothFilesHoldExactlyOneLine) {
-    ASSERT_TRUE(OpenDataFiles(m_dataHome));
+    ASSERT_TRUE(OpenDataFiles(m_dataHome, m_exportFile));
     ASSERT_TRUE(WriteDataFiles(GetParam().celsius));
     EXPECT_EQ(ReadAll(Data("tempC.txt")), GetParam().celsiusFile);
     EXPECT_EQ(ReadAll(Data("tempF.txt")), GetParam().fahrenheitFile);
@@ -87,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{-53.25L, "-53.3'C\r\n", "-63.8'F\r\n"}));
 
 TEST_F(DataFilesTest, AutomaticNameCreatesTheFolderAndAnEmptyCelsiusFile) {
-    ASSERT_TRUE(OpenDataFiles(m_dataHome));
-    EXPECT_EQ(FileSave, Data("tempC.txt"));
+    ASSERT_TRUE(OpenDataFiles(m_dataHome, m_exportFile));
+    EXPECT_EQ(m_exportFile.FileSave, Data("tempC.txt"));
     EXPECT_EQ(CelsiusFilePath(), Data("tempC.txt"));
     EXPECT_EQ(FahrenheitFilePath(), Data("tempF.txt"));
     EXPECT_EQ(ReadAll(Data("tempC.txt")), "");
@@ -106,7 +105,7 @@ TEST_F(DataFilesTest, AutomaticNameCreatesTheFolderAndAnEmptyCelsiusFile) {
 TEST_F(DataFilesTest, ExistingCelsiusFileKeepsItsLineUntilTheFirstExport) {
     fs::create_directory(m_dir.File("DATA"));
     WriteText(Data("tempC.txt"), "+19.0'C\r\n");
-    ASSERT_TRUE(OpenDataFiles(m_dataHome));
+    ASSERT_TRUE(OpenDataFiles(m_dataHome, m_exportFile));
     EXPECT_EQ(ReadAll(Data("tempC.txt")), "+19.0'C\r\n");
     ASSERT_TRUE(WriteDataFiles(-1.0L));
     EXPECT_EQ(ReadAll(Data("tempC.txt")), "-1.0'C\r\n");
@@ -114,10 +113,10 @@ TEST_F(DataFilesTest, ExistingCelsiusFileKeepsItsLineUntilTheFirstExport) {
 
 TEST_F(DataFilesTest, CustomCelsiusPathKeepsFahrenheitInTheDataFolder) {
     fs::create_directory(m_dir.File("elsewhere"));
-    FileType = 1;
-    FileSave = m_dir.File("elsewhere/room.txt");
-    ASSERT_TRUE(OpenDataFiles(m_dataHome));
-    EXPECT_EQ(FileSave, m_dir.File("elsewhere/room.txt"));
+    m_exportFile.FileType = 1;
+    m_exportFile.FileSave = m_dir.File("elsewhere/room.txt");
+    ASSERT_TRUE(OpenDataFiles(m_dataHome, m_exportFile));
+    EXPECT_EQ(m_exportFile.FileSave, m_dir.File("elsewhere/room.txt"));
     ASSERT_TRUE(WriteDataFiles(23.46L));
     EXPECT_EQ(ReadAll(m_dir.File("elsewhere/room.txt")), "+23.5'C\r\n");
     EXPECT_EQ(ReadAll(Data("tempF.txt")), "+74.2'F\r\n");
@@ -125,10 +124,10 @@ TEST_F(DataFilesTest, CustomCelsiusPathKeepsFahrenheitInTheDataFolder) {
 }
 
 TEST_F(DataFilesTest, EmptyCustomPathFallsBackToTheAutomaticName) {
-    FileType = 1;
-    ASSERT_TRUE(OpenDataFiles(m_dataHome));
-    EXPECT_EQ(FileType, 0);
-    EXPECT_EQ(FileSave, Data("tempC.txt"));
+    m_exportFile.FileType = 1;
+    ASSERT_TRUE(OpenDataFiles(m_dataHome, m_exportFile));
+    EXPECT_EQ(m_exportFile.FileType, 0);
+    EXPECT_EQ(m_exportFile.FileSave, Data("tempC.txt"));
     EXPECT_TRUE(m_failures.empty());
 }
 
@@ -137,9 +136,9 @@ TEST_F(DataFilesTest, ReplacementKeepsPermissionsAndFollowsALink) {
     WriteText(m_dir.File("real/target.txt"), "old\r\n");
     fs::permissions(m_dir.File("real/target.txt"), fs::perms(0640));
     fs::create_symlink(m_dir.File("real/target.txt"), m_dir.File("link.txt"));
-    FileType = 1;
-    FileSave = m_dir.File("link.txt");
-    ASSERT_TRUE(OpenDataFiles(m_dataHome));
+    m_exportFile.FileType = 1;
+    m_exportFile.FileSave = m_dir.File("link.txt");
+    ASSERT_TRUE(OpenDataFiles(m_dataHome, m_exportFile));
     ASSERT_TRUE(WriteDataFiles(5.0L));
     EXPECT_TRUE(fs::is_symlink(m_dir.File("link.txt")));
     EXPECT_EQ(ReadAll(m_dir.File("real/target.txt")), "+5.0'C\r\n");
@@ -154,9 +153,9 @@ TEST_F(DataFilesTest, AFolderClosedForNewEntriesFailsAndKeepsTheOldLine) {
         fs::create_directory(m_dir.File("closed"));
         WriteText(m_dir.File("closed/custom.txt"), "+0.5'C\r\n");
         fs::permissions(m_dir.File("closed"), fs::perms(0555));
-        FileType = 1;
-        FileSave = m_dir.File("closed/custom.txt");
-        ASSERT_TRUE(OpenDataFiles(m_dataHome));
+        m_exportFile.FileType = 1;
+        m_exportFile.FileSave = m_dir.File("closed/custom.txt");
+        ASSERT_TRUE(OpenDataFiles(m_dataHome, m_exportFile));
         const ExportResult result = WriteDataFiles(1.0L);
         EXPECT_FALSE(result);
         EXPECT_EQ(result.FailedPath, m_dir.File("closed/custom.txt"));
@@ -171,13 +170,13 @@ TEST_F(DataFilesTest, AFolderClosedForNewEntriesFailsAndKeepsTheOldLine) {
 // The new content waits under a name of the program's own making: files of the user beside
 // the export, also one named as a temporary file once was, are never touched or removed.
 TEST_F(DataFilesTest, FilesBesideTheExportSurviveAndNoTemporaryFileStays) {
-    FileType = 1;
-    FileSave = m_dir.File("custom.txt");
+    m_exportFile.FileType = 1;
+    m_exportFile.FileSave = m_dir.File("custom.txt");
     for (const char* name : {".custom.txt.tmp", ".custom.txt.new", ".custom.txt.AAAAAA"})
         WriteText(m_dir.File(name), "mine");
     fs::create_directory(m_dir.File("DATA"));
     WriteText(Data(".tempF.txt.tmp"), "mine");
-    ASSERT_TRUE(OpenDataFiles(m_dataHome));
+    ASSERT_TRUE(OpenDataFiles(m_dataHome, m_exportFile));
     for (const Temp t : {1.0L, 2.0L, 3.0L}) ASSERT_TRUE(WriteDataFiles(t));
     EXPECT_EQ(ReadAll(m_dir.File("custom.txt")), "+3.0'C\r\n");
     for (const char* name : {".custom.txt.tmp", ".custom.txt.new", ".custom.txt.AAAAAA"})
@@ -191,7 +190,7 @@ TEST_F(DataFilesTest, FilesBesideTheExportSurviveAndNoTemporaryFileStays) {
 }
 
 TEST_F(DataFilesTest, AFileThatCannotBeWrittenFailsAndKeepsTheOldLine) {
-    ASSERT_TRUE(OpenDataFiles(m_dataHome));
+    ASSERT_TRUE(OpenDataFiles(m_dataHome, m_exportFile));
     ASSERT_TRUE(WriteDataFiles(3.0L));
     fs::remove(Data("tempF.txt"));
     fs::create_directories(Data("tempF.txt/x"));
@@ -205,7 +204,7 @@ TEST_F(DataFilesTest, AFileThatCannotBeWrittenFailsAndKeepsTheOldLine) {
 // A steady temperature leaves the files as they are and only renews their modification
 // time; a file that someone else has changed meanwhile gets the line again.
 TEST_F(DataFilesTest, TheSameValueAgainRenewsTheFilesAndRepairsAChangedOne) {
-    ASSERT_TRUE(OpenDataFiles(m_dataHome));
+    ASSERT_TRUE(OpenDataFiles(m_dataHome, m_exportFile));
     ASSERT_TRUE(WriteDataFiles(21.5L));
     struct stat first {};
     ASSERT_EQ(::stat(Data("tempC.txt").c_str(), &first), 0);
@@ -235,13 +234,13 @@ TEST_F(DataFilesTest, TheSameValueAgainRenewsTheFilesAndRepairsAChangedOne) {
 TEST_F(DataFilesTest, AFifoIsNeverOpenedForWriting) {
     fs::create_directory(m_dir.File("DATA"));
     ASSERT_EQ(mkfifo(Data("tempC.txt").c_str(), 0644), 0);
-    EXPECT_FALSE(OpenDataFiles(m_dataHome));
+    EXPECT_FALSE(OpenDataFiles(m_dataHome, m_exportFile));
     ASSERT_EQ(m_failures.size(), 1u);
     EXPECT_EQ(m_failures[0],
               "File not found\r\n" + Data("tempC.txt") + "\r\r\nProgram stoped process!");
 
     fs::remove(Data("tempC.txt"));
-    ASSERT_TRUE(OpenDataFiles(m_dataHome));
+    ASSERT_TRUE(OpenDataFiles(m_dataHome, m_exportFile));
     ASSERT_EQ(mkfifo(Data("tempF.txt").c_str(), 0644), 0);
     const ExportResult result = WriteDataFiles(2.0L);
     EXPECT_EQ(result.FailedPath, Data("tempF.txt"));
@@ -254,9 +253,9 @@ TEST_F(DataFilesTest, AFifoIsNeverOpenedForWriting) {
 // Celsius file's own folder is the user's and is not.
 TEST_F(DataFilesTest, ADeletedDataFolderIsMadeAgain) {
     fs::create_directory(m_dir.File("mine"));
-    FileType = 1;
-    FileSave = m_dir.File("mine/room.txt");
-    ASSERT_TRUE(OpenDataFiles(m_dataHome));
+    m_exportFile.FileType = 1;
+    m_exportFile.FileSave = m_dir.File("mine/room.txt");
+    ASSERT_TRUE(OpenDataFiles(m_dataHome, m_exportFile));
     ASSERT_TRUE(WriteDataFiles(1.0L));
     fs::remove_all(m_dir.File("DATA"));
     EXPECT_TRUE(WriteDataFiles(2.0L));
@@ -293,7 +292,7 @@ TEST_F(DataFilesTest, LinksPlantedByAnotherUserInASharedFolderAreNotFollowed) {
               0);
     ASSERT_TRUE(fs::is_symlink(Data("tempC.txt")));
 
-    ASSERT_TRUE(OpenDataFiles(m_dataHome));
+    ASSERT_TRUE(OpenDataFiles(m_dataHome, m_exportFile));
     ASSERT_TRUE(WriteDataFiles(20.0L));
     EXPECT_EQ(ReadAll(m_dir.File("secret")), "root's own\n");
     for (const char* name : {"tempC.txt", "tempF.txt"}) {
@@ -310,8 +309,8 @@ TEST(DataFilesFullDisk, AReaderNeverSeesAnEmptyOrPartialFile) {
     for (const bool inodes : {false, true}) {
         test::SmallDisk disk(64 * 1024, 64);
         if (!disk.Mounted()) GTEST_SKIP() << "mounting a small disk needs root";
-        test::ResetProgramState();
-        ASSERT_TRUE(OpenDataFiles(disk.Path() + "/"));
+        ExportFileChoice automatic;
+        ASSERT_TRUE(OpenDataFiles(disk.Path() + "/", automatic));
         ASSERT_TRUE(WriteDataFiles(20.0L));
 
         std::atomic<bool> reading{true};
@@ -350,7 +349,7 @@ class FolderFailureTest : public DataFilesTest,
 TEST_P(FolderFailureTest, ReportsTheFolderAndStops) {
     WriteText(m_dir.File(GetParam().blocker), "");
     const std::string dataHome = m_dir.File(GetParam().exeFolder);
-    EXPECT_FALSE(OpenDataFiles(dataHome));
+    EXPECT_FALSE(OpenDataFiles(dataHome, m_exportFile));
     ASSERT_EQ(m_failures.size(), 1u);
     EXPECT_EQ(m_failures[0], "Can not create folder\r\r" + dataHome + "DATA/");
 }
@@ -366,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DataFilesTest, ReadOnlyProgramFolderReportsTheFolder) {
     AsOrdinaryUser([&] {
         fs::permissions(m_dir.Path(), fs::perms(0555));
-        EXPECT_FALSE(OpenDataFiles(m_dataHome));
+        EXPECT_FALSE(OpenDataFiles(m_dataHome, m_exportFile));
         fs::permissions(m_dir.Path(), fs::perms(0755));
         ASSERT_EQ(m_failures.size(), 1u);
         EXPECT_EQ(m_failures[0], "Can not create folder\r\r" + m_dataHome + "DATA/");
@@ -375,23 +374,25 @@ TEST_F(DataFilesTest, ReadOnlyProgramFolderReportsTheFolder) {
 
 TEST_F(DataFilesTest, CelsiusFileThatCannotBeCreatedReportsItsPath) {
     WriteText(m_dir.File("plain"), "");
-    FileType = 1;
-    FileSave = m_dir.File("plain/tempC.txt");  // a path through a regular file
-    EXPECT_FALSE(OpenDataFiles(m_dataHome));
+    m_exportFile.FileType = 1;
+    m_exportFile.FileSave = m_dir.File("plain/tempC.txt");  // a path through a regular file
+    EXPECT_FALSE(OpenDataFiles(m_dataHome, m_exportFile));
     ASSERT_EQ(m_failures.size(), 1u);
-    EXPECT_EQ(m_failures[0], "File not found\r\n" + FileSave + "\r\r\nProgram stoped process!");
+    EXPECT_EQ(m_failures[0],
+              "File not found\r\n" + m_exportFile.FileSave + "\r\r\nProgram stoped process!");
 }
 
 TEST_F(DataFilesTest, ReadOnlyCelsiusFolderReportsTheFile) {
     AsOrdinaryUser([&] {
         fs::create_directory(m_dir.File("closed"));
         fs::permissions(m_dir.File("closed"), fs::perms(0555));
-        FileType = 1;
-        FileSave = m_dir.File("closed/tempC.txt");
-        EXPECT_FALSE(OpenDataFiles(m_dataHome));
+        m_exportFile.FileType = 1;
+        m_exportFile.FileSave = m_dir.File("closed/tempC.txt");
+        EXPECT_FALSE(OpenDataFiles(m_dataHome, m_exportFile));
         fs::permissions(m_dir.File("closed"), fs::perms(0755));
         ASSERT_EQ(m_failures.size(), 1u);
-        EXPECT_EQ(m_failures[0], "File not found\r\n" + FileSave + "\r\r\nProgram stoped process!");
+        EXPECT_EQ(m_failures[0],
+                  "File not found\r\n" + m_exportFile.FileSave + "\r\r\nProgram stoped process!");
     });
 }
 
@@ -402,7 +403,8 @@ TEST(DataFilesExit, WithoutAHandlerAFailureEndsTheProcessWithCodeZero) {
     EXPECT_EXIT(
         {
             SetExportFailureHandler(nullptr);
-            OpenDataFiles(dir.Path() + "/");
+            ExportFileChoice automatic;
+            OpenDataFiles(dir.Path() + "/", automatic);
             std::abort();  // not reached: the failure ends the process first
         },
         testing::ExitedWithCode(0), "Can not create folder");

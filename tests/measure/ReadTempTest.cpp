@@ -379,10 +379,10 @@ class ReadTempNoiseTest : public ReadTempTest, public testing::WithParamInterfac
 TEST_P(ReadTempNoiseTest, NoValueTheSensorDidNotHold) {
     constexpr int CyclesToRun = 200;
     test::TempDir dir;
-    FileType = 0;
+    ExportFileChoice automatic;
     m_measurement.Save = true;
     m_measurement.PeriodSave = 0;
-    ASSERT_TRUE(OpenDataFiles(dir.Path() + "/"));
+    ASSERT_TRUE(OpenDataFiles(dir.Path() + "/", automatic));
     StartSim("ds18b20", "22.0", SensorDS18B20);
     m_sim->Command("fault noise " + std::to_string(GetParam().perMille));
     std::set<std::string> exported;
@@ -483,11 +483,11 @@ TEST_F(ReadTempTest, DemonstrationRunsWithoutASensor) {
 // files as fast as it can; a pause hand-over in the middle keeps the thread off the files.
 TEST_F(ReadTempTest, ExportFilesAreNeverSeenEmptyOrPartial) {
     test::TempDir dir;
-    FileType = 0;
+    ExportFileChoice automatic;
     m_measurement.Save = true;
     m_measurement.PeriodSave = 0;  // every cycle exports
     SetExportFailureHandler([](const std::string& m) { ADD_FAILURE() << m; });
-    ASSERT_TRUE(OpenDataFiles(dir.Path() + "/"));
+    ASSERT_TRUE(OpenDataFiles(dir.Path() + "/", automatic));
     ASSERT_TRUE(WriteDataFiles(0.0L));
 
     std::atomic<bool> reading{true};
@@ -515,7 +515,7 @@ TEST_F(ReadTempTest, ExportFilesAreNeverSeenEmptyOrPartial) {
     const std::string held = ReadAll(dir.File("DATA/tempC.txt"));
     ASSERT_TRUE(WaitForRedraws(20));
     EXPECT_EQ(ReadAll(dir.File("DATA/tempC.txt")), held);
-    ASSERT_TRUE(OpenDataFiles(dir.Path() + "/"));
+    ASSERT_TRUE(OpenDataFiles(dir.Path() + "/", automatic));
     m_measurement.SavePause = PauseNone;
     ASSERT_TRUE(WaitForRedraws(150));
 

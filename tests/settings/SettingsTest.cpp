@@ -106,8 +106,8 @@ TEST_F(SettingsTest, NoFileGivesEveryDefaultAndASaveWritesAll21Keys) {
     EXPECT_EQ(m_measurement.HiL.Load(), 125.0L);
     EXPECT_TRUE(m_measurement.Save);
     EXPECT_EQ(m_measurement.PeriodSave, 1);
-    EXPECT_EQ(FileType, 0);
-    EXPECT_EQ(FileSave, "");
+    EXPECT_EQ(window.ExportFile.FileType, 0);
+    EXPECT_EQ(window.ExportFile.FileSave, "");
 
     SaveSettings(m_folder, m_measurement, window);
     EXPECT_EQ(ReadFile(IniPath()), DefaultFile);
@@ -142,8 +142,8 @@ TEST_F(SettingsTest, EveryValueReachesItsVariableAndComesBack) {
     EXPECT_EQ(m_measurement.HiL.Load(), 26.5L);
     EXPECT_FALSE(m_measurement.Save);
     EXPECT_EQ(m_measurement.PeriodSave, 10);
-    EXPECT_EQ(FileType, 1);
-    EXPECT_EQ(FileSave, "/home/me/Temp (C).txt");
+    EXPECT_EQ(window.ExportFile.FileType, 1);
+    EXPECT_EQ(window.ExportFile.FileSave, "/home/me/Temp (C).txt");
 
     OpenPort = 3;
     SaveSettings(m_folder, m_measurement, window);
@@ -285,18 +285,19 @@ TEST_F(SettingsTest, PortIsTheOpenPortOrElseTheConfiguredOne) {
 TEST_F(SettingsTest, TextIsTakenAsWrittenUpTo2047Characters) {
     const std::string path = "/srv/Messdaten/Temperatur äöü/" + std::string(3000, 'x');
     Load("[DATA]\nFileSave=  " + path + "  \n");
-    EXPECT_EQ(measure::FileSave, path.substr(0, 2047));
+    EXPECT_EQ(m_loaded.ExportFile.FileSave, path.substr(0, 2047));
 }
 
 // A path in quotes, as a Windows user writes one with blanks, loads without them; the save
 // keeps the key as the user spelt it and the quotes around the value.
 TEST_F(SettingsTest, QuotedValuesLoadWithoutTheirQuotesAndKeepThemOnSave) {
     Load("[data]\r\nfiletype=1\r\nfilesave=\"/tmp/My Data/t.txt\"\r\nPeriodSave = '4'\r\n");
-    EXPECT_EQ(measure::FileSave, "/tmp/My Data/t.txt");
-    EXPECT_EQ(measure::FileType, 1);
+    EXPECT_EQ(m_loaded.ExportFile.FileSave, "/tmp/My Data/t.txt");
+    EXPECT_EQ(m_loaded.ExportFile.FileType, 1);
     EXPECT_EQ(m_measurement.PeriodSave, 4);
-    measure::FileSave = "/tmp/Other Data/t.txt";
-    SaveSettings(m_folder, m_measurement, WindowSettings{});
+    WindowSettings changed;
+    changed.ExportFile = {1, "/tmp/Other Data/t.txt"};
+    SaveSettings(m_folder, m_measurement, changed);
     const std::string saved = ReadFile(IniPath());
     for (const char* line :
          {"\nfiletype=1\r\n", "\nfilesave=\"/tmp/Other Data/t.txt\"\r\n", "\nPeriodSave='4'\r\n"})
@@ -417,16 +418,15 @@ TEST_F(SettingsTest, AReadOnlyFileIsNotReplaced) {
 TEST_F(SettingsTest, AnUnreadableFileIsNotOverwritten) {
     WriteFile(IniPath(), "[GENERAL]\nPORT=2\n; keep me\n");
     chmod(IniPath().c_str(), 0200);
-    EXPECT_EQ(
-        test::RunUnprivileged(m_dir.Path(),
-                              [&] {
-                                  // Loading what cannot be read gives the defaults.
-                                  const WindowSettings loaded =
-                                      LoadSettings(m_folder, m_measurement);
-                                  if (loaded.ControlT != true || loaded.Port != 1) return 3;
-                                  return SaveOutcome();
-                              }),
-        0);
+    EXPECT_EQ(test::RunUnprivileged(m_dir.Path(),
+                                    [&] {
+                                        // Loading what cannot be read gives the defaults.
+                                        const WindowSettings loaded =
+                                            LoadSettings(m_folder, m_measurement);
+                                        if (loaded.ControlT != true || loaded.Port != 1) return 3;
+                                        return SaveOutcome();
+                                    }),
+              0);
     chmod(IniPath().c_str(), 0600);
     EXPECT_EQ(ReadFile(IniPath()), "[GENERAL]\nPORT=2\n; keep me\n");
 }

@@ -118,7 +118,7 @@ TEST_F(MainWindowTest, CreationShowsTheSettingsAndDisablesPortsThatLeadNowhere) 
         EXPECT_EQ(e.Reading, measure::InvalidTemp);
     // Export on: the folder and the Celsius file's automatic path.
     EXPECT_TRUE(fs::is_directory(m_dir.File("DATA")));
-    EXPECT_EQ(measure::FileSave, m_dir.File("DATA/tempC.txt"));
+    EXPECT_EQ(m_window->Settings().ExportFile.FileSave, m_dir.File("DATA/tempC.txt"));
     EXPECT_EQ(m_searches, 0);  // nothing is searched before the window appears
 }
 

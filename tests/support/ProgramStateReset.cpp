@@ -9,9 +9,6 @@ namespace qm52::test {
 
 void ResetProgramState() {
     using namespace measure;
-    FileType = 0;
-    FileSave.clear();
-
     SensorType = SensorNone;
     SerialHigh = 0;
     SerialLow = 0;
