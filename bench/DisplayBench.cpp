@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The display's cost on the offscreen platform: a full UpdateDisplay with 140 samples and
-// both level curves (a new reading each time, and the same reading again), one
-// DrawValuePanel, and the resident memory over 10,000 redraws.
+// both level curves (a new reading each time, and the same reading again), one value
+// panel drawing, and the resident memory over 10,000 redraws.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -99,16 +99,12 @@ BENCHMARK(BM_UpdateDisplaySteadyReading)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawValuePanel(benchmark::State& state) {
     display::PaintBox view;
-    display::SetValuePanelSink([&view](const QImage& image) { view.SetImage(image); });
-    display::ValuePanel = {0x00C4FFC4, 0x00000000, 36, QStringLiteral("22.5 °C")};
+    display::ValuePanel panel({0x00C4FFC4, 0x00000000, 36, QStringLiteral("22.5 °C")});
+    panel.SetSink([&view](const QImage& image) { view.SetImage(image); });
     // Alternate texts, as a changing reading gives: the same panel again is not drawn anew.
     const QString texts[] = {QStringLiteral("22.5 °C"), QStringLiteral("22.6 °C")};
     std::size_t i = 0;
-    for (auto _ : state) {
-        display::ValuePanel.Text = texts[i++ % 2];
-        display::DrawValuePanel();
-    }
-    display::SetValuePanelSink({});
+    for (auto _ : state) panel.SetText(texts[i++ % 2]);
 }
 BENCHMARK(BM_DrawValuePanel)->Unit(benchmark::kMicrosecond);
 

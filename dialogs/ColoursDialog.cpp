@@ -29,8 +29,9 @@ constexpr int SerialMaxLength = 16;
 
 }  // namespace
 
-ColoursDialog::ColoursDialog(QWidget* owner, measure::DisplayColours& colours)
-    : QDialog(owner), m_colours(colours) {
+ColoursDialog::ColoursDialog(QWidget* owner, measure::DisplayColours& colours,
+                             display::ValuePanel& panel)
+    : QDialog(owner), m_colours(colours), m_panel(panel) {
     setWindowTitle("Colors");
     setFixedSize(ClientWidth, ClientHeight);
     setFont(display::DefaultFont());
@@ -102,7 +103,7 @@ void ColoursDialog::FormCreate() {
     SetSwatchColour(Temp, m_colours.TempColor);
     SetSwatchColour(UpT, m_colours.HPTColor);
     SetSwatchColour(DownT, m_colours.LPTColor);
-    SetSwatchColour(ValueT, display::ValuePanel.FontColor);
+    SetSwatchColour(ValueT, m_panel.Content().FontColor);
     SetSwatchColour(NormalT, m_colours.NormalColor);
     SetSwatchColour(LowerT, m_colours.LoTColor);
     SetSwatchColour(UpperT, m_colours.HiTColor);
@@ -123,7 +124,7 @@ void ColoursDialog::OkClick() {
     m_colours.TempColor = SwatchColour(Temp);
     m_colours.HPTColor = SwatchColour(UpT);
     m_colours.LPTColor = SwatchColour(DownT);
-    display::SetPanelFontColor(SwatchColour(ValueT));
+    m_panel.SetFontColor(SwatchColour(ValueT));
     m_colours.NormalColor = SwatchColour(NormalT);
     m_colours.LoTColor = SwatchColour(LowerT);
     m_colours.HiTColor = SwatchColour(UpperT);

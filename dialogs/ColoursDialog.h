@@ -13,6 +13,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace qm52::display {
+class ValuePanel;
+}
+
 namespace qm52::widgets {
 class Panel;
 }
@@ -22,8 +26,8 @@ namespace qm52::dialogs {
 class ColoursDialog : public QDialog {
     Q_OBJECT
   public:
-    // Shows colours and, with OK, changes them.
-    ColoursDialog(QWidget* owner, measure::DisplayColours& colours);
+    // Shows colours and the value panel's text colour and, with OK, changes them.
+    ColoursDialog(QWidget* owner, measure::DisplayColours& colours, display::ValuePanel& panel);
 
     QGroupBox* GraphColoursGroup;
     widgets::Panel* Temp;
@@ -61,6 +65,7 @@ class ColoursDialog : public QDialog {
                               const char* label);
 
     measure::DisplayColours& m_colours;
+    display::ValuePanel& m_panel;
 };
 
 }  // namespace qm52::dialogs

@@ -41,8 +41,8 @@ std::string Text(const QLineEdit* edit) { return edit->text().trimmed().toStdStr
 
 }  // namespace
 
-FeedsDialog::FeedsDialog(QWidget* owner, feeds::FeedService& service)
-    : QDialog(owner), m_service(service), m_errorBox(ShowError) {
+FeedsDialog::FeedsDialog(QWidget* owner, feeds::FeedSettings& settings, feeds::FeedService& service)
+    : QDialog(owner), m_settings(settings), m_service(service), m_errorBox(ShowError) {
     setWindowTitle(QStringLiteral("Feeds"));
     setFont(display::DefaultFont());
     setFixedWidth(DialogWidth);
@@ -99,7 +99,7 @@ FeedsDialog::FeedsDialog(QWidget* owner, feeds::FeedService& service)
     layout->addWidget(GroupMqtt);
     layout->addLayout(buttons);
 
-    const feeds::FeedForm form = feeds::FormOf(feeds::Feeds);
+    const feeds::FeedForm form = feeds::FormOf(m_settings);
     MetricsEnabled->setChecked(form.MetricsEnabled);
     MetricsAddress->setText(QString::fromStdString(form.MetricsAddress));
     MetricsPort->setText(QString::fromStdString(form.MetricsPort));
@@ -174,7 +174,7 @@ void FeedsDialog::OkClick() {
             return;
         }
     }
-    feeds::Feeds = settings;
+    m_settings = settings;
     const QStringList problems = m_service.Apply();
     if (!problems.isEmpty()) m_errorBox(this, problems.join(QLatin1Char('\n')));
     accept();

@@ -2,7 +2,7 @@
 // The feeds dialog "Feeds": the Prometheus endpoint and MQTT publishing, on or off, with
 // their addresses, ports, user, password file and topic prefix. It opens with what keeps a
 // feed off (an unusable value of QM.ini, a port taken, a password file refused); OK checks
-// every field, stores the settings and restarts the feeds.
+// every field, stores the settings and restarts the feeds. Any other way out changes nothing.
 #pragma once
 
 #include <QDialog>
@@ -24,7 +24,8 @@ namespace qm52::dialogs {
 class FeedsDialog : public QDialog {
     Q_OBJECT
   public:
-    FeedsDialog(QWidget* owner, feeds::FeedService& service);
+    // service runs settings: OK changes them and has it apply them.
+    FeedsDialog(QWidget* owner, feeds::FeedSettings& settings, feeds::FeedService& service);
 
     QLabel* ProblemNote;  // hidden while every feed that is on runs
     QGroupBox* GroupPrometheus;
@@ -55,6 +56,7 @@ class FeedsDialog : public QDialog {
     feeds::FeedForm Form() const;
     QLineEdit* EditOf(feeds::FeedField field) const;
 
+    feeds::FeedSettings& m_settings;
     feeds::FeedService& m_service;
     ErrorBox m_errorBox;
 };

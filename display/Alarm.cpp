@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "display/Alarm.h"
 
-#include "display/ValuePanel.h"
-
 namespace qm52::display {
 
 Alarm::Alarm(QTimer& timer, AlarmSound& sound, const measure::DisplayColours& colours,
-             std::function<void()> restoreApplication)
+             ValuePanel& panel, std::function<void()> restoreApplication)
     : m_timer(timer),
       m_sound(sound),
       m_colours(colours),
+      m_panel(panel),
       m_restoreApplication(std::move(restoreApplication)) {}
 
 void Alarm::CheckAlarm(measure::Temp t, const AlarmLevels& levels) {
@@ -36,7 +35,7 @@ void Alarm::StopAlarm() {
 
 void Alarm::TimerTimer() {
     m_blinkPhase = !m_blinkPhase;
-    SetPanelBackColor(m_blinkPhase ? m_alarmColour : m_colours.NormalColor);
+    m_panel.SetBackColor(m_blinkPhase ? m_alarmColour : m_colours.NormalColor);
 }
 
 }  // namespace qm52::display

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "display/AlarmSound.h"
+#include "display/ValuePanel.h"
 #include "measure/ProgramState.h"
 
 namespace qm52::display {
@@ -26,9 +27,9 @@ struct AlarmLevels {
 class Alarm {
   public:
     // restoreApplication brings the window back when it is minimised and does nothing
-    // otherwise. The blink shows the colours as they are at each step.
+    // otherwise. The blink shows the colours as they are at each step, on panel.
     Alarm(QTimer& timer, AlarmSound& sound, const measure::DisplayColours& colours,
-          std::function<void()> restoreApplication);
+          ValuePanel& panel, std::function<void()> restoreApplication);
 
     // Starts an alarm for a reading outside [LoL, HiL] with control and sound enabled, keeps
     // one that is on, and ends it otherwise.
@@ -51,6 +52,7 @@ class Alarm {
     QTimer& m_timer;
     AlarmSound& m_sound;
     const measure::DisplayColours& m_colours;
+    ValuePanel& m_panel;
     std::function<void()> m_restoreApplication;
     measure::Colour m_alarmColour = 0;
     bool m_blinkPhase = false;  // never reset: carries over to the next alarm

@@ -3,7 +3,6 @@
 
 #include "display/Thermometer.h"
 #include "display/ThermometerScale.h"
-#include "display/ValuePanel.h"
 #include "measure/TempFormat.h"
 
 namespace qm52::display {
@@ -43,17 +42,17 @@ DisplaySnapshot TakeSnapshot(const measure::Measurement& measurement,
             published.Counters};
 }
 
-DisplayFrame RenderDisplay(const DisplaySnapshot& s, Alarm& alarm, const SystemColours& system,
-                           qreal ratio) {
+DisplayFrame RenderDisplay(const DisplaySnapshot& s, ValuePanel& panel, Alarm& alarm,
+                           const SystemColours& system, qreal ratio) {
     DisplayFrame frame;
     frame.ThermometerScale = ThermometerScale(ratio);
     const measure::Temp t = s.Samples.History[0].Reading;
 
     if (s.ProcessState == measure::ProcessRunning && s.Samples.SampleCount > 0) {
         if (s.SensorError) {
-            SetPanelFontSize(SmallText);
-            SetPanelBackColor(s.ErrorColor);
-            SetPanelText(QStringLiteral("Sensor error!"));
+            panel.SetFontSize(SmallText);
+            panel.SetBackColor(s.ErrorColor);
+            panel.SetText(QStringLiteral("Sensor error!"));
             alarm.StopAlarm();
             // Thermometer and graph are not drawn: their areas stay empty.
             frame.Thermometer = BlankThermometer(ratio);
@@ -61,9 +60,9 @@ DisplayFrame RenderDisplay(const DisplaySnapshot& s, Alarm& alarm, const SystemC
             return frame;
         }
         alarm.CheckAlarm(t, s.Alarm);
-        SetPanelFontSize(LargeText);
-        if (!alarm.IsOn()) SetPanelBackColor(s.NormalColor);  // else the blink owns it
-        SetPanelText(Temperature(t, PanelSuffix));
+        panel.SetFontSize(LargeText);
+        if (!alarm.IsOn()) panel.SetBackColor(s.NormalColor);  // else the blink owns it
+        panel.SetText(Temperature(t, PanelSuffix));
         const measure::Temp maxTemp = s.Samples.MaxTemp;
         const measure::Temp minTemp = s.Samples.MinTemp;
         frame.Summary = SummaryTexts{Temperature(minTemp, FieldSuffix),
@@ -74,14 +73,14 @@ DisplayFrame RenderDisplay(const DisplaySnapshot& s, Alarm& alarm, const SystemC
     } else {
         switch (s.ProcessState) {
             case measure::ProcessStarting:
-                SetPanelFontSize(SmallText);
-                SetPanelBackColor(s.NormalColor);
-                SetPanelText(QStringLiteral("Start process..."));
+                panel.SetFontSize(SmallText);
+                panel.SetBackColor(s.NormalColor);
+                panel.SetText(QStringLiteral("Start process..."));
                 break;
             case measure::ProcessStopped:
-                SetPanelFontSize(LargeText);
-                SetPanelBackColor(s.StopColor);
-                SetPanelText(QStringLiteral("- - - °C"));
+                panel.SetFontSize(LargeText);
+                panel.SetBackColor(s.StopColor);
+                panel.SetText(QStringLiteral("- - - °C"));
                 frame.ApplicationTitle = StoppedTitle;
                 break;
             default:  // running before the first sample, or finished: the panel stays

@@ -11,6 +11,7 @@
 #include "display/Alarm.h"
 #include "display/Colour.h"
 #include "display/Graph.h"
+#include "display/ValuePanel.h"
 #include "measure/Measurement.h"
 
 namespace qm52::display {
@@ -60,9 +61,9 @@ struct DisplayFrame {
 
 inline const QString StoppedTitle = QStringLiteral("QM 2.0F");
 
-// The pictures are composed at the given device pixel ratio (the window's); the value panel
-// at its sink's.
-DisplayFrame RenderDisplay(const DisplaySnapshot& snapshot, Alarm& alarm,
+// The pictures are composed at the given device pixel ratio (the window's); the value panel,
+// which is drawn through its setters, at its sink's.
+DisplayFrame RenderDisplay(const DisplaySnapshot& snapshot, ValuePanel& panel, Alarm& alarm,
                            const SystemColours& system, qreal ratio = 1.0);
 
 }  // namespace qm52::display

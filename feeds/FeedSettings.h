@@ -68,9 +68,6 @@ struct FeedSettings {
     bool operator==(const FeedSettings&) const = default;
 };
 
-// The feeds' settings as loaded from QM.ini and changed by the feeds dialog; GUI thread only.
-inline FeedSettings Feeds;
-
 // 1 to 65535; anything else (0, negative, too large) is no port.
 std::optional<std::uint16_t> ValidPort(std::int64_t port);
 

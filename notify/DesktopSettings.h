@@ -12,6 +12,4 @@ struct DesktopSettings {
     bool operator==(const DesktopSettings&) const = default;
 };
 
-inline DesktopSettings Desktop;  // GUI thread only
-
 }  // namespace qm52::notify

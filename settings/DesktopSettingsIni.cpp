@@ -3,8 +3,6 @@
 
 #include <string_view>
 
-#include "notify/DesktopSettings.h"
-
 namespace qm52::settings {
 
 namespace {
@@ -13,14 +11,13 @@ constexpr std::string_view NotificationsKey = "Notifications";
 constexpr std::string_view TrayIconKey = "TrayIcon";
 }  // namespace
 
-void LoadDesktopSettings(const IniFile& file) {
+notify::DesktopSettings LoadDesktopSettings(const IniFile& file) {
     const notify::DesktopSettings defaults;
-    notify::Desktop = {file.ReadBool(Section, NotificationsKey, defaults.Notifications),
-                       file.ReadBool(Section, TrayIconKey, defaults.TrayIcon)};
+    return {file.ReadBool(Section, NotificationsKey, defaults.Notifications),
+            file.ReadBool(Section, TrayIconKey, defaults.TrayIcon)};
 }
 
-void StoreDesktopSettings(IniFile& file) {
-    const notify::DesktopSettings& settings = notify::Desktop;
+void StoreDesktopSettings(IniFile& file, const notify::DesktopSettings& settings) {
     const bool present =
         file.ReadValue(Section, NotificationsKey) || file.ReadValue(Section, TrayIconKey);
     if (settings == notify::DesktopSettings{} && !present) return;

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "feeds/FeedRules.h"
-#include "feeds/FeedSettings.h"
 
 namespace qm52::settings {
 
@@ -26,26 +25,34 @@ bool HasAnyKey(const IniFile& file, std::string_view section,
     return false;
 }
 
-// A key whose value was rejected at the load keeps the file's text until the dialog sets one.
-bool Rejected(feeds::FeedField field) {
-    const auto& rejected = feeds::Feeds.Rejected;
-    return std::any_of(rejected.begin(), rejected.end(),
-                       [field](const feeds::RejectedValue& r) { return r.Field == field; });
-}
+// The writes of one file's feed sections. A key whose value was rejected at the load keeps the
+// file's text until the dialog sets one.
+class FeedWriter {
+  public:
+    FeedWriter(IniFile& file, const std::vector<feeds::RejectedValue>& rejected)
+        : m_file(file), m_rejected(rejected) {}
 
-void WriteString(IniFile& file, std::string_view section, std::string_view key,
-                 feeds::FeedField field, const std::string& value) {
-    if (!Rejected(field)) file.WriteString(section, key, value);
-}
+    void WriteString(std::string_view section, std::string_view key, feeds::FeedField field,
+                     const std::string& value) {
+        if (!Rejected(field)) m_file.WriteString(section, key, value);
+    }
+    void WritePort(std::string_view section, feeds::FeedField field, std::uint16_t port) {
+        if (!Rejected(field)) m_file.WriteInteger(section, "Port", port);
+    }
 
-void WritePort(IniFile& file, std::string_view section, feeds::FeedField field,
-               std::uint16_t port) {
-    if (!Rejected(field)) file.WriteInteger(section, "Port", port);
-}
+  private:
+    bool Rejected(feeds::FeedField field) const {
+        return std::any_of(m_rejected.begin(), m_rejected.end(),
+                           [field](const feeds::RejectedValue& r) { return r.Field == field; });
+    }
+
+    IniFile& m_file;
+    const std::vector<feeds::RejectedValue>& m_rejected;
+};
 
 }  // namespace
 
-void LoadFeedSettings(const IniFile& file) {
+feeds::FeedSettings LoadFeedSettings(const IniFile& file) {
     const feeds::FeedForm defaults = feeds::FormOf(feeds::FeedSettings{});
     const auto text = [&file](std::string_view section, std::string_view key,
                               const std::string& fallback) {
@@ -61,26 +68,27 @@ void LoadFeedSettings(const IniFile& file) {
     texts.MqttUser = text(Mqtt, "User", defaults.MqttUser);
     texts.PasswordFile = text(Mqtt, "PasswordFile", defaults.PasswordFile);
     texts.Prefix = text(Mqtt, "Prefix", defaults.Prefix);
-    feeds::Feeds = feeds::SettingsFromFile(texts);
+    return feeds::SettingsFromFile(texts);
 }
 
-void StoreFeedSettings(IniFile& file) {
+void StoreFeedSettings(IniFile& file, const feeds::FeedSettings& settings) {
     using feeds::FeedField;
     const feeds::FeedSettings defaults;
-    const feeds::PrometheusSettings& prometheus = feeds::Feeds.Prometheus;
+    FeedWriter writer(file, settings.Rejected);
+    const feeds::PrometheusSettings& prometheus = settings.Prometheus;
     if (prometheus != defaults.Prometheus || HasAnyKey(file, Prometheus, PrometheusKeys)) {
         file.WriteBool(Prometheus, "Enabled", prometheus.Enabled);
-        WriteString(file, Prometheus, "Address", FeedField::MetricsAddress, prometheus.Address);
-        WritePort(file, Prometheus, FeedField::MetricsPort, prometheus.Port);
+        writer.WriteString(Prometheus, "Address", FeedField::MetricsAddress, prometheus.Address);
+        writer.WritePort(Prometheus, FeedField::MetricsPort, prometheus.Port);
     }
-    const feeds::MqttSettings& mqtt = feeds::Feeds.Mqtt;
+    const feeds::MqttSettings& mqtt = settings.Mqtt;
     if (mqtt != defaults.Mqtt || HasAnyKey(file, Mqtt, MqttKeys)) {
         file.WriteBool(Mqtt, "Enabled", mqtt.Enabled);
-        WriteString(file, Mqtt, "Host", FeedField::MqttHost, mqtt.Host);
-        WritePort(file, Mqtt, FeedField::MqttPort, mqtt.Port);
-        WriteString(file, Mqtt, "User", FeedField::MqttUser, mqtt.User);
-        WriteString(file, Mqtt, "PasswordFile", FeedField::PasswordFile, mqtt.PasswordFile);
-        WriteString(file, Mqtt, "Prefix", FeedField::Prefix, mqtt.Prefix);
+        writer.WriteString(Mqtt, "Host", FeedField::MqttHost, mqtt.Host);
+        writer.WritePort(Mqtt, FeedField::MqttPort, mqtt.Port);
+        writer.WriteString(Mqtt, "User", FeedField::MqttUser, mqtt.User);
+        writer.WriteString(Mqtt, "PasswordFile", FeedField::PasswordFile, mqtt.PasswordFile);
+        writer.WriteString(Mqtt, "Prefix", FeedField::Prefix, mqtt.Prefix);
     }
 }
 

@@ -94,8 +94,8 @@ WindowSettings LoadSettingsFrom(const IniFile& file, measure::Measurement& measu
     window.ExportFile.FileSave = file.ReadString(Data, "FileSave", "");
 
     ValidateSettings(window, measurement);
-    LoadFeedSettings(file);
-    LoadDesktopSettings(file);
+    window.Feeds = LoadFeedSettings(file);
+    window.Desktop = LoadDesktopSettings(file);
     return window;
 }
 
@@ -135,8 +135,8 @@ void StoreSettings(IniFile& file, const measure::Measurement& measurement,
     file.WriteInteger(Data, "PeriodSave", measurement.PeriodSave);
     file.WriteBool(Data, "FileType", window.ExportFile.FileType != 0);
     file.WriteString(Data, "FileSave", window.ExportFile.FileSave);
-    StoreFeedSettings(file);
-    StoreDesktopSettings(file);
+    StoreFeedSettings(file, window.Feeds);
+    StoreDesktopSettings(file, window.Desktop);
 }
 
 void SaveSettings(const std::string& settingsFolder, const measure::Measurement& measurement,

@@ -5,16 +5,18 @@
 #include <cstdint>
 #include <string>
 
+#include "feeds/FeedSettings.h"
 #include "measure/ExportFileChoice.h"
 #include "measure/Measurement.h"
+#include "notify/DesktopSettings.h"
 #include "settings/IniFile.h"
 
 namespace qm52::settings {
 
 // The settings the main window holds itself: the alarm sound and the start with the window,
 // the checked states of its check boxes ControlT and AutoScale, the graph's scale, the value
-// panel's text colour, the drawing's colours and the export's file. The window keeps them from
-// LoadSettings on and hands them to SaveSettings.
+// panel's text colour, the drawing's colours, the export's file, the feeds' and the desktop's
+// settings. The window keeps them from LoadSettings on and hands them to SaveSettings.
 struct WindowSettings {
     bool SignalUse = false;  // the alarm sounds
     bool AutoRun = false;    // measuring starts after the first search
@@ -26,29 +28,31 @@ struct WindowSettings {
     measure::Colour TempValueColor = 0;
     measure::DisplayColours Colours;
     measure::ExportFileChoice ExportFile;  // the Celsius file the export writes
+    feeds::FeedSettings Feeds;        // the feeds dialog changes them, the feed service runs them
+    notify::DesktopSettings Desktop;  // notifications and the tray icon, from the menu
 };
 
 // settingsFolder (with its trailing separator) followed by "QM.ini".
 std::string SettingsPath(const std::string& settingsFolder);
 
-// Reads QM.ini in settingsFolder: the 21 keys into the window's settings it returns and the
-// measurement (levels, export on and its period), and the
-// feeds' sections into feeds::Feeds (a missing file, key or unconvertible value gives the key's
-// default), repairs what is out of range. Never fails.
+// Reads QM.ini in settingsFolder: the 21 keys and the feeds' and the desktop's sections into
+// the window's settings it returns, and the measurement (levels, export on and its period); a
+// missing file, key or unconvertible value gives the key's default. Repairs what is out of
+// range. Never fails.
 WindowSettings LoadSettings(const std::string& settingsFolder, measure::Measurement& measurement);
 
 // The same from a file already in memory, with reals read with decimalSeparator.
 WindowSettings LoadSettingsFrom(const IniFile& file, measure::Measurement& measurement,
                                 char decimalSeparator);
 
-// Writes the 21 keys and the feeds' sections into QM.ini in settingsFolder, keeping every other
-// line of it; PORT is the open port, or the window's Port when none is open. The file is replaced
-// whole or not at all. Throws SettingsWriteError ("Unable to write to " and the path) when it
-// cannot be written.
+// Writes the 21 keys and the feeds' and the desktop's sections into QM.ini in settingsFolder,
+// keeping every other line of it; PORT is the open port, or the window's Port when none is
+// open. The file is replaced whole or not at all. Throws SettingsWriteError ("Unable to
+// write to " and the path) when it cannot be written.
 void SaveSettings(const std::string& settingsFolder, const measure::Measurement& measurement,
                   const WindowSettings& window);
 
-// The 21 writes of SaveSettings on a file in memory.
+// The writes of SaveSettings on a file in memory.
 void StoreSettings(IniFile& file, const measure::Measurement& measurement,
                    const WindowSettings& window, char decimalSeparator);
 

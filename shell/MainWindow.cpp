@@ -17,7 +17,6 @@
 #include "display/Fonts.h"
 #include "display/PaintBox.h"
 #include "display/Resources.h"
-#include "display/ValuePanel.h"
 #include "measure/qt/ReadTemp.h"
 #include "notify/Notifier.h"
 #include "notify/qt/TrayIcon.h"
@@ -53,9 +52,9 @@ MainWindow::MainWindow(std::unique_ptr<display::AlarmSound> sound, QWidget* pare
     Timer = new QTimer(this);
     Timer->setInterval(display::BlinkIntervalMs);
     connect(Timer, &QTimer::timeout, this, &MainWindow::TimerTimer);
-    m_alarm = std::make_unique<display::Alarm>(*Timer, *m_sound, m_settings.Colours,
+    m_alarm = std::make_unique<display::Alarm>(*Timer, *m_sound, m_settings.Colours, m_valuePanel,
                                                [this] { RestoreApplication(); });
-    m_feeds = std::make_unique<feeds::FeedService>([this] {
+    m_feeds = std::make_unique<feeds::FeedService>(m_settings.Feeds, [this] {
         return measure::CyclePeriodMs(measure::CycleUnitMs, m_measurement.OneSecondCycle);
     });
 
@@ -65,10 +64,10 @@ MainWindow::MainWindow(std::unique_ptr<display::AlarmSound> sound, QWidget* pare
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    display::SetValuePanelSink(
+    m_valuePanel.SetSink(
         [this](const QImage& image) {
             m_panelView->SetImage(image);
-            m_panelView->SetAccessibleValue(display::ValuePanel.Text);
+            m_panelView->SetAccessibleValue(m_valuePanel.Content().Text);
         },
         devicePixelRatioF());
     display::SetApplicationWindow(this);
@@ -78,7 +77,6 @@ MainWindow::~MainWindow() {
     // The thread works on m_measurement and redraws this window: it ends first.
     if (m_samplingThread && m_measurement.SamplingRunning()) WaitForSamplingEnd();
     bus::SetPortUi(nullptr);
-    display::SetValuePanelSink({});
     display::SetApplicationWindow(nullptr);
 }
 
@@ -86,13 +84,13 @@ void MainWindow::UpdateDisplay() {
     ++m_displayRuns;
     // Composed at the ratio of the screen the window is on now, which it may have changed.
     const qreal ratio = devicePixelRatioF();
-    display::SetValuePanelRatio(ratio);
+    m_valuePanel.SetRatio(ratio);
     const display::DisplaySnapshot snapshot =
         display::TakeSnapshot(m_measurement, m_settings.Colours,
                               {ControlT->isChecked(), AutoScale->isChecked(), m_settings.SignalUse,
                                m_settings.LoT, m_settings.HiT});
-    ShowFrame(
-        display::RenderDisplay(snapshot, *m_alarm, display::SystemColoursOf(palette()), ratio));
+    ShowFrame(display::RenderDisplay(snapshot, m_valuePanel, *m_alarm,
+                                     display::SystemColoursOf(palette()), ratio));
     FollowDisplay(snapshot);
     // The feeds tell what the window shows, from the same snapshot.
     m_feeds->Refresh(FeedStateOf(snapshot, m_measurement.SensorFound, m_alarm->IsOn()));
@@ -144,7 +142,7 @@ settings::WindowSettings MainWindow::CurrentWindowSettings() const {
     settings::WindowSettings current = m_settings;
     current.ControlT = ControlT->isChecked();
     current.AutoScale = AutoScale->isChecked();
-    current.TempValueColor = display::ValuePanel.FontColor;
+    current.TempValueColor = m_valuePanel.Content().FontColor;
     return current;
 }
 

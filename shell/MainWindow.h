@@ -13,6 +13,7 @@
 
 #include "dialogs/PortErrorBox.h"
 #include "display/AlarmSound.h"
+#include "display/ValuePanel.h"
 #include "feeds/qt/FeedService.h"
 #include "measure/Guarded.h"
 #include "measure/Measurement.h"
@@ -163,6 +164,8 @@ class MainWindow : public QMainWindow {
     measure::Measurement& SharedMeasurement() { return m_measurement; }
     const measure::Measurement& SharedMeasurement() const { return m_measurement; }
     display::Alarm& AlarmSignal() { return *m_alarm; }
+    // What the value panel shows; its text colour is the TempValueColor setting meanwhile.
+    display::ValuePanel& ValuePanel() { return m_valuePanel; }
     // The drawing's colours; the colours dialog changes them.
     measure::DisplayColours& Colours() { return m_settings.Colours; }
     // The window's settings as loaded by FormCreate and changed since; ControlT and AutoScale
@@ -270,7 +273,7 @@ class MainWindow : public QMainWindow {
     // the notifier when notifications are on, and always to assistive technology), and the
     // tray's status.
     void FollowDisplay(const display::DisplaySnapshot& snapshot);
-    void ApplyDesktopSettings();  // the menu's marks and the tray, from notify::Desktop
+    void ApplyDesktopSettings();  // the menu's marks and the tray, from m_settings.Desktop
     // Brings the window back from the task bar; nothing when it is not minimised.
     void RestoreApplication();
 
@@ -282,7 +285,9 @@ class MainWindow : public QMainWindow {
     QPointer<measure::ReadTemp> m_samplingThread;  // until the thread object deletes itself
     settings::WindowSettings m_settings;           // loaded by FormCreate, saved by FormClose
     std::unique_ptr<display::AlarmSound> m_sound;
-    std::unique_ptr<display::Alarm> m_alarm;  // uses m_sound, Timer and m_settings.Colours
+    display::ValuePanel m_valuePanel;  // shown by m_panelView
+    // Uses m_sound, Timer, m_settings.Colours and m_valuePanel.
+    std::unique_ptr<display::Alarm> m_alarm;
     dialogs::PortErrorBox m_portUi;
     std::unique_ptr<feeds::FeedService> m_feeds;
     notify::NoticeRules m_notices;

@@ -57,7 +57,7 @@ void MainWindow::FormCreate() {
     m_settings = settings::LoadSettings(m_folders.settings, m_measurement);
     ControlT->setChecked(m_settings.ControlT);
     AutoScale->setChecked(m_settings.AutoScale);
-    display::SetPanelFontColor(m_settings.TempValueColor);
+    m_valuePanel.SetFontColor(m_settings.TempValueColor);
     m_feeds->Apply();  // what cannot start is logged; the feeds dialog shows it too
 
     ScaleHighEdit->setText(QString::fromStdString(measure::FormatTemp(m_settings.HiT)));

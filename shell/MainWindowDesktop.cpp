@@ -7,7 +7,6 @@
 #include "display/Alarm.h"
 #include "display/Display.h"
 #include "display/PaintBox.h"
-#include "notify/DesktopSettings.h"
 #include "notify/Notifier.h"
 #include "notify/TrayStatus.h"
 #include "notify/qt/DesktopNotifier.h"
@@ -26,23 +25,23 @@ notify::ClockTime Now() {
 }  // namespace
 
 void MainWindow::M_NotifyClick() {
-    notify::Desktop.Notifications = !notify::Desktop.Notifications;
+    m_settings.Desktop.Notifications = !m_settings.Desktop.Notifications;
     ApplyDesktopSettings();
 }
 
 void MainWindow::M_TrayClick() {
-    notify::Desktop.TrayIcon = !notify::Desktop.TrayIcon;
+    m_settings.Desktop.TrayIcon = !m_settings.Desktop.TrayIcon;
     ApplyDesktopSettings();
 }
 
 void MainWindow::ApplyDesktopSettings() {
-    M_Notify->setChecked(notify::Desktop.Notifications);
-    M_Tray->setChecked(notify::Desktop.TrayIcon);
-    if (notify::Desktop.TrayIcon && !m_tray) {
+    M_Notify->setChecked(m_settings.Desktop.Notifications);
+    M_Tray->setChecked(m_settings.Desktop.TrayIcon);
+    if (m_settings.Desktop.TrayIcon && !m_tray) {
         m_tray = std::make_unique<notify::TrayIcon>([this] { ToggleWindow(); });
         UpdateDisplay();  // the icon starts with the status of now
     }
-    if (m_tray) m_tray->SetVisible(notify::Desktop.TrayIcon);
+    if (m_tray) m_tray->SetVisible(m_settings.Desktop.TrayIcon);
 }
 
 void MainWindow::ToggleWindow() {
@@ -70,7 +69,7 @@ void MainWindow::FollowDisplay(const display::DisplaySnapshot& snapshot) {
         snapshot.Alarm.HiL};
     for (const notify::Notice& notice : m_notices.Observe(state, Now())) {
         m_panelView->Announce(QString::fromStdString(notice.Summary + ". " + notice.Body));
-        if (!notify::Desktop.Notifications) continue;
+        if (!m_settings.Desktop.Notifications) continue;
         if (!m_notifier)
             m_notifier = notify::MakeDesktopNotifier([this]() -> QSystemTrayIcon* {
                 return m_tray && m_tray->IsVisible() ? &m_tray->Icon() : nullptr;

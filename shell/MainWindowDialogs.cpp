@@ -43,7 +43,7 @@ void MainWindow::ColourLevelLabels() {
 
 void MainWindow::M_ColoursClick() {
     {
-        dialogs::ColoursDialog colours(this, m_settings.Colours);
+        dialogs::ColoursDialog colours(this, m_settings.Colours, m_valuePanel);
         colours.exec();
     }
     ColourLevelLabels();  // whichever way the dialog closed
@@ -60,7 +60,7 @@ void MainWindow::M_AboutClick() {
 }
 
 void MainWindow::M_FeedsClick() {
-    dialogs::FeedsDialog Feeds(this, *m_feeds);
+    dialogs::FeedsDialog Feeds(this, m_settings.Feeds, *m_feeds);
     Feeds.exec();
 }
 

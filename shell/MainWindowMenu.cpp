@@ -6,7 +6,6 @@
 #include <array>
 
 #include "measure/ProgramState.h"
-#include "notify/DesktopSettings.h"
 #include "shell/MainWindow.h"
 #include "uartio/PortNames.h"
 
@@ -39,10 +38,10 @@ void MainWindow::CreateMenu() {
     M_Feeds = M_Options->addAction(QStringLiteral("&Feeds..."));
     M_Notify = M_Options->addAction(QStringLiteral("&Desktop notifications"));
     M_Notify->setCheckable(true);
-    M_Notify->setChecked(notify::Desktop.Notifications);
+    M_Notify->setChecked(m_settings.Desktop.Notifications);
     M_Tray = M_Options->addAction(QStringLiteral("Tray &icon"));
     M_Tray->setCheckable(true);
-    M_Tray->setChecked(notify::Desktop.TrayIcon);
+    M_Tray->setChecked(m_settings.Desktop.TrayIcon);
     M_Port = M_Options->addMenu(QStringLiteral("&Port"));
     for (QAction** entry : {&M_COM1, &M_COM2, &M_COM3, &M_COM4}) {
         const auto port = static_cast<std::uint8_t>(M_Port->actions().size() + 1);

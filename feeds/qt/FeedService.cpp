@@ -25,17 +25,17 @@ double SecondsSince1970() {
         .count();
 }
 
-QStringList Rejections(bool mqtt, const QString& consequence) {
+QStringList Rejections(const FeedSettings& settings, bool mqtt, const QString& consequence) {
     QStringList problems;
-    for (const std::string& message : RejectionMessages(Feeds, mqtt))
+    for (const std::string& message : RejectionMessages(settings, mqtt))
         problems += QString::fromStdString(message) + QLatin1Char(' ') + consequence;
     return problems;
 }
 
 }  // namespace
 
-FeedService::FeedService(std::function<std::uint32_t()> cyclePeriodMs)
-    : m_cyclePeriodMs(std::move(cyclePeriodMs)) {}
+FeedService::FeedService(const FeedSettings& settings, std::function<std::uint32_t()> cyclePeriodMs)
+    : m_settings(settings), m_cyclePeriodMs(std::move(cyclePeriodMs)) {}
 
 FeedService::~FeedService() = default;
 
@@ -47,14 +47,14 @@ QStringList FeedService::Apply() {
 }
 
 QStringList FeedService::ApplyMetrics() {
-    const PrometheusSettings& wanted = Feeds.Prometheus;
+    const PrometheusSettings& wanted = m_settings.Prometheus;
     if (!wanted.Enabled) {
         m_metrics.reset();
         m_applied.Prometheus = wanted;
         return {};
     }
     const QStringList rejected =
-        Rejections(false, QStringLiteral("The Prometheus endpoint stays off."));
+        Rejections(m_settings, false, QStringLiteral("The Prometheus endpoint stays off."));
     if (!rejected.isEmpty()) {
         m_metrics.reset();
         return rejected;
@@ -72,9 +72,10 @@ QStringList FeedService::ApplyMetrics() {
 }
 
 QStringList FeedService::ApplyMqtt() {
-    const MqttSettings& wanted = Feeds.Mqtt;
+    const MqttSettings& wanted = m_settings.Mqtt;
     const QStringList rejected =
-        wanted.Enabled ? Rejections(true, QStringLiteral("MQTT stays off.")) : QStringList();
+        wanted.Enabled ? Rejections(m_settings, true, QStringLiteral("MQTT stays off."))
+                       : QStringList();
     const bool usable = wanted.Enabled && rejected.isEmpty();
     if (wanted == m_applied.Mqtt && m_mqttReady == usable) return rejected;
     m_applied.Mqtt = wanted;

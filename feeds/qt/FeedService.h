@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The feeds while the program runs: starts, restarts and stops the Prometheus endpoint and
-// the MQTT publisher to match feeds::Feeds, and passes them each state the window draws.
-// GUI thread only; nothing here waits for a network.
+// the MQTT publisher to match the feeds' settings, and passes them each state the window
+// draws. GUI thread only (the servers' threads get copies); nothing here waits for a network.
 #pragma once
 
 #include <QString>
@@ -22,15 +22,16 @@ class MqttPublisher;
 
 class FeedService {
   public:
-    // cyclePeriodMs: how long a sampling cycle lasts now; a value unrenewed for a few of them
-    // expires in Home Assistant.
-    explicit FeedService(std::function<std::uint32_t()> cyclePeriodMs);
+    // settings: what Apply makes the feeds match; they outlive the service. cyclePeriodMs: how
+    // long a sampling cycle lasts now; a value unrenewed for a few of them expires in Home
+    // Assistant.
+    FeedService(const FeedSettings& settings, std::function<std::uint32_t()> cyclePeriodMs);
     ~FeedService();
     FeedService(const FeedService&) = delete;
     FeedService& operator=(const FeedService&) = delete;
 
-    // Makes the running feeds match feeds::Feeds. Returns what keeps a feed off, one
-    // sentence each, for the dialog; the same goes to standard error.
+    // Makes the running feeds match the settings. Returns what keeps a feed off, one sentence
+    // each, for the dialog; the same goes to standard error.
     QStringList Apply();
 
     // What kept a feed off at the last Apply.
@@ -54,6 +55,7 @@ class FeedService {
     void ReportMqttError();
     int ExpireAfterSeconds() const;
 
+    const FeedSettings& m_settings;
     std::function<std::uint32_t()> m_cyclePeriodMs;
     FeedTruth m_truth;
     FeedSnapshot m_snapshot;

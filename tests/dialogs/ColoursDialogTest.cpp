@@ -28,17 +28,17 @@ using test::RunModal;
 // LowerT, UpperT, PassiveT, ErrorT.
 using Colours = std::array<Colour, 9>;
 
-Colours Settings(const DisplayColours& d) {
-    return {d.TempColor,   d.HPTColor, d.LPTColor, display::ValuePanel.FontColor,
+Colours Settings(const DisplayColours& d, const display::ValuePanel& panel) {
+    return {d.TempColor,   d.HPTColor, d.LPTColor, panel.Content().FontColor,
             d.NormalColor, d.LoTColor, d.HiTColor, d.StopColor,
             d.ErrorColor};
 }
 
-void SetSettings(DisplayColours& d, const Colours& c) {
+void SetSettings(DisplayColours& d, display::ValuePanel& panel, const Colours& c) {
     d.TempColor = c[0];
     d.HPTColor = c[1];
     d.LPTColor = c[2];
-    display::ValuePanel.FontColor = c[3];
+    panel.SetFontColor(c[3]);
     d.NormalColor = c[4];
     d.LoTColor = c[5];
     d.HiTColor = c[6];
@@ -59,21 +59,18 @@ class ColoursDialogTest : public testing::Test {
   protected:
     void SetUp() override {
         test::ResetProgramState();
-        SetSettings(m_colours, Before);
-        display::SetValuePanelSink([this](const QImage&) { ++m_panelDraws; });
+        SetSettings(m_colours, m_panel, Before);
+        m_panel.SetSink([this](const QImage&) { ++m_panelDraws; });
     }
-    void TearDown() override {
-        display::SetValuePanelSink(nullptr);
-        test::ResetProgramState();
-        display::ValuePanel.FontColor = 0;
-    }
+    void TearDown() override { test::ResetProgramState(); }
 
     DisplayColours m_colours;
+    display::ValuePanel m_panel;
     int m_panelDraws = 0;
 };
 
 TEST_F(ColoursDialogTest, SwatchesStartFromTheSettingsAtTheirPlaces) {
-    ColoursDialog dialog(nullptr, m_colours);
+    ColoursDialog dialog(nullptr, m_colours, m_panel);
     EXPECT_EQ(dialog.windowTitle(), "Colors");
     EXPECT_EQ(dialog.size(), QSize(418, 326));
     const auto swatches = Swatches(dialog);
@@ -89,22 +86,22 @@ TEST_F(ColoursDialogTest, SwatchesStartFromTheSettingsAtTheirPlaces) {
 }
 
 TEST_F(ColoursDialogTest, OkWritesAllNineAndThePanelColourThroughItsSetter) {
-    ColoursDialog dialog(nullptr, m_colours);
+    ColoursDialog dialog(nullptr, m_colours, m_panel);
     const auto swatches = Swatches(dialog);
     for (std::size_t i = 0; i < swatches.size(); ++i)
         ColoursDialog::SetSwatchColour(swatches[i], After[i]);
-    EXPECT_EQ(Settings(m_colours), Before);  // the swatches are copies
+    EXPECT_EQ(Settings(m_colours, m_panel), Before);  // the swatches are copies
     EXPECT_EQ(RunModal(dialog, [&] { QTest::mouseClick(dialog.OkButton, Qt::LeftButton); }),
               QDialog::Accepted);
-    EXPECT_EQ(Settings(m_colours), After);
+    EXPECT_EQ(Settings(m_colours, m_panel), After);
     EXPECT_EQ(m_panelDraws, 1);  // the changed text colour shows at once
 }
 
 TEST_F(ColoursDialogTest, OkWithoutChangesRewritesTheSameValuesAndDoesNotRedrawThePanel) {
-    ColoursDialog dialog(nullptr, m_colours);
+    ColoursDialog dialog(nullptr, m_colours, m_panel);
     EXPECT_EQ(RunModal(dialog, [&] { QTest::keyClick(&dialog, Qt::Key_Return); }),
               QDialog::Accepted);
-    EXPECT_EQ(Settings(m_colours), Before);
+    EXPECT_EQ(Settings(m_colours, m_panel), Before);
     EXPECT_EQ(m_panelDraws, 0);
 }
 
@@ -115,17 +112,17 @@ TEST_F(ColoursDialogTest, EveryOtherWayOutWritesNothing) {
         [](ColoursDialog& d) { d.close(); },
     };
     for (const auto& leave : ways) {
-        ColoursDialog dialog(nullptr, m_colours);
+        ColoursDialog dialog(nullptr, m_colours, m_panel);
         for (widgets::Panel* swatch : Swatches(dialog))
             ColoursDialog::SetSwatchColour(swatch, 0xABCDEF);
         EXPECT_EQ(RunModal(dialog, [&] { leave(dialog); }), QDialog::Rejected);
-        EXPECT_EQ(Settings(m_colours), Before);
+        EXPECT_EQ(Settings(m_colours, m_panel), Before);
     }
     EXPECT_EQ(m_panelDraws, 0);
 }
 
 TEST_F(ColoursDialogTest, DoubleClickEditsTheSwatchThroughTheColourDialog) {
-    ColoursDialog dialog(nullptr, m_colours);
+    ColoursDialog dialog(nullptr, m_colours, m_panel);
     QColor offered;
     test::OnModal<QColorDialog>([&](QColorDialog* chooser) {
         offered = chooser->currentColor();
@@ -139,7 +136,7 @@ TEST_F(ColoursDialogTest, DoubleClickEditsTheSwatchThroughTheColourDialog) {
 }
 
 TEST_F(ColoursDialogTest, CancellingTheColourDialogKeepsTheSwatch) {
-    ColoursDialog dialog(nullptr, m_colours);
+    ColoursDialog dialog(nullptr, m_colours, m_panel);
     bool seen = false;
     test::OnModal<QColorDialog>([&](QColorDialog* chooser) {
         seen = true;
@@ -155,7 +152,7 @@ TEST_F(ColoursDialogTest, SensorGroupShowsTypeAndSerialNumber) {
     SensorType = SensorDS18S20;
     SerialHigh = 0x28;
     SerialLow = 0xA5;
-    ColoursDialog dialog(nullptr, m_colours);
+    ColoursDialog dialog(nullptr, m_colours, m_panel);
     EXPECT_EQ(dialog.SensorCOD->title(), "DS18S20");
     EXPECT_EQ(dialog.EditSN->text(), "00000028000000A5");
     EXPECT_TRUE(dialog.EditSN->isReadOnly());
@@ -164,13 +161,13 @@ TEST_F(ColoursDialogTest, SensorGroupShowsTypeAndSerialNumber) {
 }
 
 TEST_F(ColoursDialogTest, NoSensorShowsSixteenZerosAndUnknownSensor) {
-    ColoursDialog dialog(nullptr, m_colours);
+    ColoursDialog dialog(nullptr, m_colours, m_panel);
     EXPECT_EQ(dialog.SensorCOD->title(), "Unknown sensor");
     EXPECT_EQ(dialog.EditSN->text(), "0000000000000000");
 }
 
 TEST_F(ColoursDialogTest, SerialEditReceivesOnlyWhatItsFilterPasses) {
-    ColoursDialog dialog(nullptr, m_colours);
+    ColoursDialog dialog(nullptr, m_colours, m_panel);
     // Seen behind the filter: what reaches the edit.
     struct Recorder : QObject {
         QString received;

@@ -2,7 +2,7 @@
 // The feeds dialog: it shows the settings, drops what a port edit cannot take, names an
 // unusable field and keeps the dialog open, opens with an unusable value of QM.ini shown as
 // written and why MQTT is off, refuses a password file others may read, and on OK stores the
-// settings and starts what they turn on.
+// settings and starts what they turn on; Cancel and Escape store and start nothing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -13,11 +13,11 @@
 #include <QTcpServer>
 #include <QtTest/QTest>
 #include <fstream>
+#include <functional>
 
 #include "dialogs/FeedsDialog.h"
 #include "feeds/FeedRules.h"
 #include "feeds/qt/FeedService.h"
-#include "tests/support/ProgramStateReset.h"
 #include "tests/support/TestPaths.h"
 
 namespace qm52::dialogs {
@@ -32,12 +32,9 @@ quint16 FreePort() {
 
 class FeedsDialogTest : public testing::Test {
   protected:
-    void SetUp() override { test::ResetProgramState(); }
-    void TearDown() override { test::ResetProgramState(); }
-
     // The dialog with its error box recorded instead of shown.
     std::unique_ptr<FeedsDialog> Dialog() {
-        auto dialog = std::make_unique<FeedsDialog>(nullptr, m_service);
+        auto dialog = std::make_unique<FeedsDialog>(nullptr, m_settings, m_service);
         dialog->SetErrorBox([this](QWidget*, const QString& message) { m_errors << message; });
         return dialog;
     }
@@ -46,13 +43,14 @@ class FeedsDialogTest : public testing::Test {
         QTest::keyClicks(edit, text);
     }
 
-    feeds::FeedService m_service{[] { return std::uint32_t{1000}; }};  // a one-second cycle
+    feeds::FeedSettings m_settings;
+    feeds::FeedService m_service{m_settings, [] { return std::uint32_t{1000}; }};  // 1 s cycles
     QStringList m_errors;
 };
 
 TEST_F(FeedsDialogTest, ShowsTheSettingsAndDropsWhatAPortCannotTake) {
-    feeds::Feeds.Mqtt.Host = "broker.lan";
-    feeds::Feeds.Mqtt.Prefix = "home/cellar";
+    m_settings.Mqtt.Host = "broker.lan";
+    m_settings.Mqtt.Prefix = "home/cellar";
     auto dialog = Dialog();
     EXPECT_EQ(dialog->windowTitle(), "Feeds");
     EXPECT_FALSE(dialog->MetricsEnabled->isChecked());
@@ -76,7 +74,7 @@ TEST_F(FeedsDialogTest, AnUnusableFieldIsNamedAndNothingIsStored) {
     QTest::mouseClick(dialog->OkButton, Qt::LeftButton);
     ASSERT_EQ(m_errors.size(), 1);
     EXPECT_TRUE(m_errors.first().contains("prefix")) << m_errors.first().toStdString();
-    EXPECT_FALSE(feeds::Feeds.Mqtt.Enabled);
+    EXPECT_FALSE(m_settings.Mqtt.Enabled);
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
 }
 
@@ -84,7 +82,7 @@ TEST_F(FeedsDialogTest, AnUnusableValueOfTheFileIsShownWithWhyMqttIsOff) {
     feeds::FeedForm file = feeds::FormOf(feeds::FeedSettings{});
     file.MqttEnabled = true;
     file.MqttHost = "broker lan";
-    feeds::Feeds = feeds::SettingsFromFile(file);
+    m_settings = feeds::SettingsFromFile(file);
     ASSERT_EQ(m_service.Apply().size(), 1);
 
     auto dialog = Dialog();
@@ -105,7 +103,7 @@ TEST_F(FeedsDialogTest, AnUnusableValueOfTheFileIsShownWithWhyMqttIsOff) {
     Retype(dialog->MqttPort, QString::number(FreePort()));
     QTest::mouseClick(dialog->OkButton, Qt::LeftButton);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
-    EXPECT_TRUE(feeds::Feeds.Rejected.empty());
+    EXPECT_TRUE(m_settings.Rejected.empty());
     EXPECT_TRUE(m_service.Problems().isEmpty());
     const auto again = Dialog();
     EXPECT_FALSE(again->ProblemNote->isVisibleTo(again.get())) << "nothing keeps a feed off now";
@@ -124,14 +122,14 @@ TEST_F(FeedsDialogTest, APasswordFileOthersMayReadIsRefusedInTheDialog) {
     ASSERT_EQ(m_errors.size(), 1);
     EXPECT_TRUE(m_errors.first().contains("chmod 600")) << m_errors.first().toStdString();
     EXPECT_FALSE(m_errors.first().contains("s3cret"));
-    EXPECT_FALSE(feeds::Feeds.Mqtt.Enabled);
+    EXPECT_FALSE(m_settings.Mqtt.Enabled);
 
     ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
     m_errors.clear();
     QTest::mouseClick(dialog->OkButton, Qt::LeftButton);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
-    EXPECT_TRUE(feeds::Feeds.Mqtt.Enabled);
-    EXPECT_EQ(feeds::Feeds.Mqtt.PasswordFile, path);
+    EXPECT_TRUE(m_settings.Mqtt.Enabled);
+    EXPECT_EQ(m_settings.Mqtt.PasswordFile, path);
 }
 
 TEST_F(FeedsDialogTest, OkStoresTheSettingsAndStartsTheEndpoint) {
@@ -148,9 +146,26 @@ TEST_F(FeedsDialogTest, OkStoresTheSettingsAndStartsTheEndpoint) {
     QTest::mouseClick(dialog->OkButton, Qt::LeftButton);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
-    EXPECT_TRUE(feeds::Feeds.Prometheus.Enabled);
-    EXPECT_EQ(feeds::Feeds.Prometheus.Port, port);
+    EXPECT_TRUE(m_settings.Prometheus.Enabled);
+    EXPECT_EQ(m_settings.Prometheus.Port, port);
     EXPECT_EQ(m_service.MetricsPort(), port);
+}
+
+TEST_F(FeedsDialogTest, CancelAndEscapeStoreNothingAndStartNothing) {
+    const std::function<void(FeedsDialog&)> ways[] = {
+        [](FeedsDialog& d) { QTest::mouseClick(d.CancelButton, Qt::LeftButton); },
+        [](FeedsDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); },
+    };
+    for (const auto& leave : ways) {
+        auto dialog = Dialog();
+        dialog->MetricsEnabled->setChecked(true);
+        Retype(dialog->MetricsPort, QString::number(FreePort()));
+        Retype(dialog->MqttHost, "broker.lan");
+        leave(*dialog);
+        EXPECT_EQ(dialog->result(), QDialog::Rejected);
+        EXPECT_EQ(m_settings, feeds::FeedSettings{});
+        EXPECT_EQ(m_service.MetricsPort(), 0);
+    }
 }
 
 }  // namespace

@@ -49,14 +49,14 @@ class AlarmTest : public DisplayStateTest {
         return RenderDisplay(
             TakeSnapshot(m_measurement, m_colours,
                          {controlT, false, m_signalUse, measure::RangeBottom, measure::RangeTop}),
-            m_alarm, {Qt::lightGray, Qt::black});
+            m_panel, m_alarm, {Qt::lightGray, Qt::black});
     }
 
     bool m_signalUse = true;  // the window's alarm sound setting
     QTimer m_timer;
     CountingSound m_sound;
     int m_restores = 0;
-    Alarm m_alarm{m_timer, m_sound, m_colours, [this] { ++m_restores; }};
+    Alarm m_alarm{m_timer, m_sound, m_colours, m_panel, [this] { ++m_restores; }};
 };
 
 TEST_F(AlarmTest, DecisionTable) {
@@ -81,7 +81,7 @@ TEST_F(AlarmTest, DecisionTable) {
         QTimer timer;
         CountingSound sound;
         int restores = 0;
-        Alarm alarm(timer, sound, m_colours, [&restores] { ++restores; });
+        Alarm alarm(timer, sound, m_colours, m_panel, [&restores] { ++restores; });
         alarm.CheckAlarm(c.t, Levels(c.controlT, c.signalUse));
         EXPECT_EQ(timer.isActive(), c.alarm) << c.what;
         EXPECT_EQ(sound.Starts, c.alarm ? 1 : 0) << c.what;
@@ -105,7 +105,7 @@ TEST_F(AlarmTest, AnAlarmKeepsItsColourSoundAndRestoreUntilTheReadingReturns) {
     Show(20.0L);  // back in range: sound off, blinking over, the normal background
     EXPECT_FALSE(m_timer.isActive());
     EXPECT_EQ(m_sound.Stops, 1);
-    EXPECT_EQ(ValuePanel.BackColor, Normal);
+    EXPECT_EQ(m_panel.Content().BackColor, Normal);
 
     Show(31.0L);  // a new alarm chooses its colour afresh and restores again
     EXPECT_EQ(m_alarm.AlarmColour(), HighBlink);
@@ -130,37 +130,37 @@ TEST_F(AlarmTest, OptionsSwitchedOffEndTheAlarmAtTheNextUpdate) {
 TEST_F(AlarmTest, BlinkPhasesAlternateAndCarryOverToTheNextAlarm) {
     PublishSensorError(m_measurement, true);
     Show(20.0L);
-    ASSERT_EQ(ValuePanel.BackColor, ErrorBack);
+    ASSERT_EQ(m_panel.Content().BackColor, ErrorBack);
     PublishSensorError(m_measurement, false);
     Show(5.0L);
     // The background keeps its colour until the first tick.
-    EXPECT_EQ(ValuePanel.BackColor, ErrorBack);
-    EXPECT_EQ(ValuePanel.Text, QStringLiteral("5.0 °C"));
+    EXPECT_EQ(m_panel.Content().BackColor, ErrorBack);
+    EXPECT_EQ(m_panel.Content().Text, QStringLiteral("5.0 °C"));
 
     const std::vector<Colour> ticks = {LowBlink, Normal, LowBlink};
     for (Colour expected : ticks) {
         m_alarm.TimerTimer();
-        EXPECT_EQ(ValuePanel.BackColor, expected);
+        EXPECT_EQ(m_panel.Content().BackColor, expected);
     }
     EXPECT_TRUE(m_alarm.BlinkPhase());
     Show(20.0L);
     Show(35.0L);
     m_alarm.TimerTimer();  // the phase left true by the last alarm: the first tick is normal
-    EXPECT_EQ(ValuePanel.BackColor, Normal);
+    EXPECT_EQ(m_panel.Content().BackColor, Normal);
     m_alarm.TimerTimer();
-    EXPECT_EQ(ValuePanel.BackColor, HighBlink);
+    EXPECT_EQ(m_panel.Content().BackColor, HighBlink);
 }
 
 TEST_F(AlarmTest, ASensorErrorEndsTheAlarmAndShowsTheErrorColour) {
     Show(5.0L);
     m_alarm.TimerTimer();
-    ASSERT_EQ(ValuePanel.BackColor, LowBlink);
+    ASSERT_EQ(m_panel.Content().BackColor, LowBlink);
     PublishSensorError(m_measurement, true);
     Show(5.0L);
     EXPECT_FALSE(m_timer.isActive());
     EXPECT_EQ(m_sound.Stops, 1);
-    EXPECT_EQ(ValuePanel.BackColor, ErrorBack);
-    EXPECT_EQ(ValuePanel.Text, QStringLiteral("Sensor error!"));
+    EXPECT_EQ(m_panel.Content().BackColor, ErrorBack);
+    EXPECT_EQ(m_panel.Content().Text, QStringLiteral("Sensor error!"));
 }
 
 TEST_F(AlarmTest, RepeatedDecisionsDuringAnAlarmChangeNothing) {
@@ -169,7 +169,7 @@ TEST_F(AlarmTest, RepeatedDecisionsDuringAnAlarmChangeNothing) {
     for (int i = 0; i < 5; ++i) Show(35.0L);  // e.g. repaints
     EXPECT_EQ(m_sound.Starts, 1);
     EXPECT_EQ(m_restores, 1);
-    EXPECT_EQ(ValuePanel.BackColor, HighBlink);  // the blink still owns the background
+    EXPECT_EQ(m_panel.Content().BackColor, HighBlink);  // the blink still owns the background
 }
 
 }  // namespace

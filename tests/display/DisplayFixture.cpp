@@ -3,20 +3,12 @@
 
 #include <algorithm>
 
-#include "display/Alarm.h"
 #include "display/Colour.h"
-#include "display/ValuePanel.h"
 
 namespace qm52::test {
 
-void ResetDisplayState() {
-    ResetProgramState();
-    display::ValuePanel = display::TTemp{};
-    display::SetValuePanelSink({});
-}
-
-void DisplayStateTest::SetUp() { ResetDisplayState(); }
-void DisplayStateTest::TearDown() { ResetDisplayState(); }
+void DisplayStateTest::SetUp() { ResetProgramState(); }
+void DisplayStateTest::TearDown() { ResetProgramState(); }
 
 void PublishSamples(measure::Measurement& measurement, const measure::SampleHistory& samples) {
     measurement.Published.Modify(

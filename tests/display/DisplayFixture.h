@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fixture for the display tests: every test starts from the program's start state and
-// leaves it so, since the rest of the program state and the value panel are globals; each
-// test has a measurement of its own.
+// leaves it so, since the rest of the program state is global; each test has a measurement
+// and a value panel of its own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,13 +10,11 @@
 #include <initializer_list>
 
 #include "display/AlarmSound.h"
+#include "display/ValuePanel.h"
 #include "measure/Measurement.h"
 #include "tests/support/ProgramStateReset.h"
 
 namespace qm52::test {
-
-// The program state reset, and the value panel with it.
-void ResetDisplayState();
 
 class DisplayStateTest : public ::testing::Test {
   protected:
@@ -25,6 +23,7 @@ class DisplayStateTest : public ::testing::Test {
 
     measure::Measurement m_measurement;
     measure::DisplayColours m_colours;  // all 0, as before the settings are loaded
+    display::ValuePanel m_panel;        // shown nowhere until a test gives it a sink
 };
 
 // What a sampling cycle would have published in measurement: the history, or the sensor's

@@ -33,29 +33,29 @@ class DisplayTest : public DisplayStateTest {
         m_colours.StopColor = Stopped;
         m_colours.ErrorColor = ErrorBack;
         m_colours.TempColor = Orange;
-        SetValuePanelSink([this](const QImage&) { ++m_redraws; });
+        m_panel.SetSink([this](const QImage&) { ++m_redraws; });
     }
     DisplayFrame Update() {
         return RenderDisplay(
             TakeSnapshot(m_measurement, m_colours,
                          {false, true, false, measure::RangeBottom, measure::RangeTop}),
-            m_alarm, System);
+            m_panel, m_alarm, System);
     }
 
     QTimer m_timer;
     CountingSound m_sound;
-    Alarm m_alarm{m_timer, m_sound, m_colours, [] {}};
+    Alarm m_alarm{m_timer, m_sound, m_colours, m_panel, [] {}};
     int m_redraws = 0;
 };
 
 TEST_F(DisplayTest, PanelFieldsAndTitleForEachProcessState) {
-    const TTemp before{0x00123456, 0, 20, QStringLiteral("before")};
+    const PanelContent before{0x00123456, 0, 20, QStringLiteral("before")};
     const QString dashes = QStringLiteral("- - - °C  ");
     struct Case {
         const char* what;
         std::uint8_t processState;
         measure::SampleHistory samples;
-        TTemp panel;
+        PanelContent panel;
         std::optional<QString> min, avg, max;
         bool stoppedTitle;
     };
@@ -105,13 +105,13 @@ TEST_F(DisplayTest, PanelFieldsAndTitleForEachProcessState) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ValuePanel = before;
+        m_panel = ValuePanel(before);
         m_measurement.ProcessState = c.processState;
         PublishSamples(m_measurement, c.samples);
         const DisplayFrame frame = Update();
-        EXPECT_EQ(ValuePanel.BackColor, c.panel.BackColor);
-        EXPECT_EQ(ValuePanel.FontSize, c.panel.FontSize);
-        EXPECT_EQ(ValuePanel.Text, c.panel.Text);
+        EXPECT_EQ(m_panel.Content().BackColor, c.panel.BackColor);
+        EXPECT_EQ(m_panel.Content().FontSize, c.panel.FontSize);
+        EXPECT_EQ(m_panel.Content().Text, c.panel.Text);
         ASSERT_TRUE(frame.Summary.has_value());
         EXPECT_EQ(frame.Summary->Min, c.min);
         EXPECT_EQ(frame.Summary->Avg, c.avg);
@@ -155,9 +155,9 @@ TEST_F(DisplayTest, SensorErrorLeavesThermometerAndGraphUndrawnAndFieldsAsTheyWe
     PublishSensorError(m_measurement, true);
     m_redraws = 0;
     const DisplayFrame frame = Update();
-    EXPECT_EQ(ValuePanel.Text, QStringLiteral("Sensor error!"));
-    EXPECT_EQ(ValuePanel.FontSize, 12);
-    EXPECT_EQ(ValuePanel.BackColor, ErrorBack);
+    EXPECT_EQ(m_panel.Content().Text, QStringLiteral("Sensor error!"));
+    EXPECT_EQ(m_panel.Content().FontSize, 12);
+    EXPECT_EQ(m_panel.Content().BackColor, ErrorBack);
     EXPECT_EQ(m_redraws, 2);  // the new colour, then the text
     EXPECT_FALSE(frame.Summary.has_value());
     EXPECT_FALSE(frame.ApplicationTitle.has_value());

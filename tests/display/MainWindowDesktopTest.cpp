@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "display/PaintBox.h"
-#include "notify/DesktopSettings.h"
 #include "notify/Notifier.h"
 #include "notify/qt/TrayIcon.h"
 #include "shell/MainWindow.h"
@@ -103,14 +102,14 @@ TEST_F(MainWindowDesktopTest, TurnedOffNoticesAreStillAnnouncedButNotPosted) {
     EXPECT_EQ(w.M_Options->actions().indexOf(w.M_Tray),
               w.M_Options->actions().indexOf(w.M_Feeds) + 2);
     w.M_Notify->trigger();
-    EXPECT_FALSE(notify::Desktop.Notifications);
+    EXPECT_FALSE(w.Settings().Desktop.Notifications);
     EXPECT_FALSE(w.M_Notify->isChecked());
     Reading(20.0L);
     Reading(40.0L);
     EXPECT_TRUE(m_posted.empty());
     EXPECT_TRUE(Announced().startsWith(QString::fromUtf8("Temperature alarm: 40.0 °C")));
     w.M_Notify->trigger();
-    EXPECT_TRUE(notify::Desktop.Notifications);
+    EXPECT_TRUE(w.Settings().Desktop.Notifications);
     Reading(40.0L, true);
     EXPECT_EQ(PostedSummaries(), (std::vector<std::string>{"Sensor error"}));
 }
@@ -122,7 +121,7 @@ TEST_F(MainWindowDesktopTest, TheTrayCarriesTheStatusAndAClickShowsOrHidesTheWin
     EXPECT_EQ(w.Tray(), nullptr);
     w.M_Tray->trigger();
     ASSERT_NE(w.Tray(), nullptr);
-    EXPECT_TRUE(notify::Desktop.TrayIcon);
+    EXPECT_TRUE(w.Settings().Desktop.TrayIcon);
     EXPECT_TRUE(w.M_Tray->isChecked());
     EXPECT_EQ(w.Tray()->Icon().toolTip(), "QM52: stopped");
 
@@ -139,7 +138,7 @@ TEST_F(MainWindowDesktopTest, TheTrayCarriesTheStatusAndAClickShowsOrHidesTheWin
     EXPECT_TRUE(w.isVisible());
 
     w.M_Tray->trigger();
-    EXPECT_FALSE(notify::Desktop.TrayIcon);
+    EXPECT_FALSE(w.Settings().Desktop.TrayIcon);
     EXPECT_FALSE(w.Tray()->IsVisible());
 }
 

@@ -260,7 +260,7 @@ TEST_F(MainWindowDisplayTest, UpdatePutsTheDisplayOnTheWindow) {
     w.UpdateDisplay();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("QM 2.0F"));
     EXPECT_EQ(w.MaximumField->text(), QStringLiteral("- - - °C  "));
-    EXPECT_EQ(w.PanelView()->Image(), display::ComposeValuePanel(display::ValuePanel));
+    EXPECT_EQ(w.PanelView()->Image(), display::ComposeValuePanel(w.ValuePanel().Content()));
     EXPECT_EQ(PixelColour(w.PanelView()->Image(), 1, 1), Stopped);
     EXPECT_EQ(w.ThermometerView->Image(), display::ComposeIdleThermometer());
     EXPECT_EQ(w.GraphView()->Image().size(), QSize(600, 218));
@@ -271,7 +271,7 @@ TEST_F(MainWindowDisplayTest, UpdatePutsTheDisplayOnTheWindow) {
     EXPECT_EQ(w.MinimumField->text(), QStringLiteral("20.0 °C  "));
     EXPECT_EQ(w.AverageField->text(), QStringLiteral("24.5 °C  "));
     EXPECT_EQ(w.MaximumField->text(), QStringLiteral("29.0 °C  "));
-    EXPECT_EQ(display::ValuePanel.Text, QStringLiteral("22.5 °C"));
+    EXPECT_EQ(w.ValuePanel().Content().Text, QStringLiteral("22.5 °C"));
     EXPECT_EQ(PixelColour(w.ThermometerView->Image(), 53, display::ColumnTop(22.5L)),
               display::ColumnNormal);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("QM 2.0F"));  // measuring leaves the title alone

@@ -26,7 +26,7 @@ constexpr Colour Black = 0x00000000;
 constexpr Colour Orange = 0x000080FF;
 const SystemColours System{QColor(0xEF, 0xEF, 0xEF), QColor(0, 0, 0)};
 const Colour Face = FromQColor(System.ButtonFace);
-const TTemp Panel{PaleGreen, Navy, 36, QStringLiteral("22.5 °C")};
+const PanelContent Panel{PaleGreen, Navy, 36, QStringLiteral("22.5 °C")};
 constexpr qreal Ratios[] = {1.0, 1.25, 1.5, 2.0, 3.0};
 
 // The colour at the logical pixel (x, y): the device pixel under its centre.

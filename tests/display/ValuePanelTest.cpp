@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The value panel: which setter redraws, and the composed picture (background, bold text
-// centred with truncating halves, cut at both sides when too wide). Also the colour helper.
+// The value panel: which setter redraws, the picture kept for the same content, and the
+// composed picture (background, bold text centred with truncating halves, cut at both sides
+// when too wide). Also the colour helper.
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
@@ -30,57 +31,61 @@ QRect TextBox(const QImage& image, measure::Colour background) {
     return box;
 }
 
-class ValuePanelTest : public DisplayStateTest {
+// A panel of its own whose pictures the test collects.
+class ValuePanelTest : public testing::Test {
   protected:
-    void SetUp() override {
-        DisplayStateTest::SetUp();
-        SetValuePanelSink([this](const QImage& image) { m_shown.push_back(image); });
+    void SetUp() override { Show(m_panel); }
+    void Show(ValuePanel& panel) {
+        panel.SetSink([this](const QImage& image) { m_shown.push_back(image); });
     }
+    ValuePanel m_panel;
     std::vector<QImage> m_shown;
 };
 
 TEST_F(ValuePanelTest, OnlyChangesOfColourAndEveryTextRedraw) {
     struct Case {
         const char* what;
-        void (*apply)();
+        void (*apply)(ValuePanel&);
         int redraws;
     };
     const Case cases[] = {
-        {"back colour as stored", [] { SetPanelBackColor(PaleGreen); }, 0},
-        {"back colour changed", [] { SetPanelBackColor(Navy); }, 1},
-        {"font colour as stored", [] { SetPanelFontColor(Black); }, 0},
-        {"font colour changed", [] { SetPanelFontColor(Navy); }, 1},
-        {"font size", [] { SetPanelFontSize(12); }, 0},
-        {"text as stored", [] { SetPanelText(QStringLiteral("22.5 °C")); }, 1},
-        {"text changed", [] { SetPanelText(QStringLiteral("Start process...")); }, 1},
+        {"back colour as stored", [](ValuePanel& p) { p.SetBackColor(PaleGreen); }, 0},
+        {"back colour changed", [](ValuePanel& p) { p.SetBackColor(Navy); }, 1},
+        {"font colour as stored", [](ValuePanel& p) { p.SetFontColor(Black); }, 0},
+        {"font colour changed", [](ValuePanel& p) { p.SetFontColor(Navy); }, 1},
+        {"font size", [](ValuePanel& p) { p.SetFontSize(12); }, 0},
+        {"text as stored", [](ValuePanel& p) { p.SetText(QStringLiteral("22.5 °C")); }, 1},
+        {"text changed", [](ValuePanel& p) { p.SetText(QStringLiteral("Start process...")); }, 1},
     };
     for (const Case& c : cases) {
-        ValuePanel = {PaleGreen, Black, 36, QStringLiteral("22.5 °C")};
+        ValuePanel panel({PaleGreen, Black, 36, QStringLiteral("22.5 °C")});
+        Show(panel);
         m_shown.clear();
-        c.apply();
+        c.apply(panel);
         EXPECT_EQ(static_cast<int>(m_shown.size()), c.redraws) << c.what;
     }
 }
 
 TEST_F(ValuePanelTest, SizeThenTextIsOneRedrawWithTheNewSize) {
-    ValuePanel = {PaleGreen, Black, 36, QStringLiteral("Start process...")};
-    SetPanelFontSize(12);
-    SetPanelText(QStringLiteral("Start process..."));
+    ValuePanel panel({PaleGreen, Black, 36, QStringLiteral("Start process...")});
+    Show(panel);
+    panel.SetFontSize(12);
+    panel.SetText(QStringLiteral("Start process..."));
     ASSERT_EQ(m_shown.size(), 1u);
     const QRect small = TextBox(m_shown[0], PaleGreen);
 
-    SetPanelFontSize(36);
-    SetPanelText(QStringLiteral("Start process..."));
+    panel.SetFontSize(36);
+    panel.SetText(QStringLiteral("Start process..."));
     const QRect large = TextBox(m_shown[1], PaleGreen);
     EXPECT_GT(large.height(), 2 * small.height());
     EXPECT_LT(small.height(), QFontMetrics(PanelFont(12)).height());
 }
 
 TEST_F(ValuePanelTest, TextIsCentredOnTheBackground) {
-    SetPanelFontSize(36);
-    SetPanelFontColor(Navy);
-    SetPanelBackColor(PaleGreen);
-    SetPanelText(QStringLiteral("22.5 °C"));
+    m_panel.SetFontSize(36);
+    m_panel.SetFontColor(Navy);
+    m_panel.SetBackColor(PaleGreen);
+    m_panel.SetText(QStringLiteral("22.5 °C"));
     const QImage& panel = m_shown.back();
     ASSERT_EQ(panel.size(), QSize(PanelWidth, PanelHeight));
     for (QPoint corner : {QPoint(0, 0), QPoint(276, 0), QPoint(0, 140), QPoint(276, 140)})
@@ -105,21 +110,35 @@ TEST_F(ValuePanelTest, TextIsCentredOnTheBackground) {
 }
 
 TEST_F(ValuePanelTest, TextWiderThanThePanelIsCutAtBothSides) {
-    SetPanelFontSize(36);
-    SetPanelBackColor(PaleGreen);
-    SetPanelText(QStringLiteral("888888888888888.8 °C"));
+    m_panel.SetFontSize(36);
+    m_panel.SetBackColor(PaleGreen);
+    m_panel.SetText(QStringLiteral("888888888888888.8 °C"));
     const QRect box = TextBox(m_shown.back(), PaleGreen);
     EXPECT_EQ(box.left(), 0);
     EXPECT_EQ(box.right(), PanelWidth - 1);
 }
 
 TEST_F(ValuePanelTest, SettersWithoutAWindowOnlyStore) {
-    SetValuePanelSink({});
-    SetPanelFontColor(Navy);  // what the settings loader does before the window exists
-    SetPanelText(QStringLiteral("x"));
-    EXPECT_EQ(ValuePanel.FontColor, Navy);
-    EXPECT_EQ(ValuePanel.Text, QStringLiteral("x"));
+    m_panel.SetSink({});
+    m_panel.SetFontColor(Navy);  // what the settings loader does before the window exists
+    m_panel.SetText(QStringLiteral("x"));
+    EXPECT_EQ(m_panel.Content().FontColor, Navy);
+    EXPECT_EQ(m_panel.Content().Text, QStringLiteral("x"));
     EXPECT_TRUE(m_shown.empty());
+}
+
+// The same content again hands the view the picture it holds, so that it sees at once that
+// nothing changed; another ratio is composed anew.
+TEST_F(ValuePanelTest, TheSameContentGivesBackTheSamePicture) {
+    m_panel.SetText(QStringLiteral("22.5 °C"));
+    m_panel.SetText(QStringLiteral("22.5 °C"));
+    ASSERT_EQ(m_shown.size(), 2u);
+    EXPECT_EQ(m_shown[1].cacheKey(), m_shown[0].cacheKey());
+
+    m_panel.SetRatio(2.0);
+    ASSERT_EQ(m_shown.size(), 3u);
+    EXPECT_EQ(m_shown[2].devicePixelRatio(), 2.0);
+    EXPECT_EQ(m_shown[2].size(), QSize(2 * PanelWidth, 2 * PanelHeight));
 }
 
 TEST(ColourTest, ValuesMapToRedGreenBlue) {

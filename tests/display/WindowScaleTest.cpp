@@ -44,7 +44,7 @@ TEST_F(WindowScaleTest, PicturesFollowTheWindowsRatioInTheSameLogicalPlaces) {
     EXPECT_DOUBLE_EQ(w.devicePixelRatioF(), ratio);
 
     w.Colours().NormalColor = 0x00C4FFC4;  // navy on pale green
-    display::SetPanelFontColor(0x00800000);
+    w.ValuePanel().SetFontColor(0x00800000);
     PublishSamples(w.SharedMeasurement(), HistoryOf({22.5L, 29.0L, 20.0L}));
     w.SharedMeasurement().ProcessState = measure::ProcessRunning;
     w.UpdateDisplay();
@@ -85,9 +85,9 @@ TEST_F(WindowScaleTest, PicturesFollowTheWindowsRatioInTheSameLogicalPlaces) {
     const QImage shown = w.PanelView()->grab().toImage();
     EXPECT_EQ(shown.size(), DeviceSize(277, 141, ratio));
     if (ratio == 1.0) {
-        EXPECT_EQ(
-            shown.convertToFormat(QImage::Format_RGB32),
-            display::ComposeValuePanel(display::ValuePanel).convertToFormat(QImage::Format_RGB32));
+        EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32),
+                  display::ComposeValuePanel(w.ValuePanel().Content())
+                      .convertToFormat(QImage::Format_RGB32));
     }
     if (ratio == 2.0) {
         EXPECT_GT(MixedBlocks(shown), 100);

@@ -10,7 +10,6 @@
 #include "feeds/FeedRules.h"
 #include "feeds/qt/FeedService.h"
 #include "tests/feeds/FeedServers.h"
-#include "tests/support/ProgramStateReset.h"
 
 namespace qm52::feeds {
 namespace {
@@ -35,9 +34,8 @@ std::uint32_t CyclePeriodMs() { return 1000; }
 
 class FeedServiceTest : public testing::Test {
   protected:
-    void SetUp() override { test::ResetProgramState(); }
-    void TearDown() override { test::ResetProgramState(); }
-    FeedService m_service{CyclePeriodMs};
+    FeedSettings m_settings;
+    FeedService m_service{m_settings, CyclePeriodMs};
 };
 
 TEST_F(FeedServiceTest, TheEndpointIsOffByDefault) {
@@ -46,10 +44,10 @@ TEST_F(FeedServiceTest, TheEndpointIsOffByDefault) {
 }
 
 TEST_F(FeedServiceTest, ServesTheStateItWasGivenOnLoopbackAndNothingElse) {
-    Feeds.Prometheus.Enabled = true;
-    Feeds.Prometheus.Port = test::FreePort();
+    m_settings.Prometheus.Enabled = true;
+    m_settings.Prometheus.Port = test::FreePort();
     ASSERT_TRUE(m_service.Apply().isEmpty());
-    const quint16 port = Feeds.Prometheus.Port;
+    const quint16 port = m_settings.Prometheus.Port;
     ASSERT_EQ(m_service.MetricsPort(), port);
 
     ReadingState state = Measuring(21.5, 41);
@@ -83,29 +81,29 @@ TEST_F(FeedServiceTest, ServesTheStateItWasGivenOnLoopbackAndNothingElse) {
     EXPECT_EQ(Request("PUT", "/", port).Status, 405);
 
     // Turned off, the port is closed again.
-    Feeds.Prometheus.Enabled = false;
+    m_settings.Prometheus.Enabled = false;
     m_service.Apply();
     EXPECT_EQ(m_service.MetricsPort(), 0);
     EXPECT_FALSE(test::Accepts(port));
 }
 
 TEST_F(FeedServiceTest, APortThatIsTakenIsReportedAndLeavesTheEndpointOff) {
-    Feeds.Prometheus.Enabled = true;
-    Feeds.Prometheus.Port = test::FreePort();
-    FeedService other(CyclePeriodMs);
+    m_settings.Prometheus.Enabled = true;
+    m_settings.Prometheus.Port = test::FreePort();
+    FeedService other(m_settings, CyclePeriodMs);  // the same settings: the same port
     ASSERT_TRUE(other.Apply().isEmpty());
 
     const QStringList problems = m_service.Apply();
     ASSERT_EQ(problems.size(), 1);
-    EXPECT_TRUE(problems.first().contains(QString::number(Feeds.Prometheus.Port)));
+    EXPECT_TRUE(problems.first().contains(QString::number(m_settings.Prometheus.Port)));
     EXPECT_EQ(m_service.MetricsPort(), 0);
     EXPECT_EQ(m_service.Problems(), problems);
 }
 
 TEST_F(FeedServiceTest, AnMqttPasswordFileThatOthersMayReadKeepsMqttOff) {
-    Feeds.Mqtt.Enabled = true;
-    Feeds.Mqtt.User = "me";
-    Feeds.Mqtt.PasswordFile = "/etc/passwd";  // everyone may read it
+    m_settings.Mqtt.Enabled = true;
+    m_settings.Mqtt.User = "me";
+    m_settings.Mqtt.PasswordFile = "/etc/passwd";  // everyone may read it
     const QStringList problems = m_service.Apply();
     ASSERT_EQ(problems.size(), 1);
     EXPECT_TRUE(problems.first().contains("MQTT stays off")) << problems.first().toStdString();
@@ -134,8 +132,8 @@ TEST_F(FeedServiceTest, AnUnusableBrokerPortOrPrefixKeepsMqttOffAndConnectsNowhe
         file.MqttHost = c.host;
         file.MqttPort = *c.port ? c.port : std::to_string(listener.Port());
         file.Prefix = c.prefix;
-        Feeds = SettingsFromFile(file);
-        FeedService service(CyclePeriodMs);
+        const FeedSettings settings = SettingsFromFile(file);
+        FeedService service(settings, CyclePeriodMs);
         const QStringList problems = service.Apply();
         ASSERT_EQ(problems.size(), 1) << c.what;
         EXPECT_TRUE(problems.first().contains("MQTT stays off")) << c.what;

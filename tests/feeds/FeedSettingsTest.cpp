@@ -119,38 +119,38 @@ TEST(FeedSettingsTest, TheFormNamesTheFirstUnusableFieldAndTakesAUsableOne) {
 
 class FeedSettingsIniTest : public testing::Test {
   protected:
-    void SetUp() override { Feeds = FeedSettings{}; }
-    void TearDown() override { Feeds = FeedSettings{}; }
-
-    static std::string LoadAndStore(const std::string& text) {
+    // Loads the text into m_feeds and writes them back into it.
+    std::string LoadAndStore(const std::string& text) {
         settings::IniFile file(text);
-        settings::LoadFeedSettings(file);
-        settings::StoreFeedSettings(file);
+        m_feeds = settings::LoadFeedSettings(file);
+        settings::StoreFeedSettings(file, m_feeds);
         return file.Text();
     }
+
+    FeedSettings m_feeds;
 };
 
 TEST_F(FeedSettingsIniTest, AFileWithoutFeedsGetsNoFeedSections) {
     const std::string text = "[GENERAL]\nAutoRun=1\n";
     EXPECT_EQ(LoadAndStore(text), text);
-    EXPECT_EQ(Feeds, FeedSettings{});
-    EXPECT_FALSE(Feeds.Prometheus.Enabled) << "the endpoint is off by default";
-    EXPECT_EQ(Feeds.Prometheus.Address, "127.0.0.1") << "and on loopback";
+    EXPECT_EQ(m_feeds, FeedSettings{});
+    EXPECT_FALSE(m_feeds.Prometheus.Enabled) << "the endpoint is off by default";
+    EXPECT_EQ(m_feeds.Prometheus.Address, "127.0.0.1") << "and on loopback";
 }
 
 TEST_F(FeedSettingsIniTest, KeysAreReadAndWrittenInTheirOwnSectionsKeepingOtherLines) {
     const std::string saved = LoadAndStore(
         "; hand-made\n[prometheus]\nenabled=1\nPort=9100\n# note\n[MQTT]\nEnabled=1\n"
         "Host=broker.lan\nUser=me\nPasswordFile=/home/me/.qm52-pw\nPrefix=home/cellar\n");
-    EXPECT_TRUE(Feeds.Prometheus.Enabled);
-    EXPECT_EQ(Feeds.Prometheus.Port, 9100);
-    EXPECT_EQ(Feeds.Prometheus.Address, "127.0.0.1");
-    EXPECT_TRUE(Feeds.Mqtt.Enabled);
-    EXPECT_EQ(Feeds.Mqtt.Host, "broker.lan");
-    EXPECT_EQ(Feeds.Mqtt.Port, 1883);
-    EXPECT_EQ(Feeds.Mqtt.User, "me");
-    EXPECT_EQ(Feeds.Mqtt.PasswordFile, "/home/me/.qm52-pw");
-    EXPECT_EQ(Feeds.Mqtt.Prefix, "home/cellar");
+    EXPECT_TRUE(m_feeds.Prometheus.Enabled);
+    EXPECT_EQ(m_feeds.Prometheus.Port, 9100);
+    EXPECT_EQ(m_feeds.Prometheus.Address, "127.0.0.1");
+    EXPECT_TRUE(m_feeds.Mqtt.Enabled);
+    EXPECT_EQ(m_feeds.Mqtt.Host, "broker.lan");
+    EXPECT_EQ(m_feeds.Mqtt.Port, 1883);
+    EXPECT_EQ(m_feeds.Mqtt.User, "me");
+    EXPECT_EQ(m_feeds.Mqtt.PasswordFile, "/home/me/.qm52-pw");
+    EXPECT_EQ(m_feeds.Mqtt.Prefix, "home/cellar");
     EXPECT_EQ(saved,
               "; hand-made\n[prometheus]\nenabled=1\nPort=9100\nAddress=127.0.0.1\n# note\n"
               "[MQTT]\nEnabled=1\nHost=broker.lan\nUser=me\nPasswordFile=/home/me/.qm52-pw\n"
@@ -166,8 +166,8 @@ TEST_F(FeedSettingsIniTest, UnusableValuesAreKeptAndReportedInsteadOfReplaced) {
         "[MQTT]\nEnabled=1\nHost=broker lan\nPort=0\nUser=a b\nPasswordFile=pw\nPrefix=qm52/#\n";
     const std::string saved = LoadAndStore(text);
     EXPECT_EQ(saved, text) << "the file keeps what its user wrote";
-    EXPECT_TRUE(Feeds.Prometheus.Enabled);
-    EXPECT_TRUE(Feeds.Mqtt.Enabled);
+    EXPECT_TRUE(m_feeds.Prometheus.Enabled);
+    EXPECT_TRUE(m_feeds.Mqtt.Enabled);
     const std::vector<RejectedValue> rejected = {
         {FeedField::MetricsAddress, "0.0.0.0 ; all"},
         {FeedField::MetricsPort, "99999"},
@@ -177,33 +177,33 @@ TEST_F(FeedSettingsIniTest, UnusableValuesAreKeptAndReportedInsteadOfReplaced) {
         {FeedField::PasswordFile, "pw"},
         {FeedField::Prefix, "qm52/#"},
     };
-    EXPECT_EQ(Feeds.Rejected, rejected);
+    EXPECT_EQ(m_feeds.Rejected, rejected);
 
-    const std::vector<std::string> mqtt = RejectionMessages(Feeds, true);
+    const std::vector<std::string> mqtt = RejectionMessages(m_feeds, true);
     ASSERT_EQ(mqtt.size(), 5u);
     EXPECT_EQ(mqtt[0].rfind("QM.ini [MQTT] Host=broker lan cannot be used. ", 0), 0u) << mqtt[0];
-    const std::vector<std::string> prometheus = RejectionMessages(Feeds, false);
+    const std::vector<std::string> prometheus = RejectionMessages(m_feeds, false);
     ASSERT_EQ(prometheus.size(), 2u);
     EXPECT_EQ(prometheus[1].rfind("QM.ini [PROMETHEUS] Port=99999 cannot be used. ", 0), 0u)
         << prometheus[1];
 
     // The dialog opens with the texts as written, and takes none of them.
-    const FeedForm form = FormOf(Feeds);
+    const FeedForm form = FormOf(m_feeds);
     EXPECT_EQ(form.MqttHost, "broker lan");
     EXPECT_EQ(form.MetricsPort, "99999");
     EXPECT_TRUE(std::holds_alternative<FeedFormError>(SettingsOf(form)));
 
     // A usable value of the same file is taken, and the rest stays rejected.
     LoadAndStore("[MQTT]\nEnabled=1\nHost=broker.lan\nPort=18830\nPrefix=\n");
-    EXPECT_EQ(Feeds.Mqtt.Host, "broker.lan");
-    EXPECT_EQ(Feeds.Mqtt.Port, 18830);
-    EXPECT_EQ(Feeds.Rejected, (std::vector<RejectedValue>{{FeedField::Prefix, ""}}));
+    EXPECT_EQ(m_feeds.Mqtt.Host, "broker.lan");
+    EXPECT_EQ(m_feeds.Mqtt.Port, 18830);
+    EXPECT_EQ(m_feeds.Rejected, (std::vector<RejectedValue>{{FeedField::Prefix, ""}}));
 }
 
 TEST_F(FeedSettingsIniTest, ChangedSettingsAddTheirSection) {
     settings::IniFile file("[GENERAL]\r\nAutoRun=0\r\n");
-    Feeds.Mqtt.Enabled = true;
-    settings::StoreFeedSettings(file);
+    m_feeds.Mqtt.Enabled = true;
+    settings::StoreFeedSettings(file, m_feeds);
     EXPECT_EQ(file.Text(),
               "[GENERAL]\r\nAutoRun=0\r\n[MQTT]\r\nEnabled=1\r\nHost=localhost\r\nPort=1883\r\n"
               "User=\r\nPasswordFile=\r\nPrefix=qm52\r\n");

@@ -13,22 +13,22 @@ namespace {
 
 class DesktopSettingsIniTest : public testing::Test {
   protected:
-    void SetUp() override { Desktop = DesktopSettings{}; }
-    void TearDown() override { Desktop = DesktopSettings{}; }
-
-    static std::string LoadAndStore(const std::string& text) {
+    // Loads the text into m_desktop and writes it back into it.
+    std::string LoadAndStore(const std::string& text) {
         settings::IniFile file(text);
-        settings::LoadDesktopSettings(file);
-        settings::StoreDesktopSettings(file);
+        m_desktop = settings::LoadDesktopSettings(file);
+        settings::StoreDesktopSettings(file, m_desktop);
         return file.Text();
     }
+
+    DesktopSettings m_desktop;
 };
 
 TEST_F(DesktopSettingsIniTest, DefaultsLeaveTheFileAsItWas) {
     const std::string text = "[GENERAL]\r\nAutoRun=1\r\n";
     EXPECT_EQ(LoadAndStore(text), text);
-    EXPECT_TRUE(Desktop.Notifications) << "notifications are on by default";
-    EXPECT_FALSE(Desktop.TrayIcon) << "the tray icon is off by default";
+    EXPECT_TRUE(m_desktop.Notifications) << "notifications are on by default";
+    EXPECT_FALSE(m_desktop.TrayIcon) << "the tray icon is off by default";
 }
 
 TEST_F(DesktopSettingsIniTest, ValuesAreReadAndASectionThatIsThereIsKept) {
@@ -51,16 +51,15 @@ TEST_F(DesktopSettingsIniTest, ValuesAreReadAndASectionThatIsThereIsKept) {
          "[DESKTOP]\nNotifications=1\nTrayIcon=1\n"},
     };
     for (const Case& c : cases) {
-        Desktop = DesktopSettings{};
         EXPECT_EQ(LoadAndStore(c.text), c.saved) << c.text;
-        EXPECT_EQ(Desktop, c.expected) << c.text;
+        EXPECT_EQ(m_desktop, c.expected) << c.text;
     }
 }
 
 TEST_F(DesktopSettingsIniTest, AChangedSettingAddsTheSection) {
     settings::IniFile file("[GENERAL]\r\nAutoRun=0\r\n");
-    Desktop.TrayIcon = true;
-    settings::StoreDesktopSettings(file);
+    m_desktop.TrayIcon = true;
+    settings::StoreDesktopSettings(file, m_desktop);
     EXPECT_EQ(file.Text(),
               "[GENERAL]\r\nAutoRun=0\r\n[DESKTOP]\r\nNotifications=1\r\nTrayIcon=1\r\n");
 }

@@ -42,7 +42,7 @@ EndRescue::EndRescue(measure::Measurement& measurement) {
 }
 
 void MainWindowTest::SetUp() {
-    ResetDisplayState();
+    ResetProgramState();
     // The information record goes to the test's folder, not the user's.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        QString::fromStdString(m_dir.File("config")));
@@ -58,7 +58,7 @@ void MainWindowTest::TearDown() {
         });
     }
     m_window.reset();
-    ResetDisplayState();
+    ResetProgramState();
 }
 
 void MainWindowTest::Create(const std::string& settings) {

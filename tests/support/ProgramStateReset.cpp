@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/ProgramStateReset.h"
 
-#include "feeds/FeedSettings.h"
 #include "measure/ProgramState.h"
-#include "notify/DesktopSettings.h"
 
 namespace qm52::test {
 
@@ -13,9 +11,6 @@ void ResetProgramState() {
     SerialHigh = 0;
     SerialLow = 0;
     OpenPort = 0;
-
-    feeds::Feeds = feeds::FeedSettings{};
-    notify::Desktop = notify::DesktopSettings{};
 }
 
 }  // namespace qm52::test
