@@ -15,6 +15,7 @@
 #include "dialogs/SavingDialog.h"
 #include "dialogs/SensorSearchDialog.h"
 #include "display/Colour.h"
+#include "display/PaintBox.h"
 #include "display/Resources.h"
 #include "measure/ProgramState.h"
 #include "tests/dialogs/ModalRunner.h"
@@ -76,17 +77,22 @@ TEST_F(MenuDialogsTest, ColorsRecolourTheLevelLabelsAfterCancel) {
     ExpectLevelLabels(0x00FF00, 0x0000FF);
 }
 
-TEST_F(MenuDialogsTest, ColorsRecolourTheLevelLabelsWithTheColoursTakenByOk) {
+TEST_F(MenuDialogsTest, ColorsRecolourTheLevelLabelsAndThePanelTextWithTheColoursTakenByOk) {
     Create();
     test::OnModal<ColoursDialog>([](ColoursDialog* params) {
         ColoursDialog::SetSwatchColour(params->DownT, 0x123456);
         ColoursDialog::SetSwatchColour(params->UpT, 0x654321);
+        ColoursDialog::SetSwatchColour(params->ValueT, 0x00FF00);
         QTest::mouseClick(params->OkButton, Qt::LeftButton);
     });
     m_window->M_Colours->trigger();
     EXPECT_EQ(m_window->Colours().LPTColor, 0x123456u);
     EXPECT_EQ(m_window->Colours().HPTColor, 0x654321u);
     ExpectLevelLabels(0x123456, 0x654321);
+    EXPECT_EQ(m_window->ValuePanel().Content().FontColor, 0x00FF00u);
+    EXPECT_EQ(m_window->PanelView()->Image(),
+              display::ComposeValuePanel(m_window->ValuePanel().Content()))
+        << "shown at once";
 }
 
 TEST_F(MenuDialogsTest, SavingDialogOpensFromItsMenuItem) {

@@ -150,6 +150,34 @@ TEST_F(SettingsTest, EveryValueReachesItsVariableAndComesBack) {
     EXPECT_EQ(ReadFile(IniPath()), file);
 }
 
+// The feeds' and the desktop's sections come with the window's settings and go back with them:
+// as they were when unchanged, with what the window changed otherwise.
+TEST_F(SettingsTest, FeedAndDesktopSectionsTravelWithTheWindowSettings) {
+    const std::string sections =
+        "[PROMETHEUS]\nEnabled=1\nAddress=::1\nPort=9100\n"
+        "[MQTT]\nEnabled=0\nHost=broker.lan\nPort=1883\nUser=me\nPasswordFile=\nPrefix=qm52\n"
+        "[DESKTOP]\nNotifications=0\nTrayIcon=1\n";
+    WindowSettings window = Load(sections);
+    EXPECT_TRUE(window.Feeds.Prometheus.Enabled);
+    EXPECT_EQ(window.Feeds.Prometheus.Address, "::1");
+    EXPECT_EQ(window.Feeds.Prometheus.Port, 9100);
+    EXPECT_EQ(window.Feeds.Mqtt.Host, "broker.lan");
+    EXPECT_EQ(window.Feeds.Mqtt.User, "me");
+    EXPECT_EQ(window.Desktop, (notify::DesktopSettings{false, true}));
+
+    SaveSettings(m_folder, m_measurement, window);
+    const std::string saved = ReadFile(IniPath());
+    EXPECT_EQ(saved.substr(0, sections.size()), sections);
+
+    window.Feeds.Prometheus.Enabled = false;
+    window.Desktop.TrayIcon = false;
+    SaveSettings(m_folder, m_measurement, window);
+    EXPECT_EQ(ReadFile(IniPath()).substr(0, sections.size()),
+              "[PROMETHEUS]\nEnabled=0\nAddress=::1\nPort=9100\n"
+              "[MQTT]\nEnabled=0\nHost=broker.lan\nPort=1883\nUser=me\nPasswordFile=\n"
+              "Prefix=qm52\n[DESKTOP]\nNotifications=0\nTrayIcon=0\n");
+}
+
 // --- validation ------------------------------------------------------------------------
 
 struct ValidationCase {

@@ -413,6 +413,31 @@ TEST_F(MainWindowTest, CloseWhileMeasuringStopsTheThreadAndSavesTheSettings) {
     EXPECT_TRUE(fs::exists(m_dir.File("config/QM52/Information.conf")));
 }
 
+// What the window's own objects hold (the value panel's text colour, the feeds' and the
+// desktop's settings) comes from QM.ini at the creation and goes back at the close.
+TEST_F(MainWindowTest, PanelColourFeedsAndDesktopGoFromTheFileToTheWindowAndBack) {
+    Create(QuietSettings +
+           "[COLORS]\nTempValueColor=255\n[MQTT]\nHost=broker.lan\n"
+           "[DESKTOP]\nNotifications=0\n");
+    shell::MainWindow& w = *m_window;
+    EXPECT_EQ(w.ValuePanel().Content().FontColor, 255u);
+    const QImage panel = w.PanelView()->Image();
+    bool red = false;
+    for (int y = 0; y < panel.height() && !red; ++y)
+        for (int x = 0; x < panel.width() && !red; ++x)
+            red = test::PixelColour(panel, x, y) == 255u;
+    EXPECT_TRUE(red) << "the panel's text in the colour loaded";
+    EXPECT_EQ(w.Settings().Feeds.Mqtt.Host, "broker.lan");
+    EXPECT_FALSE(w.M_Notify->isChecked());
+    ShowAndActivate();
+    w.M_Notify->trigger();
+    w.ExitButton->click();
+    const std::string ini = ReadFile(m_dir.File("QM.ini"));
+    EXPECT_NE(ini.find("TempValueColor=255\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("[MQTT]\nHost=broker.lan\nEnabled=0\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("[DESKTOP]\nNotifications=1\nTrayIcon=0\n"), std::string::npos) << ini;
+}
+
 TEST_F(MainWindowTest, ClosingWithNoPortOpenSavesTheConfiguredPort) {
     m_portOpens = false;
     Create("[GENERAL]\nPORT=4\n[DATA]\nSave=0\n");
