@@ -3,11 +3,13 @@
 """Fails when the program's folders break their layering.
 
 Each folder is a library that may use only the folders below it. CMake refuses a cycle of
-links (tools/Layers.cmake), but a header is found through the source root by every library,
-so an include alone could still reach upwards; this check reads the includes themselves.
+links (tools/Layers.cmake) and the compiler a header of a library not linked; this check reads
+the includes themselves, so it also fails on a cycle of includes between folders.
 It also fails when the Qt-free part of a folder (everything outside its qt/ subfolder)
-includes a Qt header or a qt/ header, and when a folder above the bus includes the serial
-port's interface: the bus alone opens, purges, sets up and closes the port.
+includes a Qt header or a qt/ header; when a folder above the bus includes the serial port's
+interface or calls one of its functions: the bus alone opens, purges, sets up and closes the
+port; and when a folder steps around the published headers: an include spelled with "..", or
+the source root put on an include path in its CMakeLists.txt.
 """
 import pathlib
 import re
@@ -22,6 +24,11 @@ SERIAL_PORT_USERS = ["uartio", "bus"]
 SERIAL_PORT_HEADERS = ["uartio/uartio.h", "uartio/LastError.h"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z]+)/', re.M)
 ANY_INCLUDE = re.compile(r'^\s*#\s*include\s+([<"])([^>"]+)[>"]', re.M)
+# The serial port's functions, as the shared library exports them.
+SERIAL_PORT_EXPORTS = "uartio/exports.map"
+# A comment, a string or a character literal: text in them calls nothing.
+NOT_CODE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
+SOURCE_ROOT = re.compile(r'include_directories\s*\([^)]*\$\{(?:PROJECT|CMAKE)_SOURCE_DIR\}\s*[)\s]')
 
 
 def sources(root, name):
@@ -61,9 +68,16 @@ def find_cycle(graph):
     return None
 
 
+def serial_port_functions(root):
+    exports = (root / SERIAL_PORT_EXPORTS).read_text(encoding="utf-8")
+    names = re.search(r"global:(.*?)local:", exports, re.S).group(1)
+    return re.findall(r"\w+", names)
+
+
 def rule_breaks(root):
-    """Each include that breaks the Qt-free or the serial-port rule, as a line of text."""
+    """Each include or call that breaks a rule, as a line of text."""
     breaks = []
+    port_call = re.compile(r"\b(" + "|".join(serial_port_functions(root)) + r")\s*\(")
     for name in FOLDERS:
         for source in sources(root, name):
             relative = source.relative_to(root)
@@ -75,6 +89,16 @@ def rule_breaks(root):
                         breaks.append(f"{relative}: Qt-free code includes {header}")
                 if name not in SERIAL_PORT_USERS and header in SERIAL_PORT_HEADERS:
                     breaks.append(f"{relative}: only the bus uses the serial port, not {header}")
+                if bracket == '"' and ".." in header.split("/"):
+                    breaks.append(f"{relative}: {header} steps around the published headers;"
+                                  " name it from the source root")
+            if name not in SERIAL_PORT_USERS:
+                for function in sorted(set(port_call.findall(NOT_CODE.sub(" ", text)))):
+                    breaks.append(f"{relative}: only the bus calls the serial port, not {function}")
+        cmake = root / name / "CMakeLists.txt"
+        if cmake.exists() and SOURCE_ROOT.search(cmake.read_text(encoding="utf-8")):
+            breaks.append(f"{cmake.relative_to(root)}: the source root on an include path reaches"
+                          " every folder's headers; publish them with qm52_library")
     return breaks
 
 
