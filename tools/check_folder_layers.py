@@ -19,7 +19,7 @@ FOLDERS = ["platform", "uartio", "bus", "measure", "feeds", "notify", "settings"
            "display", "widgets", "dialogs"]
 # Folders whose libraries build without Qt, apart from their qt/ subfolder.
 QT_FREE = ["platform", "uartio", "bus", "measure", "feeds", "notify", "settings"]
-# Only these folders may include the serial port's C interface.
+# Only these folders may include the serial port's C interface or call its functions.
 SERIAL_PORT_USERS = ["uartio", "bus"]
 SERIAL_PORT_HEADERS = ["uartio/uartio.h", "uartio/LastError.h"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z]+)/', re.M)
