@@ -5,13 +5,16 @@
 # Usage: bench/soak.sh [MINUTES] [BUILD_DIR]    (defaults: 10, build)
 # OWSIM_OPTIONS adds owsim options, e.g. "--line-timing --latency 1" for a USB converter;
 # IDLE_SECONDS=0 leaves the idle minute out; SAMPLE_SECONDS (default 30) is the warm-up and
-# the interval between memory samples. The end lists the CPU of each thread per cycle.
+# the interval between memory samples; PROGRAM_CPUS (e.g. 0) pins QM52 to those processors
+# with taskset, away from owsim and the X server. The end lists the CPU of each thread per
+# cycle.
 set -eu
 minutes=${1:-10}
 build=$(cd "${2:-build}" && pwd)
 idle_seconds=${IDLE_SECONDS:-60}
 owsim_options=${OWSIM_OPTIONS:-}
 sample_seconds=${SAMPLE_SECONDS:-30}
+program_cpus=${PROGRAM_CPUS:-}
 ticks=$(getconf CLK_TCK)
 
 work=$(mktemp -d /tmp/qm52-soak-XXXXXX)
@@ -51,7 +54,8 @@ start_qm52() {  # AUTORUN
     printf '[GENERAL]\r\nAutoRun=%s\r\nPORT=1\r\n[DATA]\r\nSave=1\r\nPeriodSave=1\r\n' "$1" \
         >"$work/QM.ini"
     DISPLAY=$display HOME=$work XDG_CONFIG_HOME=$work/config TMPDIR=$work \
-        XDG_RUNTIME_DIR=$work/runtime "$work/QM52" >/dev/null 2>&1 &
+        XDG_RUNTIME_DIR=$work/runtime ${program_cpus:+taskset -c "$program_cpus"} \
+        "$work/QM52" >/dev/null 2>&1 &
     qmpid=$!
     sleep 5  # the search: half a second, then the result for 1.5 s
 }

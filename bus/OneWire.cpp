@@ -128,7 +128,8 @@ bool Exchange(std::span<std::uint8_t> line, std::uint32_t baud, std::uint32_t bu
     const auto count = static_cast<std::uint32_t>(line.size());
     const std::uint32_t sleepUs = SleepBeforeEchoesUs(count, baud);
     PurgeCOM();
-    SetBudget(budgetMs, (sleepUs + UsPerMs - 1) / UsPerMs);
+    // Whole milliseconds slept, rounded down: the sleep and the wait never end the budget early.
+    SetBudget(budgetMs, sleepUs / UsPerMs);
     std::uint32_t written = 0;
     std::uint32_t received = 0;
     bool lineOk = TxDataCOM(line.data(), count, &written);

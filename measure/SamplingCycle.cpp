@@ -96,11 +96,23 @@ void SamplingCycle::Run() noexcept {
     } catch (...) {
         // Nothing can be shown from here; the end below still tells the waiting GUI thread.
     }
+    try {
+        AwaitDisplay();
+    } catch (...) {
+        // As above: the end is told whatever the last redraw did.
+    }
     m_measurement.ProcessState.store(ProcessFinished);
+}
+
+void SamplingCycle::AwaitDisplay() {
+    if (m_hooks.AwaitDisplay) m_hooks.AwaitDisplay();
 }
 
 bool SamplingCycle::Begin() {
     m_hooks.UpdateDisplay();
+    // The start's redraw is synchronised: the GUI thread sets ProcessState 1 after starting
+    // the thread and uses the bus until it returns to its loop.
+    AwaitDisplay();
     // Only a 1 becomes 2: a stop request (0) made before this point stays and ends the run.
     std::uint8_t starting = ProcessStarting;
     return m_measurement.ProcessState.compare_exchange_strong(starting, ProcessRunning);
@@ -146,6 +158,7 @@ SamplingCycle::Outcome SamplingCycle::RunCycle() {
 
 void SamplingCycle::Publish(Temp t, bool reported, bool exportFailed) {
     const bool failed = IsFailedReading(t);
+    AwaitDisplay();
     const HistoryEntry entry{t, m_measurement.LoL.Load(), m_measurement.HiL.Load()};
     m_measurement.Published.Modify([&](PublishedReading& published) {
         ReadingCounters& counters = published.Counters;

@@ -26,7 +26,12 @@ struct SamplingTiming {
 };
 
 struct SamplingHooks {
-    std::function<void()> UpdateDisplay;  // runs on the GUI thread; returns when it has run
+    // Redraws on the GUI thread: returns when it has run, or at once when AwaitDisplay is
+    // set, which then returns when the last one has run. The cycle awaits the redraw before it
+    // publishes the next reading (so each redraw shows the reading it was asked for) and
+    // before the run ends (so none runs after the end is told).
+    std::function<void()> UpdateDisplay;
+    std::function<void()> AwaitDisplay;
     std::function<void(const std::string&)> SetTitle;  // queued; returns at once
     std::function<Temp()> ReadSensor;  // one reading from the sensor; InvalidTemp when failed
     // The serial line itself is gone (hang-up, I/O error); empty: it never goes.
@@ -97,6 +102,7 @@ class SamplingCycle {
     // Reading t and what came with it, in one piece: the counters always; once the retries
     // are over (reported) the sample, or the sensor error for a failed t.
     void Publish(Temp t, bool reported, bool exportFailed);
+    void AwaitDisplay();
 
     Measurement& m_measurement;
     SamplingHooks m_hooks;

@@ -39,7 +39,11 @@ void ReadTemp::run() {
         ProductHooks(m_timing, m_port, m_sensor, [](const bus::SensorIdentity& sensor) {
             platform::RunOnGuiThreadAndWait([&sensor] { StoreIdentity(sensor); });
         });
-    hooks.UpdateDisplay = [this] { platform::RunOnGuiThreadAndWait(m_updateDisplay); };
+    // Handed over without waiting: the cycle awaits each redraw only before its next
+    // reading, by when it has long run.
+    platform::GuiHandOver display;
+    hooks.UpdateDisplay = [this, &display] { display.Post(m_updateDisplay); };
+    hooks.AwaitDisplay = [&display] { display.Await(); };
     // The title mostly repeats from cycle to cycle; posting only a changed one spares the GUI
     // thread a wake-up per cycle. Nothing else sets the title while the thread runs.
     hooks.SetTitle = [window = m_window, shown = std::string()](const std::string& text) mutable {

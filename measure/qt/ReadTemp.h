@@ -19,7 +19,8 @@ namespace qm52::measure {
 class ReadTemp final : public QThread {
   public:
     // Creates the thread and starts it at once; it deletes itself when its body has
-    // returned. updateDisplay runs on the GUI thread while the thread waits for it; the
+    // returned. updateDisplay runs on the GUI thread, handed over without a wait (the
+    // thread waits only for the one before, before its next reading and before its end); the
     // title goes to window through a queued call. The caller sets ProcessState to 1 right
     // after (the thread's first redraw cannot run before the caller returns to the loop).
     // The cycles run on measurement, which must outlive the thread (the window waits for its

@@ -15,10 +15,6 @@
 
 namespace qm52::platform {
 
-namespace {
-
-constexpr int WaitTurnMs = 5;  // longest a waiting loop sleeps before it re-reads its flag
-
 // Work handed to the GUI thread. The work itself travels through a standard mutex, not
 // inside the functor of a Qt queued call: Qt's queue is not instrumented, so a
 // ThreadSanitizer build could not see that the GUI thread reads the work after it was
@@ -30,6 +26,10 @@ struct GuiJob {
     bool Finished = false;
     std::exception_ptr Error;  // rethrown to a waiting caller
 };
+
+namespace {
+
+constexpr int WaitTurnMs = 5;  // longest a waiting loop sleeps before it re-reads its flag
 
 std::mutex g_jobsMutex;
 std::deque<std::shared_ptr<GuiJob>> g_jobs;
@@ -77,6 +77,12 @@ void Enqueue(std::shared_ptr<GuiJob> job) {
     QMetaObject::invokeMethod(g_caller, "RunJobs", Qt::QueuedConnection);
 }
 
+void AwaitJob(GuiJob& job) {
+    std::unique_lock lock(job.Mutex);
+    job.Done.wait(lock, [&job] { return job.Finished; });
+    if (job.Error) std::rethrow_exception(job.Error);
+}
+
 }  // namespace
 
 void RunOnGuiThreadAndWait(const std::function<void()>& f) {
@@ -88,9 +94,21 @@ void RunOnGuiThreadAndWait(const std::function<void()>& f) {
     auto job = std::make_shared<GuiJob>();
     job->Work = [&f] { f(); };
     Enqueue(job);
-    std::unique_lock lock(job->Mutex);
-    job->Done.wait(lock, [&job] { return job->Finished; });
-    if (job->Error) std::rethrow_exception(job->Error);
+    AwaitJob(*job);
+}
+
+void GuiHandOver::Post(std::function<void()> f) {
+    Await();
+    auto job = std::make_shared<GuiJob>();
+    job->Work = std::move(f);
+    m_last = job;
+    Enqueue(std::move(job));
+}
+
+void GuiHandOver::Await() {
+    // Taken first, so an exception leaves nothing behind to wait for again.
+    const std::shared_ptr<GuiJob> last = std::move(m_last);
+    if (last) AwaitJob(*last);
 }
 
 void PostToGuiThread(std::function<void()> f) {

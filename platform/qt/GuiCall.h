@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 namespace qm52::platform {
 
@@ -13,6 +14,22 @@ void RunOnGuiThreadAndWait(const std::function<void()>& f);
 
 // Queues f for the GUI thread and returns at once.
 void PostToGuiThread(std::function<void()> f);
+
+struct GuiJob;
+
+// Work handed to the GUI thread one piece at a time without waiting for it to run: a
+// blocking call would cost the caller a wake-up on each hand-over. Post first waits for the
+// piece before (mostly run long since), so pieces run in order and never pile up; Await
+// waits for the last one. An exception from a piece comes back from the next Post or Await.
+// For one thread (not the GUI thread) at a time.
+class GuiHandOver {
+  public:
+    void Post(std::function<void()> f);
+    void Await();
+
+  private:
+    std::shared_ptr<GuiJob> m_last;
+};
 
 // Whether a wait shows the hourglass: the waits for the sampling thread's end and for the
 // pause of disabled saving do; the search's pauses and the saving dialog's OK do not.

@@ -234,6 +234,12 @@ TEST_P(ReadTempSensorTest, MeasuresUntilStoppedAndDeletesItself) {
     EXPECT_GE(valid, 3);
     EXPECT_TRUE(WaitUntil([&] { return Title() == c.title; })) << Title();
     Stop();
+    // The redraws are handed over without a wait: the last one has still run before the end
+    // was told, and none comes after it.
+    const std::size_t redraws = m_redraws.size();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_redraws.size(), redraws) << "a redraw after the end";
+    EXPECT_EQ(m_redraws.back().Count, m_measurement.Latest().Samples.SampleCount);
     const SampleHistory s = m_measurement.Latest().Samples;
     EXPECT_EQ(s.MaxTemp, c.expected);
     EXPECT_EQ(s.MinTemp, c.expected);

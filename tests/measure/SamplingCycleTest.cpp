@@ -594,5 +594,31 @@ TEST_F(CycleTest, AnExceptionOutsideReadingAndExportStillEndsWithThree) {
     EXPECT_EQ(m_measurement.ProcessState, ProcessFinished);
 }
 
+// A redraw handed over without a wait runs later, when the cycle awaits it: still once per
+// published reading, each showing its own reading (retries and failures included), and the
+// last one before the end is told.
+TEST_F(CycleTest, DeferredRedrawsEachShowTheirReadingAndAllRunBeforeTheEnd) {
+    m_measurement.ProcessState = ProcessStarting;
+    m_readings = {1.0L, F, 2.0L, F, F, F, 3.0L};
+    std::vector<std::uint32_t> shown;  // the reading count each redraw saw
+    int pending = 0;
+    SamplingHooks hooks = Hooks();
+    hooks.UpdateDisplay = [&] { ++pending; };
+    hooks.AwaitDisplay = [&] {
+        ASSERT_LE(pending, 1) << "a redraw was handed over before the one before had run";
+        if (pending == 0) return;
+        pending = 0;
+        shown.push_back(m_measurement.Latest().Counters.ReadingCount);
+        if (m_readings.empty()) m_measurement.ProcessState = ProcessStopped;
+        EXPECT_NE(m_measurement.ProcessState, ProcessFinished);
+    };
+    SamplingCycle(m_measurement, hooks, CycleUnitMs).Run();
+    EXPECT_EQ(m_measurement.ProcessState, ProcessFinished);
+    EXPECT_EQ(pending, 0);
+    // The start's (nothing read yet), then one per reported reading: 1.0, 2.0 (the F before
+    // it a silent retry), the third F in a row, 3.0.
+    EXPECT_EQ(shown, (std::vector<std::uint32_t>{0, 1, 3, 6, 7}));
+}
+
 }  // namespace
 }  // namespace qm52::measure
