@@ -24,7 +24,7 @@ namespace qm52::dialogs {
 class FeedsDialog : public QDialog {
     Q_OBJECT
   public:
-    // service runs settings: OK changes them and has it apply them.
+    // settings are what service runs: OK changes them and has the service apply them.
     FeedsDialog(QWidget* owner, feeds::FeedSettings& settings, feeds::FeedService& service);
 
     QLabel* ProblemNote;  // hidden while every feed that is on runs
