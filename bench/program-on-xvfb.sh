@@ -3,7 +3,7 @@
 # program, its library, ports/, its own configuration and runtime folders) and starts a
 # private Xvfb; sets $xpid and $display. Needs $build and $work.
 start_program_on_xvfb() {
-    cp "$build/QM52" "$build/libuartio.so" "$work/"
+    cp "$build/QM52" "$build/libuartio.so" "$build/libqm52sound.so" "$work/"
     mkdir -p "$work/ports" "$work/config" "$work/runtime"
     chmod 700 "$work/runtime"
     # The X server writes its display number once it accepts clients.

@@ -155,7 +155,7 @@ def start_xvfb(work):
 
 
 def start_qm52(build, work, display):
-    for name in ("QM52", "libuartio.so"):
+    for name in ("QM52", "libuartio.so", "libqm52sound.so"):
         shutil.copy(os.path.join(build, name), work)
     for sub in ("config", "runtime"):
         os.makedirs(os.path.join(work, sub), mode=0o700, exist_ok=True)

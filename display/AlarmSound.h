@@ -14,8 +14,8 @@ class AlarmSound {
     virtual void Stop() = 0;
 };
 
-// The system's alarm sound: Qt Multimedia's (QtAlarmSound) or, on Windows, winmm's
-// (WinAlarmSound).
+// The system's alarm sound: Qt Multimedia's (QtAlarmSound, in the module that
+// LoadedAlarmSound loads at the first alarm) or, on Windows, winmm's (WinAlarmSound).
 std::unique_ptr<AlarmSound> SystemAlarmSound();
 
 }  // namespace qm52::display

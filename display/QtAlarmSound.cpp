@@ -25,8 +25,6 @@ void QtAlarmSound::PlayLoop() {
     m_effect->play();
 }
 
-std::unique_ptr<AlarmSound> SystemAlarmSound() { return std::make_unique<QtAlarmSound>(); }
-
 void QtAlarmSound::Stop() {
     if (m_effect) m_effect->stop();
 }

@@ -8,9 +8,13 @@ set(QM52_RELEASE_DATE "Thu, 17 Dec 2026 12:00:00 +0000")  # of PROJECT_VERSION
 set(QM52_PACKAGE_VERSION ${PROJECT_VERSION}-1)
 
 # libuartio.so is the program's own, unversioned, so it stays out of the public library
-# folder: the program and the probe find it through their RUNPATH.
+# folder: the program and the probe find it through their RUNPATH, and the program so finds
+# the alarm sound module libqm52sound.so it loads at the first alarm.
 install(TARGETS QM52 qm52-probe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS uartio LIBRARY DESTINATION ${QM52_PRIVATE_LIBDIR})
+if(TARGET qm52sound)
+    install(TARGETS qm52sound LIBRARY DESTINATION ${QM52_PRIVATE_LIBDIR})
+endif()
 install(FILES ${CMAKE_SOURCE_DIR}/assets/${QM52_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/assets/${QM52_APP_ID}.metainfo.xml

@@ -126,7 +126,7 @@ XServer::~XServer() {
 }
 
 ProgramFolder::ProgramFolder() {
-    for (const char* name : {"QM52", "libuartio.so"})
+    for (const char* name : {"QM52", "libuartio.so", "libqm52sound.so"})
         fs::copy_file(BuildFile(name), m_dir.File(name));
     for (const char* sub : {"home", "config", "tmp", "runtime"})
         fs::create_directories(m_dir.File(sub));

@@ -44,7 +44,8 @@ class XServer {
     std::string m_display;
 };
 
-// A temporary folder holding a copy of QM52 and libuartio.so, as a user would install it.
+// A temporary folder holding a copy of QM52, libuartio.so and the alarm sound module, as a
+// user would install them.
 // Every port COM1..COM4 is a link to a path that does not exist from the start (a test
 // points one at owsim with LinkPorts), so nothing reaches a serial port of the machine.
 class ProgramFolder {

@@ -21,7 +21,7 @@ for file in ./usr/bin/QM52 ./usr/bin/qm52-probe ./usr/share/applications/org.qm5
     ./usr/share/icons/hicolor/48x48/apps/org.qm52.QM52.png ./usr/share/doc/qm52/README.md \
     ./usr/share/doc/qm52/copyright ./usr/share/doc/qm52/changelog.Debian.gz \
     ./usr/share/man/man1/QM52.1.gz ./usr/share/man/man1/qm52-probe.1.gz \
-    "./usr/$libdir/libuartio.so"; do
+    "./usr/$libdir/libuartio.so" "./usr/$libdir/libqm52sound.so"; do
     echo "$files" | grep -qxF "$file" || fail "$file is not in the package: $files"
 done
 [ "$(dpkg-deb -f "$deb" Version)" = "$version-1" ] || fail "version $(dpkg-deb -f "$deb" Version)"

@@ -19,10 +19,12 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 app=org.qm52.QM52
-for file in "$bindir/QM52" "$bindir/qm52-probe" "$libdir/libuartio.so" \
+for file in "$bindir/QM52" "$bindir/qm52-probe" "$libdir/libuartio.so" "$libdir/libqm52sound.so" \
     "share/applications/$app.desktop" "share/metainfo/$app.metainfo.xml"; do
     [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
+# Qt Multimedia comes with the sound module at the first alarm, not with every start.
+! readelf -d "$prefix/$bindir/QM52" | grep -qF libQt6Multimedia || fail "QM52 links Qt Multimedia"
 icons=$(dirname "$0")/../../assets/icons
 for size in 16 24 32 48 64 128 256; do
     cmp -s "$icons/qm52-$size.png" "$prefix/share/icons/hicolor/${size}x$size/apps/$app.png" ||
