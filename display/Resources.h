@@ -13,7 +13,8 @@ void InitResources();  // any number of calls; only the first registers
 // The program's own icon at every size the asset script draws (16 to 256 pixels).
 QIcon ProgramIcon();
 
-// Gives the icon to the application, and so to the main window and every dialog.
+// Gives the icon up to 128 pixels to the application, and so to the main window and every
+// dialog.
 void InstallProgramIcon();
 
 }  // namespace qm52::display

@@ -108,12 +108,12 @@ TEST_F(MenuDialogsTest, SavingDialogOpensFromItsMenuItem) {
 }
 
 // The program's icon, given to the application as the program does, is on the main window
-// and on every dialog, at each size the asset script draws.
+// and on every dialog, at each size the asset script draws up to 128 pixels (the 256 one is
+// the desktop entry's).
 TEST_F(MenuDialogsTest, EveryWindowCarriesTheProgramIcon) {
     display::InstallProgramIcon();
     Create();
-    const QList<QSize> sizes = {{16, 16}, {24, 24},   {32, 32},  {48, 48},
-                                {64, 64}, {128, 128}, {256, 256}};
+    const QList<QSize> sizes = {{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}};
     const QImage drawn32(QString::fromStdString(test::SourceFile("assets/icons/qm52-32.png")));
     const auto expectProgramIcon = [&](const QWidget* window, const char* name) {
         const QIcon icon = window->windowIcon();

@@ -162,11 +162,13 @@ TEST_F(QM52EndToEndTest, SigtermWithAnUnwritableSettingsFileEndsWithTheErrorOnSt
     const auto window = WaitForWindow(m_x.Display(), program.Pid(), MainTitles, Patience(20s));
     ASSERT_TRUE(window);
     const std::string icon =
-        RunXClient("xprop", m_x.Display(), {"-id", *window, "_NET_WM_ICON"}).value_or("");
-    // Qt hands the X server the sizes up to 128 (the 256 one is for the desktop entry).
+        RunXClient("xprop", m_x.Display(), {"-id", *window, "-len", "4000000", "_NET_WM_ICON"})
+            .value_or("");  // the whole property: by default xprop shows only its start
+    // The X server gets the sizes up to 128 (the 256 one is for the desktop entry).
     for (const char* size : {"16 x 16", "24 x 24", "32 x 32", "48 x 48", "64 x 64", "128 x 128"})
         EXPECT_NE(icon.find(std::string("Icon (") + size + ")"), std::string::npos)
             << size << " in " << icon.substr(0, 200);
+    EXPECT_EQ(icon.find("Icon (256 x 256)"), std::string::npos);
 
     program.Signal(SIGTERM);
     EXPECT_TRUE(ExitedWithZero(program.WaitExit(Patience(5s))));
