@@ -90,7 +90,8 @@ void OwnTransaction(benchmark::State& state) {
     const auto simProcess = StartSim(state);
     if (!simProcess) return;
     test::OwSimProcess& sim = *simProcess;
-    if (!measure::OpenSensorPortNamed(sim.SlavePath())) {
+    measure::SensorPort port;
+    if (!port.OpenNamed(sim.SlavePath())) {
         state.SkipWithError("cannot open owsim");
         return;
     }

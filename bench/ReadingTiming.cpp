@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: qm52-reading-timing COM1 COUNT\n");
         return ExitFailed;
     }
-    if (!measure::OpenSensorPort(ComPort)) {
+    measure::SensorPort port;
+    if (!port.Open(ComPort)) {
         std::fprintf(stderr, "reason: %s\n", uartio::LastError().text.c_str());
         return ExitFailed;
     }

@@ -41,13 +41,14 @@ double CpuSeconds() {
 void SampleOnOwSim(benchmark::State& state, measure::SamplingTiming timing, bool sensor = true) {
     test::OwSimProcess sim({"--type", "ds18b20", "--temp", "23.5"});
     test::TempDir folder;
-    if (!measure::OpenSensorPortNamed(sim.SlavePath())) {
+    measure::SensorPort port;
+    if (!port.OpenNamed(sim.SlavePath())) {
         state.SkipWithError("cannot open owsim");
         return;
     }
     measure::Measurement measurement;
     measurement.SensorFound = sensor;
-    measure::SensorType = measure::SensorDS18B20;
+    port.Sensor.SensorType = measure::SensorDS18B20;
     measurement.OneSecondCycle = true;
     measurement.Save = true;
     measurement.PeriodSave = 0;
@@ -59,8 +60,7 @@ void SampleOnOwSim(benchmark::State& state, measure::SamplingTiming timing, bool
         int completed = -1;  // the first redraw comes before the first cycle
         int tickCalls = 0;   // two per cycle: its start and its pacing
         bool wrong = false;
-        measure::SamplingHooks hooks =
-            measure::ProductHooks(timing, measure::OpenPort, measure::StoredIdentity());
+        measure::SamplingHooks hooks = measure::ProductHooks(timing, port.OpenPort, port.Sensor);
         hooks.Tick = [tick = hooks.Tick, &starts, &ticks = tickCalls] {
             if (ticks++ % 2 == 0) starts.push_back(Clock::now());  // the cycle's start tick
             return tick();

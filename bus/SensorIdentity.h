@@ -22,7 +22,7 @@ using RomCode = std::array<std::uint8_t, 8>;
 
 struct SensorIdentity {
     std::uint8_t Family = 0;
-    std::uint8_t SensorType = 0;  // a SensorTypeCode
+    std::uint8_t SensorType = SensorNone;  // a SensorTypeCode
     std::uint32_t SerialHigh = 0;
     std::uint32_t SerialLow = 0;
     std::string SerialNumber;  // SerialNumberText of the ROM code

@@ -30,8 +30,8 @@ constexpr int SerialMaxLength = 16;
 }  // namespace
 
 ColoursDialog::ColoursDialog(QWidget* owner, measure::DisplayColours& colours,
-                             display::ValuePanel& panel)
-    : QDialog(owner), m_colours(colours), m_panel(panel) {
+                             display::ValuePanel& panel, const bus::SensorIdentity& sensor)
+    : QDialog(owner), m_colours(colours), m_panel(panel), m_sensor(sensor) {
     setWindowTitle("Colors");
     setFixedSize(ClientWidth, ClientHeight);
     setFont(display::DefaultFont());
@@ -109,8 +109,9 @@ void ColoursDialog::FormCreate() {
     SetSwatchColour(UpperT, m_colours.HiTColor);
     SetSwatchColour(PassiveT, m_colours.StopColor);
     SetSwatchColour(ErrorT, m_colours.ErrorColor);
-    SensorCOD->setTitle(SensorCaption(SensorType));
-    EditSN->setText(QString::fromStdString(bus::RomCodeText(SerialHigh, SerialLow)));
+    SensorCOD->setTitle(SensorCaption(m_sensor.SensorType));
+    EditSN->setText(
+        QString::fromStdString(bus::RomCodeText(m_sensor.SerialHigh, m_sensor.SerialLow)));
 }
 
 void ColoursDialog::TDblClick(widgets::Panel* swatch) {

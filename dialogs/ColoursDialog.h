@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include "bus/SensorIdentity.h"
 #include "measure/ProgramState.h"
 
 class QGroupBox;
@@ -26,8 +27,10 @@ namespace qm52::dialogs {
 class ColoursDialog : public QDialog {
     Q_OBJECT
   public:
-    // Shows colours and the value panel's text colour and, with OK, changes them.
-    ColoursDialog(QWidget* owner, measure::DisplayColours& colours, display::ValuePanel& panel);
+    // Shows colours and the value panel's text colour and, with OK, changes them; shows
+    // sensor, the one the last search found.
+    ColoursDialog(QWidget* owner, measure::DisplayColours& colours, display::ValuePanel& panel,
+                  const bus::SensorIdentity& sensor);
 
     QGroupBox* GraphColoursGroup;
     widgets::Panel* Temp;
@@ -66,6 +69,7 @@ class ColoursDialog : public QDialog {
 
     measure::DisplayColours& m_colours;
     display::ValuePanel& m_panel;
+    const bus::SensorIdentity& m_sensor;
 };
 
 }  // namespace qm52::dialogs

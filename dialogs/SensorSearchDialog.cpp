@@ -7,8 +7,6 @@
 #include <QTimer>
 
 #include "bus/SensorSearch.h"
-#include "measure/ProgramState.h"
-#include "measure/SensorPort.h"
 #include "platform/Tick.h"
 #include "platform/qt/GuiCall.h"
 
@@ -54,8 +52,13 @@ void SensorSearchDialog::WaitProcessingMessages(std::uint32_t ms) {
 }
 
 SensorSearchDialog::SensorSearchDialog(QWidget* parent, std::uint8_t port,
-                                       measure::Measurement& measurement, Wait wait)
-    : QDialog(parent), m_port(port), m_measurement(measurement), m_wait(std::move(wait)) {
+                                       measure::Measurement& measurement,
+                                       measure::SensorPort& sensorPort, Wait wait)
+    : QDialog(parent),
+      m_port(port),
+      m_measurement(measurement),
+      m_sensorPort(sensorPort),
+      m_wait(std::move(wait)) {
     setObjectName("InitSensor");
     setWindowTitle("Sensor initialisation");
     setFixedSize(ClientWidth, ClientHeight);
@@ -82,8 +85,8 @@ void SensorSearchDialog::FormCreate() {
     SetText(FindSensor, QString("Search on COM%1...").arg(m_port));
     SetText(Sensor, QString());
     SetText(SN, QString());
-    measure::SerialHigh = 0;
-    measure::SerialLow = 0;
+    m_sensorPort.Sensor.SerialHigh = 0;
+    m_sensorPort.Sensor.SerialLow = 0;
 }
 
 void SensorSearchDialog::FormActivate() {
@@ -95,13 +98,13 @@ void SensorSearchDialog::FormActivate() {
 void SensorSearchDialog::TimerTimer() {
     Timer->stop();
     bus::SearchResult search;
-    if (measure::OpenSensorPort(m_port)) search = bus::FindSensor(m_wait);
+    if (m_sensorPort.Open(m_port)) search = bus::FindSensor(m_wait);
     const bool found = search.Found;
     if (found) {
         const bus::SensorIdentity& identity = search.Identity;
         SetText(Sensor, QString::fromStdString(identity.ResultText));
         SetText(SN, QString::fromStdString("Serial number: " + identity.SerialNumber + "h"));
-        measure::StoreIdentity(identity);
+        m_sensorPort.Sensor = identity;
     } else {
         QFont bold = Sensor->font();
         bold.setBold(true);
@@ -110,7 +113,7 @@ void SensorSearchDialog::TimerTimer() {
         blue.setColor(QPalette::WindowText, NotFoundColour);
         Sensor->setPalette(blue);
         SetText(Sensor, "Sensor not found!");
-        measure::SensorType = measure::SensorNone;
+        m_sensorPort.Sensor.SensorType = bus::SensorNone;
     }
     repaint();
     m_wait(ResultShownMs);

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "measure/Measurement.h"
+#include "measure/SensorPort.h"
 
 class QLabel;
 class QTimer;
@@ -24,10 +25,11 @@ class SensorSearchDialog : public QDialog {
     using Wait = std::function<void(std::uint32_t ms)>;
     static void WaitProcessingMessages(std::uint32_t ms);
 
-    // Centred over parent, the main window; searches on port (1 to 4, COM1 to COM4). The
-    // search's result goes to measurement's SensorFound.
+    // Centred over parent, the main window; opens port (1 to 4, COM1 to COM4) through
+    // sensorPort and searches on it. The sensor found goes to sensorPort, whether one was found
+    // to measurement's SensorFound.
     SensorSearchDialog(QWidget* parent, std::uint8_t port, measure::Measurement& measurement,
-                       Wait wait = WaitProcessingMessages);
+                       measure::SensorPort& sensorPort, Wait wait = WaitProcessingMessages);
 
     QLabel* FindSensor;
     QLabel* Sensor;
@@ -51,6 +53,7 @@ class SensorSearchDialog : public QDialog {
   private:
     std::uint8_t m_port;
     measure::Measurement& m_measurement;
+    measure::SensorPort& m_sensorPort;
     Wait m_wait;
     bool m_armed = false;     // the search timer was started
     bool m_finished = false;  // the search is over; the dialog may close

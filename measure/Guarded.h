@@ -10,7 +10,7 @@ namespace qm52::measure {
 
 template <class T>
 class Guarded {
-public:
+  public:
     Guarded() = default;
     explicit Guarded(T value) : m_value(std::move(value)) {}
     Guarded(const Guarded&) = delete;
@@ -23,6 +23,13 @@ public:
     void Store(T value) {
         std::lock_guard lock(m_mutex);
         m_value = std::move(value);
+    }
+    // Runs f on the value under the lock, to read a part of it without a copy of the whole;
+    // f must not call back into this object.
+    template <class F>
+    decltype(auto) Read(F&& f) const {
+        std::lock_guard lock(m_mutex);
+        return std::forward<F>(f)(std::as_const(m_value));
     }
     // Runs f on the value under the lock; f must not call back into this object.
     template <class F>
@@ -37,7 +44,7 @@ public:
         return *this;
     }
 
-private:
+  private:
     mutable std::mutex m_mutex;
     T m_value{};
 };

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The program's types (temperatures, the history, the thread's states) and the state not yet
-// owned by an object: the export file's choice and the sensor with its open port. The measurement
-// the two threads share is measure::Measurement.
+// The program's types: temperatures and their range, the history, the thread's states and the
+// export's pause. The state itself has owners: the measurement the two threads share is
+// measure::Measurement, the sensor and its port measure::SensorPort.
 #pragma once
 
 #include <array>
@@ -21,7 +21,7 @@ inline constexpr int HistorySize = 140;
 inline constexpr Temp RangeTop = 125.0L;  // the sensors' measuring range
 inline constexpr Temp RangeBottom = -55.0L;
 
-// The bus tells the sensor types apart; the program state keeps the one found.
+// The bus tells the sensor types apart; measure::SensorPort keeps the one found.
 using bus::SensorTypeCode;
 using enum bus::SensorTypeCode;
 
@@ -52,12 +52,6 @@ struct SampleHistory {
     Temp MaxTemp = RangeTop;
     Temp MinTemp = RangeBottom;
 };
-
-// Sensor and port.
-inline std::atomic<std::uint8_t> SensorType{SensorNone};
-inline std::uint32_t SerialHigh = 0;
-inline std::uint32_t SerialLow = 0;
-inline std::uint8_t OpenPort = 0;
 
 // True for the states in which a sampling thread exists (1 or 2). At 0 none was started or
 // the stop is under way, at 3 it has ended.

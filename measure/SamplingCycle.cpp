@@ -174,7 +174,7 @@ void SamplingCycle::Publish(Temp t, bool reported, bool exportFailed) {
 
 Temp SamplingCycle::Produce() {
     if (!m_measurement.SensorFound.load()) {
-        return DemonstrationTemp(m_measurement.Published.Modify(
+        return DemonstrationTemp(m_measurement.Published.Read(
             [](const PublishedReading& published) { return published.Samples.SampleIndex; }));
     }
     try {

@@ -107,14 +107,16 @@ WindowSettings LoadSettings(const std::string& settingsFolder, measure::Measurem
 }
 
 void StoreSettings(IniFile& file, const measure::Measurement& measurement,
-                   const WindowSettings& window, char decimalSeparator) {
+                   const measure::SensorPort& sensorPort, const WindowSettings& window,
+                   char decimalSeparator) {
     using namespace measure;
     file.WriteBool(General, "SignalUse", window.SignalUse);
     file.WriteBool(General, "ControlT", window.ControlT);
     file.WriteBool(General, "AutoScale", window.AutoScale);
     file.WriteBool(General, "AutoRun", window.AutoRun);
     // The open port, so that a port chosen in the menu is kept only when it could be opened.
-    file.WriteInteger(General, "PORT", OpenPort != 0 ? OpenPort : window.Port);
+    const std::uint8_t openPort = sensorPort.OpenPort;
+    file.WriteInteger(General, "PORT", openPort != 0 ? openPort : window.Port);
 
     WriteColour(file, "TempColor", window.Colours.TempColor);
     WriteColour(file, "TempValueColor", window.TempValueColor);
@@ -140,7 +142,7 @@ void StoreSettings(IniFile& file, const measure::Measurement& measurement,
 }
 
 void SaveSettings(const std::string& settingsFolder, const measure::Measurement& measurement,
-                  const WindowSettings& window) {
+                  const measure::SensorPort& sensorPort, const WindowSettings& window) {
     const std::string path = SettingsPath(settingsFolder);
     std::string text;
     // A file that exists but cannot be read is not overwritten: its lines would be lost. A
@@ -151,7 +153,7 @@ void SaveSettings(const std::string& settingsFolder, const measure::Measurement&
         throw SettingsWriteError("Unable to write to " + path);
     }
     IniFile file(text);
-    StoreSettings(file, measurement, window, UserDecimalSeparator());
+    StoreSettings(file, measurement, sensorPort, window, UserDecimalSeparator());
     if (platform::ReplaceFileContent(path, file.Text(), platform::Durability::OnDisk)) {
         throw SettingsWriteError("Unable to write to " + path);
     }

@@ -8,6 +8,7 @@
 #include "feeds/FeedSettings.h"
 #include "measure/ExportFileChoice.h"
 #include "measure/Measurement.h"
+#include "measure/SensorPort.h"
 #include "notify/DesktopSettings.h"
 #include "settings/IniFile.h"
 
@@ -46,14 +47,15 @@ WindowSettings LoadSettingsFrom(const IniFile& file, measure::Measurement& measu
                                 char decimalSeparator);
 
 // Writes the 21 keys and the feeds' and the desktop's sections into QM.ini in settingsFolder,
-// keeping every other line of it; PORT is the open port, or the window's Port when none is
-// open. The file is replaced whole or not at all. Throws SettingsWriteError ("Unable to
-// write to " and the path) when it cannot be written.
+// keeping every other line of it; PORT is sensorPort's open port, or the window's Port when
+// none is open. The file is replaced whole or not at all. Throws SettingsWriteError ("Unable
+// to write to " and the path) when it cannot be written.
 void SaveSettings(const std::string& settingsFolder, const measure::Measurement& measurement,
-                  const WindowSettings& window);
+                  const measure::SensorPort& sensorPort, const WindowSettings& window);
 
 // The writes of SaveSettings on a file in memory.
 void StoreSettings(IniFile& file, const measure::Measurement& measurement,
-                   const WindowSettings& window, char decimalSeparator);
+                   const measure::SensorPort& sensorPort, const WindowSettings& window,
+                   char decimalSeparator);
 
 }  // namespace qm52::settings

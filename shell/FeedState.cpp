@@ -1,19 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/FeedState.h"
 
-#include "bus/SensorIdentity.h"
-#include "measure/ProgramState.h"
-
 namespace qm52::shell {
 
 feeds::ReadingState FeedStateOf(const display::DisplaySnapshot& drawn, bool sensorFound,
-                                bool alarmOn) {
-    using namespace measure;
+                                const bus::SensorIdentity& sensor, bool alarmOn) {
     feeds::ReadingState state;
     if (sensorFound)
-        state.Sensor = feeds::SensorName{bus::SensorTypeName(SensorType.load()),
-                                         bus::RomCodeText(SerialHigh, SerialLow)};
-    state.Measuring = IsSampling(drawn.ProcessState);
+        state.Sensor = feeds::SensorName{bus::SensorTypeName(sensor.SensorType),
+                                         bus::RomCodeText(sensor.SerialHigh, sensor.SerialLow)};
+    state.Measuring = measure::IsSampling(drawn.ProcessState);
     state.SensorError = drawn.SensorError;
     if (drawn.Samples.SampleCount > 0)
         state.Latest = static_cast<double>(drawn.Samples.History[0].Reading);

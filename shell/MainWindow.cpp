@@ -45,7 +45,7 @@ MainWindow::MainWindow(std::unique_ptr<display::AlarmSound> sound, QWidget* pare
     m_portUi.SetMessageParent(this);
     bus::SetPortUi(&m_portUi);
     m_sensorSearch = [this](QWidget* owner) {
-        dialogs::SensorSearchDialog search(owner, m_settings.Port, m_measurement);
+        dialogs::SensorSearchDialog search(owner, m_settings.Port, m_measurement, m_sensorPort);
         search.exec();
     };
 
@@ -93,7 +93,8 @@ void MainWindow::UpdateDisplay() {
                                      display::SystemColoursOf(palette()), ratio));
     FollowDisplay(snapshot);
     // The feeds tell what the window shows, from the same snapshot.
-    m_feeds->Refresh(FeedStateOf(snapshot, m_measurement.SensorFound, m_alarm->IsOn()));
+    m_feeds->Refresh(
+        FeedStateOf(snapshot, m_measurement.SensorFound, m_sensorPort.Sensor, m_alarm->IsOn()));
 }
 
 void MainWindow::PaintExposed() { UpdateDisplay(); }

@@ -18,6 +18,7 @@
 #include "measure/Guarded.h"
 #include "measure/Measurement.h"
 #include "measure/SamplingCycle.h"
+#include "measure/SensorPort.h"
 #include "notify/Notices.h"
 #include "platform/ProgramFolders.h"
 #include "settings/Settings.h"
@@ -163,6 +164,8 @@ class MainWindow : public QMainWindow {
     // The measurement the window shares with its sampling thread.
     measure::Measurement& SharedMeasurement() { return m_measurement; }
     const measure::Measurement& SharedMeasurement() const { return m_measurement; }
+    // The open port and the sensor the last search found on it.
+    measure::SensorPort& Sensor() { return m_sensorPort; }
     display::Alarm& AlarmSignal() { return *m_alarm; }
     // What the value panel shows; its text colour is the TempValueColor setting meanwhile.
     display::ValuePanel& ValuePanel() { return m_valuePanel; }
@@ -282,6 +285,7 @@ class MainWindow : public QMainWindow {
     display::PaintBox* m_panelView = nullptr;
     // Outlives every sampling thread: the close and the destructor wait for the thread's end.
     measure::Measurement m_measurement;
+    measure::SensorPort m_sensorPort;              // outlives every sampling thread as well
     QPointer<measure::ReadTemp> m_samplingThread;  // until the thread object deletes itself
     settings::WindowSettings m_settings;           // loaded by FormCreate, saved by FormClose
     std::unique_ptr<display::AlarmSound> m_sound;

@@ -120,12 +120,12 @@ void MainWindow::Start() {
     M_Port->setEnabled(false);
     m_measurement.SaveCounter = m_measurement.PeriodSave.load();
     m_samplingThread = measure::ReadTemp::Start(
-        this, m_measurement, [this] { UpdateDisplay(); }, m_samplingTiming);
+        this, m_measurement, m_sensorPort, [this] { UpdateDisplay(); }, m_samplingTiming);
     SetStartStopCaption(StopCaption);
     // The thread's first act is a redraw on this thread, so it cannot reach the bus before
     // this handler has returned.
-    if (measure::SensorType == measure::SensorDS18B20)
-        bus::EnsureTwelveBitResolution(measure::SensorType);
+    const std::uint8_t sensorType = m_sensorPort.Sensor.SensorType;
+    if (sensorType == bus::SensorDS18B20) bus::EnsureTwelveBitResolution(sensorType);
     m_measurement.ProcessState = measure::ProcessStarting;
 }
 
@@ -164,7 +164,7 @@ void MainWindow::WaitForSamplingEnd() {
 void MainWindow::SelectPort(std::uint8_t port) {
     if (!m_waiting && m_measurement.ProcessState == measure::ProcessStopped) {
         m_settings.Port = port;
-        if (measure::OpenPort != port) FormActivate();
+        if (m_sensorPort.OpenPort != port) FormActivate();
     }
     // A checkable menu entry toggles itself when chosen; only the open port keeps its mark.
     ShowPortChecks();
@@ -256,9 +256,10 @@ bool MainWindow::FormClose() {
         RunCloseStep(sessionEnd, [] { WriteInformationRecord(); });
         bus::CloseSensorLine();
         portClosed = true;
-        if (measure::OpenPort == 0) measure::OpenPort = m_settings.Port;
+        if (m_sensorPort.OpenPort == 0) m_sensorPort.OpenPort = m_settings.Port;
         RunCloseStep(sessionEnd, [this] {
-            settings::SaveSettings(m_folders.settings, m_measurement, CurrentWindowSettings());
+            settings::SaveSettings(m_folders.settings, m_measurement, m_sensorPort,
+                                   CurrentWindowSettings());
         });
     } catch (const std::exception& error) {
         QMessageBox::critical(this, windowTitle(), QString::fromStdString(error.what()));
@@ -287,7 +288,7 @@ void MainWindow::ReturnToIdle(bool portClosed) {
     m_alarm->StopAlarm();
     m_measurement.ProcessState = measure::ProcessStopped;
     if (portClosed) {
-        measure::OpenPort = 0;
+        m_sensorPort.OpenPort = 0;
         m_measurement.SensorFound = false;
         ShowPortChecks();
     }

@@ -43,7 +43,7 @@ void MainWindow::ColourLevelLabels() {
 
 void MainWindow::M_ColoursClick() {
     {
-        dialogs::ColoursDialog colours(this, m_settings.Colours, m_valuePanel);
+        dialogs::ColoursDialog colours(this, m_settings.Colours, m_valuePanel, m_sensorPort.Sensor);
         colours.exec();
     }
     ColourLevelLabels();  // whichever way the dialog closed

@@ -88,7 +88,8 @@ void MainWindow::ShowPortDevices() {
 }
 
 void MainWindow::ShowPortChecks() {
-    for (std::uint8_t n = 1; n <= PortCount; ++n) PortAction(n)->setChecked(n == measure::OpenPort);
+    for (std::uint8_t n = 1; n <= PortCount; ++n)
+        PortAction(n)->setChecked(n == m_sensorPort.OpenPort);
 }
 
 }  // namespace qm52::shell

@@ -3,28 +3,28 @@
 
 #include <QString>
 
-#include "measure/SensorPort.h"
 #include "measure/qt/ExportFailureBox.h"
 #include "platform/qt/GuiCall.h"
 
 namespace qm52::measure {
 
-ReadTemp* ReadTemp::Start(QWidget* window, Measurement& measurement,
+ReadTemp* ReadTemp::Start(QWidget* window, Measurement& measurement, SensorPort& sensorPort,
                           std::function<void()> updateDisplay, const SamplingTiming& timing) {
-    auto* thread = new ReadTemp(window, measurement, std::move(updateDisplay), timing);
+    auto* thread = new ReadTemp(window, measurement, sensorPort, std::move(updateDisplay), timing);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
     return thread;
 }
 
-ReadTemp::ReadTemp(QWidget* window, Measurement& measurement, std::function<void()> updateDisplay,
-                   const SamplingTiming& timing)
+ReadTemp::ReadTemp(QWidget* window, Measurement& measurement, SensorPort& sensorPort,
+                   std::function<void()> updateDisplay, const SamplingTiming& timing)
     : m_window(window),
       m_measurement(measurement),
+      m_sensorPort(sensorPort),
       m_updateDisplay(std::move(updateDisplay)),
       m_timing(timing),
-      m_port(OpenPort),
-      m_sensor(StoredIdentity()) {}
+      m_port(sensorPort.OpenPort),
+      m_sensor(sensorPort.Sensor) {}
 
 ReadTemp::~ReadTemp() {
     // Deleted after finished(), so the body has returned; this read puts its last use of the
@@ -36,8 +36,8 @@ ReadTemp::~ReadTemp() {
 void ReadTemp::run() {
     // The identity belongs to the GUI thread: the feeds and the window follow it there.
     SamplingHooks hooks =
-        ProductHooks(m_timing, m_port, m_sensor, [](const bus::SensorIdentity& sensor) {
-            platform::RunOnGuiThreadAndWait([&sensor] { StoreIdentity(sensor); });
+        ProductHooks(m_timing, m_port, m_sensor, [this](const bus::SensorIdentity& sensor) {
+            platform::RunOnGuiThreadAndWait([this, &sensor] { m_sensorPort.Sensor = sensor; });
         });
     // Handed over without waiting: the cycle awaits each redraw only before its next
     // reading, by when it has long run.

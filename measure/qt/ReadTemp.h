@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "measure/SamplingCycle.h"
+#include "measure/SensorPort.h"
 
 namespace qm52::measure {
 
@@ -24,9 +25,10 @@ class ReadTemp final : public QThread {
     // title goes to window through a queued call. The caller sets ProcessState to 1 right
     // after (the thread's first redraw cannot run before the caller returns to the loop).
     // The cycles run on measurement, which must outlive the thread (the window waits for its
-    // end). A line that is lost meanwhile is reopened on OpenPort as it is now. Another
-    // sensor found in place of the one the search found is stored on the GUI thread.
-    static ReadTemp* Start(QWidget* window, Measurement& measurement,
+    // end). They read sensorPort's sensor, and a line that is lost meanwhile is reopened on its
+    // OpenPort, both as they are now. Another sensor found in place of that one is stored in
+    // sensorPort on the GUI thread, which owns it; sensorPort too must outlive the thread.
+    static ReadTemp* Start(QWidget* window, Measurement& measurement, SensorPort& sensorPort,
                            std::function<void()> updateDisplay, const SamplingTiming& timing = {});
 
     ~ReadTemp() override;
@@ -35,15 +37,16 @@ class ReadTemp final : public QThread {
     void run() override;
 
   private:
-    ReadTemp(QWidget* window, Measurement& measurement, std::function<void()> updateDisplay,
-             const SamplingTiming& timing);
+    ReadTemp(QWidget* window, Measurement& measurement, SensorPort& sensorPort,
+             std::function<void()> updateDisplay, const SamplingTiming& timing);
 
     QPointer<QWidget> m_window;  // a title posted after the window has gone is dropped
     Measurement& m_measurement;
+    SensorPort& m_sensorPort;  // the GUI thread's alone
     std::function<void()> m_updateDisplay;
     SamplingTiming m_timing;
-    std::uint8_t m_port;                  // OpenPort, read on the GUI thread, which owns it
-    bus::SensorIdentity m_sensor;         // the sensor found, read there too
+    std::uint8_t m_port;                  // m_sensorPort's OpenPort, copied on the GUI thread
+    bus::SensorIdentity m_sensor;         // the sensor found, copied there too
     std::atomic<bool> m_bodyDone{false};  // set after the body's last use of the members
 };
 

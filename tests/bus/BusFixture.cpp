@@ -8,8 +8,6 @@
 #include <stdexcept>
 
 #include "bus/OneWire.h"
-#include "measure/SensorPort.h"
-#include "tests/support/ProgramStateReset.h"
 #include "uartio/uartio.h"
 
 namespace qm52::test {
@@ -30,13 +28,12 @@ termios LineSettingsOf(const std::string& devicePath) {
 
 void BusOnOwSim::StartSim(std::vector<std::string> args) {
     m_sim = std::make_unique<OwSimProcess>(std::move(args));
-    ASSERT_TRUE(measure::OpenSensorPortNamed(m_sim->SlavePath()));
+    ASSERT_TRUE(m_port.OpenNamed(m_sim->SlavePath()));
 }
 
 void BusOnOwSim::TearDown() {
     PurgeCOM();
     CloseCOM();
-    ResetProgramState();
     m_sim.reset();
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bus/PortUi.h"
+#include "measure/SensorPort.h"
 #include "tests/support/OwSimProcess.h"
 
 namespace qm52::test {
@@ -37,6 +38,8 @@ class BusOnOwSim : public testing::Test {
 
     OwSimProcess& Sim() { return *m_sim; }
     long Counter(const std::string& name);
+
+    measure::SensorPort m_port;  // the bus is open on owsim through it
 
   private:
     std::unique_ptr<OwSimProcess> m_sim;

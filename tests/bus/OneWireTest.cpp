@@ -48,7 +48,7 @@ TEST_F(OneWireLink, OpenLeavesTheLineAt9600WithTwoStopBits) {
     EXPECT_NE(line.c_cflag & CSTOPB, 0u);
     EXPECT_EQ(line.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
     EXPECT_EQ(line.c_cflag & PARENB, 0u);
-    EXPECT_EQ(measure::OpenPort, 0) << "a port opened by name has no number";
+    EXPECT_EQ(m_port.OpenPort, 0) << "a port opened by name has no number";
 }
 
 // A pseudo-terminal carries no baud rate, so only owsim under line timing sees the rate a

@@ -116,8 +116,7 @@ TEST_F(SensorCommands, RegistersComeFromTheirScratchpadPositions) {
 
 TEST_F(SensorCommands, DS18B20BelowTwelveBitsIsSetAndCopied) {
     StartSim({"--config", "1F"});
-    measure::SensorType = measure::SensorDS18B20;
-    EnsureTwelveBitResolution(measure::SensorType);
+    EnsureTwelveBitResolution(SensorDS18B20);
     EXPECT_EQ(Counter("writes"), 1);
     EXPECT_EQ(Counter("copies"), 1);
     EXPECT_EQ(Stat("config"), "7F");
@@ -129,8 +128,7 @@ TEST_F(SensorCommands, DS18B20BelowTwelveBitsIsSetAndCopied) {
 
 TEST_F(SensorCommands, DS18B20AtTwelveBitsIsOnlyRead) {
     StartSim({"--config", "7F"});
-    measure::SensorType = measure::SensorDS18B20;
-    EnsureTwelveBitResolution(measure::SensorType);
+    EnsureTwelveBitResolution(SensorDS18B20);
     EXPECT_EQ(Counter("reads"), 1);
     EXPECT_EQ(Counter("writes"), 0);
     EXPECT_EQ(Counter("copies"), 0);
@@ -138,15 +136,13 @@ TEST_F(SensorCommands, DS18B20AtTwelveBitsIsOnlyRead) {
 
 TEST_F(SensorCommands, ResolutionIsNoConcernOfOtherSensorTypes) {
     StartSim({"--type", "ds18s20"});
-    measure::SensorType = measure::SensorDS18S20;
-    EnsureTwelveBitResolution(measure::SensorType);
+    EnsureTwelveBitResolution(SensorDS18S20);
     EXPECT_EQ(Counter("resets"), 0);
 }
 
 TEST_F(SensorCommands, WriteConfigOnDS18S20SendsFFAndCopiesOnMatch) {
     StartSim({"--type", "ds18s20"});
-    measure::SensorType = measure::SensorDS18S20;
-    WriteConfig(measure::SensorType, 0x50, 0xEC, 0x1F);
+    WriteConfig(SensorDS18S20, 0x50, 0xEC, 0x1F);
     EXPECT_EQ(Counter("writes"), 1);
     EXPECT_EQ(Counter("copies"), 1);
     EXPECT_EQ(Stat("eeth"), "50");
@@ -157,9 +153,8 @@ TEST_F(SensorCommands, WriteConfigOnDS18S20SendsFFAndCopiesOnMatch) {
 
 TEST_F(SensorCommands, ReadBackMismatchIsNotCopied) {
     StartSim();
-    measure::SensorType = measure::SensorDS18B20;
     // The DS18B20 keeps only the resolution bits: 0x00 reads back as 0x1F.
-    WriteConfig(measure::SensorType, 0x4B, 0x46, 0x00);
+    WriteConfig(SensorDS18B20, 0x4B, 0x46, 0x00);
     EXPECT_EQ(Counter("writes"), 1);
     EXPECT_EQ(Stat("config"), "1F");
     EXPECT_EQ(Counter("copies"), 0);
@@ -170,8 +165,7 @@ TEST_F(SensorCommands, ReadBackMismatchIsNotCopied) {
 // Scratchpad makes a parasite-powered part lose the copy: WriteConfig waits for it.
 TEST_F(SensorCommands, TheCopyIsKeptWhenTheBusIsUsedRightAfterWriteConfig) {
     StartSim({"--sensor-timing", "--config", "1F"});
-    measure::SensorType = measure::SensorDS18B20;
-    WriteConfig(measure::SensorType, 0x4B, 0x46, 0x7F);
+    WriteConfig(SensorDS18B20, 0x4B, 0x46, 0x7F);
     OWReset();  // whatever comes next on the bus, at once
     EXPECT_EQ(Counter("copies"), 1);
     EXPECT_EQ(Counter("failedcopies"), 0);
@@ -180,8 +174,7 @@ TEST_F(SensorCommands, TheCopyIsKeptWhenTheBusIsUsedRightAfterWriteConfig) {
 
 TEST_F(SensorCommands, WriteConfigWithoutPresenceWritesNothing) {
     StartSim({"--fault", "empty"});
-    measure::SensorType = measure::SensorDS18B20;
-    WriteConfig(measure::SensorType, 0x4B, 0x46, 0x7F);
+    WriteConfig(SensorDS18B20, 0x4B, 0x46, 0x7F);
     EXPECT_EQ(Counter("resets"), 2);  // the write and the read-back each try
     EXPECT_EQ(Counter("slots"), 0);
 }

@@ -6,7 +6,6 @@
 
 #include "bus/SensorSearch.h"
 #include "measure/ProgramState.h"
-#include "measure/SensorPort.h"
 #include "tests/bus/BusFixture.h"
 
 namespace qm52::bus {
@@ -33,10 +32,8 @@ TEST_F(SensorSearchOnSim, FindsAndIdentifiesADS18S20AtTheFirstAttempt) {
     const SensorIdentity id = IdentifySensor(rom);
     EXPECT_EQ(id.SensorType, measure::SensorDS18S20);
     EXPECT_EQ(id.SerialNumber, "0008014C3BA2");
-    measure::StoreIdentity(id);
-    EXPECT_EQ(measure::SensorType, measure::SensorDS18S20);
-    EXPECT_EQ(measure::SerialHigh, 0x10000801u);
-    EXPECT_EQ(measure::SerialLow, 0x4C3BA212u);
+    EXPECT_EQ(id.SerialHigh, 0x10000801u);
+    EXPECT_EQ(id.SerialLow, 0x4C3BA212u);
 }
 
 TEST_F(SensorSearchOnSim, EmptyBusFailsThreeTimesWithAPauseAfterEach) {

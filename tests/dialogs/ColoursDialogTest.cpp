@@ -13,8 +13,8 @@
 #include "dialogs/ColoursDialog.h"
 #include "display/ValuePanel.h"
 #include "measure/ProgramState.h"
+#include "measure/SensorPort.h"
 #include "tests/dialogs/ModalRunner.h"
-#include "tests/support/ProgramStateReset.h"
 #include "widgets/KeyFilter.h"
 #include "widgets/Panel.h"
 
@@ -58,19 +58,18 @@ const Colours After = {0x111111, 0x222222, 0x333333, 0x444444, 0x555555,
 class ColoursDialogTest : public testing::Test {
   protected:
     void SetUp() override {
-        test::ResetProgramState();
         SetSettings(m_colours, m_panel, Before);
         m_panel.SetSink([this](const QImage&) { ++m_panelDraws; });
     }
-    void TearDown() override { test::ResetProgramState(); }
 
     DisplayColours m_colours;
     display::ValuePanel m_panel;
+    SensorPort m_sensorPort;
     int m_panelDraws = 0;
 };
 
 TEST_F(ColoursDialogTest, SwatchesStartFromTheSettingsAtTheirPlaces) {
-    ColoursDialog dialog(nullptr, m_colours, m_panel);
+    ColoursDialog dialog(nullptr, m_colours, m_panel, m_sensorPort.Sensor);
     EXPECT_EQ(dialog.windowTitle(), "Colors");
     EXPECT_EQ(dialog.size(), QSize(418, 326));
     const auto swatches = Swatches(dialog);
@@ -86,7 +85,7 @@ TEST_F(ColoursDialogTest, SwatchesStartFromTheSettingsAtTheirPlaces) {
 }
 
 TEST_F(ColoursDialogTest, OkWritesAllNineAndThePanelColourThroughItsSetter) {
-    ColoursDialog dialog(nullptr, m_colours, m_panel);
+    ColoursDialog dialog(nullptr, m_colours, m_panel, m_sensorPort.Sensor);
     const auto swatches = Swatches(dialog);
     for (std::size_t i = 0; i < swatches.size(); ++i)
         ColoursDialog::SetSwatchColour(swatches[i], After[i]);
@@ -98,7 +97,7 @@ TEST_F(ColoursDialogTest, OkWritesAllNineAndThePanelColourThroughItsSetter) {
 }
 
 TEST_F(ColoursDialogTest, OkWithoutChangesRewritesTheSameValuesAndDoesNotRedrawThePanel) {
-    ColoursDialog dialog(nullptr, m_colours, m_panel);
+    ColoursDialog dialog(nullptr, m_colours, m_panel, m_sensorPort.Sensor);
     EXPECT_EQ(RunModal(dialog, [&] { QTest::keyClick(&dialog, Qt::Key_Return); }),
               QDialog::Accepted);
     EXPECT_EQ(Settings(m_colours, m_panel), Before);
@@ -112,7 +111,7 @@ TEST_F(ColoursDialogTest, EveryOtherWayOutWritesNothing) {
         [](ColoursDialog& d) { d.close(); },
     };
     for (const auto& leave : ways) {
-        ColoursDialog dialog(nullptr, m_colours, m_panel);
+        ColoursDialog dialog(nullptr, m_colours, m_panel, m_sensorPort.Sensor);
         for (widgets::Panel* swatch : Swatches(dialog))
             ColoursDialog::SetSwatchColour(swatch, 0xABCDEF);
         EXPECT_EQ(RunModal(dialog, [&] { leave(dialog); }), QDialog::Rejected);
@@ -122,7 +121,7 @@ TEST_F(ColoursDialogTest, EveryOtherWayOutWritesNothing) {
 }
 
 TEST_F(ColoursDialogTest, DoubleClickEditsTheSwatchThroughTheColourDialog) {
-    ColoursDialog dialog(nullptr, m_colours, m_panel);
+    ColoursDialog dialog(nullptr, m_colours, m_panel, m_sensorPort.Sensor);
     QColor offered;
     test::OnModal<QColorDialog>([&](QColorDialog* chooser) {
         offered = chooser->currentColor();
@@ -136,7 +135,7 @@ TEST_F(ColoursDialogTest, DoubleClickEditsTheSwatchThroughTheColourDialog) {
 }
 
 TEST_F(ColoursDialogTest, CancellingTheColourDialogKeepsTheSwatch) {
-    ColoursDialog dialog(nullptr, m_colours, m_panel);
+    ColoursDialog dialog(nullptr, m_colours, m_panel, m_sensorPort.Sensor);
     bool seen = false;
     test::OnModal<QColorDialog>([&](QColorDialog* chooser) {
         seen = true;
@@ -149,10 +148,10 @@ TEST_F(ColoursDialogTest, CancellingTheColourDialogKeepsTheSwatch) {
 }
 
 TEST_F(ColoursDialogTest, SensorGroupShowsTypeAndSerialNumber) {
-    SensorType = SensorDS18S20;
-    SerialHigh = 0x28;
-    SerialLow = 0xA5;
-    ColoursDialog dialog(nullptr, m_colours, m_panel);
+    m_sensorPort.Sensor.SensorType = SensorDS18S20;
+    m_sensorPort.Sensor.SerialHigh = 0x28;
+    m_sensorPort.Sensor.SerialLow = 0xA5;
+    ColoursDialog dialog(nullptr, m_colours, m_panel, m_sensorPort.Sensor);
     EXPECT_EQ(dialog.SensorCOD->title(), "DS18S20");
     EXPECT_EQ(dialog.EditSN->text(), "00000028000000A5");
     EXPECT_TRUE(dialog.EditSN->isReadOnly());
@@ -161,13 +160,13 @@ TEST_F(ColoursDialogTest, SensorGroupShowsTypeAndSerialNumber) {
 }
 
 TEST_F(ColoursDialogTest, NoSensorShowsSixteenZerosAndUnknownSensor) {
-    ColoursDialog dialog(nullptr, m_colours, m_panel);
+    ColoursDialog dialog(nullptr, m_colours, m_panel, m_sensorPort.Sensor);
     EXPECT_EQ(dialog.SensorCOD->title(), "Unknown sensor");
     EXPECT_EQ(dialog.EditSN->text(), "0000000000000000");
 }
 
 TEST_F(ColoursDialogTest, SerialEditReceivesOnlyWhatItsFilterPasses) {
-    ColoursDialog dialog(nullptr, m_colours, m_panel);
+    ColoursDialog dialog(nullptr, m_colours, m_panel, m_sensorPort.Sensor);
     // Seen behind the filter: what reaches the edit.
     struct Recorder : QObject {
         QString received;

@@ -125,7 +125,7 @@ TEST_F(MenuDialogsTest, EveryWindowCarriesTheProgramIcon) {
     };
     expectProgramIcon(m_window.get(), "MainWindow");
     const SensorSearchDialog search(m_window.get(), m_window->Settings().Port,
-                                    m_window->SharedMeasurement());
+                                    m_window->SharedMeasurement(), m_window->Sensor());
     expectProgramIcon(&search, "SensorSearchDialog");
     int dialogs = 0;
     const auto seeAndClose = [&](QDialog* dialog) {

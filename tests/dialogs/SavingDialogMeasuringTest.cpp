@@ -49,18 +49,16 @@ class SavingDialogMeasuringTest : public test::SavingFixture {
         SavingFixture::SetUp();
         m_sim = std::make_unique<test::OwSimProcess>(
             std::vector<std::string>{"--type", "DS18B20", "--temp", "21.5"});
-        ASSERT_TRUE(measure::OpenSensorPortNamed(m_sim->SlavePath()));
+        ASSERT_TRUE(m_sensorPort.OpenNamed(m_sim->SlavePath()));
         m_measurement.SensorFound = true;
-        SensorType = SensorDS18B20;
+        m_sensorPort.Sensor.SensorType = SensorDS18B20;
     }
 
     void TearDown() override {
         if (m_thread) Stop();
         PurgeCOM();
         CloseCOM();
-        OpenPort = 0;
         m_measurement.SensorFound = false;
-        SensorType = SensorNone;
         m_sim.reset();
         SavingFixture::TearDown();
     }
@@ -69,7 +67,7 @@ class SavingDialogMeasuringTest : public test::SavingFixture {
     void Start() {
         m_measurement.SaveCounter = m_measurement.PeriodSave.load();
         m_thread = ReadTemp::Start(
-            &m_window, m_measurement, [this] { ++m_redraws; }, FastTiming);
+            &m_window, m_measurement, m_sensorPort, [this] { ++m_redraws; }, FastTiming);
         m_measurement.ProcessState = ProcessStarting;
     }
 
@@ -93,6 +91,7 @@ class SavingDialogMeasuringTest : public test::SavingFixture {
 
     void SetTemp(const char* value) { m_sim->Command(std::string("temp ") + value); }
 
+    SensorPort m_sensorPort;  // the thread's port and sensor
     std::unique_ptr<test::OwSimProcess> m_sim;
     QWidget m_window;
     QPointer<ReadTemp> m_thread;

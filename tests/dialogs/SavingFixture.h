@@ -14,7 +14,6 @@
 
 #include "measure/DataFiles.h"
 #include "measure/Measurement.h"
-#include "tests/support/ProgramStateReset.h"
 #include "tests/support/TestPaths.h"
 
 namespace qm52::test {
@@ -23,7 +22,6 @@ class SavingFixture : public testing::Test {
   protected:
     void SetUp() override {
         using namespace qm52::measure;
-        ResetProgramState();
         m_measurement.OneSecondCycle = true;
         m_measurement.PeriodSave = 1;
         SetExportFailureHandler([this](const std::string& m) { m_failures.push_back(m); });
@@ -33,7 +31,6 @@ class SavingFixture : public testing::Test {
         CloseCelsiusFile();
         SetExportFailureHandler(nullptr);
         EXPECT_TRUE(m_failures.empty()) << m_failures.front();
-        ResetProgramState();
     }
 
     std::string AutomaticPath() const { return m_dir.File("DATA/tempC.txt"); }

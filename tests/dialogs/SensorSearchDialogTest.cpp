@@ -21,7 +21,6 @@
 #include "measure/SensorPort.h"
 #include "tests/dialogs/ModalRunner.h"
 #include "tests/support/OwSimProcess.h"
-#include "tests/support/ProgramStateReset.h"
 
 // Readable QStrings in failure messages.
 QT_BEGIN_NAMESPACE
@@ -61,14 +60,13 @@ class SensorSearchDialogTest : public testing::Test {
         m_main.show();
         m_ui.SetMessageParent(&m_main);
         bus::SetPortUi(&m_ui);
-        test::ResetProgramState();
         m_port = 1;
         // Left from an earlier search; the dialog starts by clearing them.
-        measure::SerialHigh = 0xDEADBEEF;
-        measure::SerialLow = 0xDEADBEEF;
+        m_sensorPort.Sensor.SerialHigh = 0xDEADBEEF;
+        m_sensorPort.Sensor.SerialLow = 0xDEADBEEF;
     }
     void TearDown() override {
-        measure::OpenSensorPort(0);  // closes the port
+        m_sensorPort.Open(0);  // closes the port
         bus::SetPortUi(nullptr);
         test::LinkPorts(ProgramFolder(), "/nonexistent/qm52-com1");
     }
@@ -86,19 +84,20 @@ class SensorSearchDialogTest : public testing::Test {
         SearchRun run;
         QElapsedTimer clock;
         SensorSearchDialog* shown = nullptr;
-        SensorSearchDialog dialog(&m_main, m_port, m_measurement, [&](std::uint32_t ms) {
-            run.waits.push_back(ms);
-            if (ms == 1500) {
-                run.shownToResultMs = clock.elapsed();
-                run.visibleWithResult = shown->isVisible();
-                run.sensor = shown->Sensor->text();
-                run.serial = shown->SN->text();
-                run.sensorBold = shown->Sensor->font().bold();
-                run.sensorColour = shown->Sensor->palette().color(QPalette::WindowText);
-                run.centre = shown->frameGeometry().center();
-            }
-            if (onWait) onWait(ms);
-        });
+        SensorSearchDialog dialog(
+            &m_main, m_port, m_measurement, m_sensorPort, [&](std::uint32_t ms) {
+                run.waits.push_back(ms);
+                if (ms == 1500) {
+                    run.shownToResultMs = clock.elapsed();
+                    run.visibleWithResult = shown->isVisible();
+                    run.sensor = shown->Sensor->text();
+                    run.serial = shown->SN->text();
+                    run.sensorBold = shown->Sensor->font().bold();
+                    run.sensorColour = shown->Sensor->palette().color(QPalette::WindowText);
+                    run.centre = shown->frameGeometry().center();
+                }
+                if (onWait) onWait(ms);
+            });
         shown = &dialog;
         QTimer guard;
         guard.setSingleShot(true);
@@ -118,6 +117,7 @@ class SensorSearchDialogTest : public testing::Test {
 
     std::uint8_t m_port = 1;  // the port the window asks to search
     measure::Measurement m_measurement;
+    measure::SensorPort m_sensorPort;
     QWidget m_main;
     PortErrorBox m_ui;
     std::unique_ptr<test::OwSimProcess> m_sim;
@@ -125,7 +125,7 @@ class SensorSearchDialogTest : public testing::Test {
 
 TEST_F(SensorSearchDialogTest, FormHasItsCaptionPlacesAndFonts) {
     m_port = 3;
-    SensorSearchDialog dialog(&m_main, m_port, m_measurement);
+    SensorSearchDialog dialog(&m_main, m_port, m_measurement, m_sensorPort);
     EXPECT_EQ(dialog.windowTitle(), "Sensor initialisation");
     EXPECT_EQ(dialog.size(), QSize(335, 98));
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "not resizable";
@@ -140,8 +140,8 @@ TEST_F(SensorSearchDialogTest, FormHasItsCaptionPlacesAndFonts) {
     EXPECT_FALSE(dialog.Sensor->font().bold());
     EXPECT_EQ(dialog.Sensor->text(), "");
     EXPECT_EQ(dialog.SN->text(), "");
-    EXPECT_EQ(measure::SerialHigh, 0u);
-    EXPECT_EQ(measure::SerialLow, 0u);
+    EXPECT_EQ(m_sensorPort.Sensor.SerialHigh, 0u);
+    EXPECT_EQ(m_sensorPort.Sensor.SerialLow, 0u);
     const Qt::WindowFlags flags = dialog.windowFlags();
     EXPECT_FALSE(flags.testFlag(Qt::WindowSystemMenuHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowCloseButtonHint));
@@ -174,10 +174,10 @@ TEST_P(SensorSearchDialogFamilyTest, FindsTheSensorAndShowsItsSerialNumber) {
     EXPECT_EQ(run.serial, c.serial);
     EXPECT_FALSE(run.sensorBold);
     EXPECT_TRUE(m_measurement.SensorFound);
-    EXPECT_EQ(measure::SensorType, c.sensorType);
-    EXPECT_EQ(measure::SerialHigh, c.serialHigh);
-    EXPECT_EQ(measure::SerialLow, c.serialLow);
-    EXPECT_EQ(measure::OpenPort, 1);
+    EXPECT_EQ(m_sensorPort.Sensor.SensorType, c.sensorType);
+    EXPECT_EQ(m_sensorPort.Sensor.SerialHigh, c.serialHigh);
+    EXPECT_EQ(m_sensorPort.Sensor.SerialLow, c.serialLow);
+    EXPECT_EQ(m_sensorPort.OpenPort, 1);
     EXPECT_EQ(sim.Stats()["romreads"], "1");
 }
 
@@ -225,13 +225,13 @@ TEST_F(SensorSearchDialogTest, HeldLowBusFindsNoSensor) {
     EXPECT_EQ(run.sensor, "Sensor not found!");
     EXPECT_EQ(run.serial, "");
     EXPECT_FALSE(m_measurement.SensorFound);
-    EXPECT_EQ(measure::SensorType, SensorNone);
-    EXPECT_EQ(measure::SerialHigh, 0u);
-    EXPECT_EQ(measure::SerialLow, 0u);
+    EXPECT_EQ(m_sensorPort.Sensor.SensorType, SensorNone);
+    EXPECT_EQ(m_sensorPort.Sensor.SerialHigh, 0u);
+    EXPECT_EQ(m_sensorPort.Sensor.SerialLow, 0u);
 }
 
 TEST_F(SensorSearchDialogTest, NoDeviceAfterThreeAttemptsAndThreePauses) {
-    measure::SensorType = measure::SensorDS18B20;  // from an earlier search
+    m_sensorPort.Sensor.SensorType = measure::SensorDS18B20;  // from an earlier search
     m_measurement.SensorFound = true;
     test::OwSimProcess& sim = StartSim({"--fault", "empty"});
     const SearchRun run = RunSearch();
@@ -242,11 +242,11 @@ TEST_F(SensorSearchDialogTest, NoDeviceAfterThreeAttemptsAndThreePauses) {
     EXPECT_EQ(run.sensorColour, Blue);
     EXPECT_EQ(run.serial, "");
     EXPECT_FALSE(m_measurement.SensorFound);
-    EXPECT_EQ(measure::SensorType, SensorNone);
-    EXPECT_EQ(measure::SerialHigh, 0u);
-    EXPECT_EQ(measure::SerialLow, 0u);
+    EXPECT_EQ(m_sensorPort.Sensor.SensorType, SensorNone);
+    EXPECT_EQ(m_sensorPort.Sensor.SerialHigh, 0u);
+    EXPECT_EQ(m_sensorPort.Sensor.SerialLow, 0u);
     // The port stays open although nothing was found.
-    EXPECT_EQ(measure::OpenPort, 1);
+    EXPECT_EQ(m_sensorPort.OpenPort, 1);
 }
 
 TEST_F(SensorSearchDialogTest, CrcErrorFirstThenFoundAfterOnePause) {
@@ -259,7 +259,7 @@ TEST_F(SensorSearchDialogTest, CrcErrorFirstThenFoundAfterOnePause) {
     EXPECT_EQ(sim.Stats()["romreads"], "2") << "the first attempt read a ROM and failed its CRC";
     EXPECT_EQ(run.sensor, "Found: DS18B20");
     EXPECT_TRUE(m_measurement.SensorFound);
-    EXPECT_EQ(measure::SensorType, measure::SensorDS18B20);
+    EXPECT_EQ(m_sensorPort.Sensor.SensorType, measure::SensorDS18B20);
 }
 
 TEST_F(SensorSearchDialogTest, PortThatCannotBeOpenedShowsTheMessageFirst) {
@@ -286,7 +286,7 @@ TEST_F(SensorSearchDialogTest, PortThatCannotBeOpenedShowsTheMessageFirst) {
     EXPECT_EQ(run.sensor, "Sensor not found!");
     EXPECT_TRUE(run.sensorBold);
     EXPECT_FALSE(m_measurement.SensorFound);
-    EXPECT_EQ(measure::OpenPort, 0);
+    EXPECT_EQ(m_sensorPort.OpenPort, 0);
 }
 
 TEST_F(SensorSearchDialogTest, OnlyTheSearchClosesItArmedHalfASecondAfterShowing) {

@@ -7,9 +7,6 @@
 
 namespace qm52::test {
 
-void DisplayStateTest::SetUp() { ResetProgramState(); }
-void DisplayStateTest::TearDown() { ResetProgramState(); }
-
 void PublishSamples(measure::Measurement& measurement, const measure::SampleHistory& samples) {
     measurement.Published.Modify(
         [&samples](measure::PublishedReading& published) { published.Samples = samples; });

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Fixture for the display tests: every test starts from the program's start state and
-// leaves it so, since the rest of the program state is global; each test has a measurement
-// and a value panel of its own.
+// Fixture for the display tests: each test has a measurement, colours and a value panel of its
+// own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,15 +11,11 @@
 #include "display/AlarmSound.h"
 #include "display/ValuePanel.h"
 #include "measure/Measurement.h"
-#include "tests/support/ProgramStateReset.h"
 
 namespace qm52::test {
 
 class DisplayStateTest : public ::testing::Test {
   protected:
-    void SetUp() override;
-    void TearDown() override;
-
     measure::Measurement m_measurement;
     measure::DisplayColours m_colours;  // all 0, as before the settings are loaded
     display::ValuePanel m_panel;        // shown nowhere until a test gives it a sink

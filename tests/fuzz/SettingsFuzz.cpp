@@ -41,7 +41,7 @@ std::string LoadAndStore(const std::string& text, char separator) {
     const settings::WindowSettings window =
         settings::LoadSettingsFrom(file, measurement, separator);
     RequireValidSettings(window, measurement);
-    settings::StoreSettings(file, measurement, window, separator);
+    settings::StoreSettings(file, measurement, measure::SensorPort{}, window, separator);
     return file.Text();
 }
 

@@ -12,7 +12,6 @@
 #include "measure/ExportHandOver.h"
 #include "measure/ProgramState.h"
 #include "platform/qt/GuiCall.h"
-#include "tests/support/ProgramStateReset.h"
 
 namespace qm52::measure {
 namespace {
@@ -21,7 +20,6 @@ class ExportPauseTest : public testing::Test {
   protected:
     void TearDown() override {
         if (m_peer.joinable()) m_peer.join();
-        test::ResetProgramState();
     }
 
     // Stands in for the sampling thread's side: once let go, it waits for the request and

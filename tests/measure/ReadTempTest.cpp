@@ -27,7 +27,6 @@
 #include "measure/SensorReading.h"
 #include "measure/qt/ReadTemp.h"
 #include "tests/support/OwSimProcess.h"
-#include "tests/support/ProgramStateReset.h"
 #include "tests/support/TestPaths.h"
 #include "uartio/uartio.h"
 
@@ -101,16 +100,12 @@ void PointCom1At(const std::string& target) {
 
 class ReadTempTest : public testing::Test {
   protected:
-    void SetUp() override {
-        test::ResetProgramState();
-        m_measurement.OneSecondCycle = true;
-    }
+    void SetUp() override { m_measurement.OneSecondCycle = true; }
 
     void TearDown() override {
         if (m_thread) Stop();
         PurgeCOM();
         CloseCOM();
-        OpenPort = 0;
         m_sim.reset();
         PointCom1At(NoCom1);
     }
@@ -118,11 +113,11 @@ class ReadTempTest : public testing::Test {
     void StartSim(const std::string& type, const std::string& temp, std::uint8_t typeCode) {
         m_sim = std::make_unique<test::OwSimProcess>(
             std::vector<std::string>{"--type", type, "--temp", temp});
-        ASSERT_TRUE(measure::OpenSensorPortNamed(m_sim->SlavePath()));
+        ASSERT_TRUE(m_sensorPort.OpenNamed(m_sim->SlavePath()));
         const bus::SearchResult search = bus::FindSensor();
         ASSERT_TRUE(search.Found);
-        StoreIdentity(search.Identity);
-        ASSERT_EQ(SensorType, typeCode);
+        m_sensorPort.Sensor = search.Identity;
+        ASSERT_EQ(m_sensorPort.Sensor.SensorType, typeCode);
         m_measurement.SensorFound = true;
         // One conversion first: a Convert T lost to a busy machine then repeats the set value
         // instead of the power-up 85.0.
@@ -150,9 +145,9 @@ class ReadTempTest : public testing::Test {
 
     void StartOnCom1(const SamplingTiming& timing = FastTiming) {
         PlugIn();
-        ASSERT_TRUE(measure::OpenSensorPort(1));
+        ASSERT_TRUE(m_sensorPort.Open(1));
         m_measurement.SensorFound = true;
-        SensorType = SensorDS18B20;
+        m_sensorPort.Sensor.SensorType = SensorDS18B20;
         Start(timing);
         ASSERT_TRUE(WaitForRedraw([](const Redraw& r) { return !r.Error && r.Count > 0; }));
     }
@@ -161,7 +156,7 @@ class ReadTempTest : public testing::Test {
     void Start(const SamplingTiming& timing = FastTiming) {
         m_measurement.SaveCounter = m_measurement.PeriodSave.load();
         m_thread = ReadTemp::Start(
-            &m_window, m_measurement, [this] { RecordRedraw(); }, timing);
+            &m_window, m_measurement, m_sensorPort, [this] { RecordRedraw(); }, timing);
         m_measurement.ProcessState = ProcessStarting;
     }
 
@@ -200,6 +195,7 @@ class ReadTempTest : public testing::Test {
     }
 
     Measurement m_measurement;
+    SensorPort m_sensorPort;  // the GUI thread's: the thread hands a new sensor back here
     QWidget m_window;
     std::unique_ptr<test::OwSimProcess> m_sim;
     QPointer<ReadTemp> m_thread;
@@ -358,10 +354,10 @@ TEST_F(ReadTempTest, ASensorOfAnotherTypeIsIdentifiedWhileMeasuring) {
     ASSERT_TRUE(WaitForRedraw([](const Redraw& r) { return !r.Error && r.Count >= 2; }));
     m_sim->Command("type ds18s20");
     m_sim->Command("temp 21.5");
-    ASSERT_TRUE(WaitUntil([] { return SensorType == SensorDS18S20; }));
+    ASSERT_TRUE(WaitUntil([this] { return m_sensorPort.Sensor.SensorType == SensorDS18S20; }));
     ASSERT_TRUE(WaitForRedraws(5));
     Stop();
-    EXPECT_EQ(SerialHigh >> 24, 0x10u);  // the new family
+    EXPECT_EQ(m_sensorPort.Sensor.SerialHigh >> 24, 0x10u);  // the new family
     for (const Redraw& r : m_redraws) {
         if (!r.Error && r.Count > 0) {
             EXPECT_EQ(r.Newest, 21.5L);
@@ -443,7 +439,7 @@ TEST_F(ReadTempTest, UnpluggedAdapterIsFoundAgainUnderItsPortTwice) {
         EXPECT_EQ(m_measurement.Latest().Counters.Reconnects - reconnectsBefore,
                   static_cast<std::uint32_t>(round));
     }
-    EXPECT_EQ(OpenPort, 1);  // the menu's check mark stays on COM1
+    EXPECT_EQ(m_sensorPort.OpenPort, 1);  // the menu's check mark stays on COM1
     for (const Redraw& r : m_redraws) {
         if (!r.Error && r.Count > 0) {
             EXPECT_EQ(r.Newest, 30.0L);  // never a power-on 85.0

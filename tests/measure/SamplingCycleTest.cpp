@@ -10,7 +10,6 @@
 #include "measure/ProgramState.h"
 #include "measure/SamplingCycle.h"
 #include "measure/TempFormat.h"
-#include "tests/support/ProgramStateReset.h"
 
 namespace qm52::measure {
 namespace {
@@ -21,10 +20,8 @@ constexpr Temp F = InvalidTemp;  // a failed reading in the tables
 class CycleTest : public testing::Test {
   protected:
     void SetUp() override {
-        test::ResetProgramState();
         m_measurement.ProcessState = ProcessRunning;
         m_measurement.SensorFound = true;
-        SensorType = SensorDS18B20;
         m_measurement.OneSecondCycle = true;
         m_measurement.Save = true;
         m_measurement.PeriodSave = 1;

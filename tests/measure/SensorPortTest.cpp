@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// OpenSensorPort by number. This program runs from a folder of its own whose ports/com1 to
-// com4 lead nowhere; a test points one link at owsim, each test its own port number.
+// measure::SensorPort opening a port by number. This program runs from a folder of its own whose
+// ports/com1 to com4 lead nowhere; a test points one link at owsim, each test its own port number.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -16,7 +16,6 @@
 #include "measure/ProgramState.h"
 #include "measure/SensorPort.h"
 #include "tests/bus/BusFixture.h"
-#include "tests/support/ProgramStateReset.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/Unprivileged.h"
 #include "uartio/uartio.h"
@@ -55,7 +54,6 @@ class SensorPort : public testing::Test {
         SetPortUi(nullptr);
         PurgeCOM();
         CloseCOM();
-        test::ResetProgramState();
         for (int port : m_linked) PointPortAt(port, "/nonexistent/qm52-com" + std::to_string(port));
     }
     void Link(int port, const std::string& target) {
@@ -64,14 +62,15 @@ class SensorPort : public testing::Test {
     }
 
     test::RecordingPortUi m_ui;
+    measure::SensorPort m_port;
     std::vector<int> m_linked;
 };
 
 TEST_F(SensorPort, OpensTheNumberedPortAndRecordsIt) {
     test::OwSimProcess sim;
     Link(1, sim.SlavePath());
-    ASSERT_TRUE(measure::OpenSensorPort(1));
-    EXPECT_EQ(measure::OpenPort, 1);
+    ASSERT_TRUE(m_port.Open(1));
+    EXPECT_EQ(m_port.OpenPort, 1);
     EXPECT_TRUE(m_ui.messages.empty());
     const termios line = test::LineSettingsOf(sim.SlavePath());
     EXPECT_EQ(cfgetospeed(&line), B9600);
@@ -82,50 +81,50 @@ TEST_F(SensorPort, PortHeldElsewhereIsReportedAndNothingStaysOpen) {
     test::OwSimProcess sim;
     Link(2, sim.SlavePath());
     // First a port that opens, so the failed open has something to undo.
-    ASSERT_TRUE(measure::OpenSensorPortNamed(sim.SlavePath()));
+    ASSERT_TRUE(m_port.OpenNamed(sim.SlavePath()));
     const int holder = open(sim.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(holder, 0);
     PurgeCOM();
     CloseCOM();
     ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
 
-    EXPECT_FALSE(measure::OpenSensorPort(2));
+    EXPECT_FALSE(m_port.Open(2));
     EXPECT_EQ(m_ui.messages, std::vector<std::string>{"Port COM2 not accessible!\n" + InUse});
-    EXPECT_EQ(measure::OpenPort, 0);
+    EXPECT_EQ(m_port.OpenPort, 0);
     close(holder);
 }
 
 TEST_F(SensorPort, ZeroClosesThePortSilently) {
     test::OwSimProcess sim;
     Link(3, sim.SlavePath());
-    ASSERT_TRUE(measure::OpenSensorPort(3));
+    ASSERT_TRUE(m_port.Open(3));
     ASSERT_FALSE(AccessCOM(sim.SlavePath().c_str())) << "held while open";
 
-    EXPECT_FALSE(measure::OpenSensorPort(0));
+    EXPECT_FALSE(m_port.Open(0));
     EXPECT_TRUE(m_ui.messages.empty());
-    EXPECT_EQ(measure::OpenPort, 0);
+    EXPECT_EQ(m_port.OpenPort, 0);
     EXPECT_TRUE(AccessCOM(sim.SlavePath().c_str())) << "the old port was closed";
 }
 
 TEST_F(SensorPort, PortsThatCannotBeOpenedAreNamedInTheMessage) {
     // ports/com4 leads to a path that does not exist.
-    EXPECT_FALSE(measure::OpenSensorPort(4));
+    EXPECT_FALSE(m_port.Open(4));
     test::TempDir dir;
     const std::string plainFile = dir.File("not-a-terminal");
     std::ofstream(plainFile) << "x";
-    EXPECT_FALSE(measure::OpenSensorPortNamed(plainFile));
-    EXPECT_FALSE(measure::OpenSensorPortNamed(dir.File("missing")));
+    EXPECT_FALSE(m_port.OpenNamed(plainFile));
+    EXPECT_FALSE(m_port.OpenNamed(dir.File("missing")));
     EXPECT_EQ(m_ui.messages, (std::vector<std::string>{
                                  "Port COM4 not accessible!\n" + NotFound,
                                  "Port " + plainFile + " not accessible!\n" + NotASerialPort,
                                  "Port " + dir.File("missing") + " not accessible!\n" + NotFound}));
-    EXPECT_EQ(measure::OpenPort, 0);
+    EXPECT_EQ(m_port.OpenPort, 0);
 }
 
 TEST_F(SensorPort, ReopenFindsTheAdapterBackUnderItsLinkQuietly) {
     auto sim = std::make_unique<test::OwSimProcess>();
     Link(2, sim->SlavePath());
-    ASSERT_TRUE(measure::OpenSensorPort(2));
+    ASSERT_TRUE(m_port.Open(2));
 
     // Unplugged: the line hangs up and the device name goes away.
     sim.reset();
@@ -146,7 +145,7 @@ TEST_F(SensorPort, ReopenFindsTheAdapterBackUnderItsLinkQuietly) {
     EXPECT_TRUE(OWReset());
 
     // Nothing was shown and the port in use stays recorded.
-    EXPECT_EQ(measure::OpenPort, 2);
+    EXPECT_EQ(m_port.OpenPort, 2);
     EXPECT_TRUE(m_ui.messages.empty());
 }
 
@@ -159,7 +158,7 @@ TEST_F(SensorPort, DeviceWithoutPermissionNamesTheDialoutGroup) {
     fs::permissions(device, fs::perms::none);
     fs::permissions(dir.Path(), fs::perms(0755));
     const auto opensWithTheFix = [&] {
-        return !measure::OpenSensorPortNamed(device) &&
+        return !m_port.OpenNamed(device) &&
                m_ui.messages ==
                    std::vector<std::string>{"Port " + device + " not accessible!\n" + NoPermission};
     };

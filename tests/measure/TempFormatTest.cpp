@@ -4,6 +4,7 @@
 #include <clocale>
 
 #include "measure/Measurement.h"
+#include "measure/SensorPort.h"
 #include "measure/TempFormat.h"
 
 namespace qm52::measure {
@@ -25,9 +26,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FormatCase{0.25L, "0.3"}, FormatCase{-0.25L, "-0.3"},
                     FormatCase{23.46L, "23.5"}, FormatCase{22.35L, "22.4"},
                     FormatCase{22.35, "22.4"},  // the same value arriving as a double
-                    FormatCase{-0.04L, "0.0"}, FormatCase{-0.05L, "-0.1"},
-                    FormatCase{0.0L, "0.0"}, FormatCase{-0.0L, "0.0"},
-                    FormatCase{0.05L, "0.1"}, FormatCase{0.04L, "0.0"},
+                    FormatCase{-0.04L, "0.0"}, FormatCase{-0.05L, "-0.1"}, FormatCase{0.0L, "0.0"},
+                    FormatCase{-0.0L, "0.0"}, FormatCase{0.05L, "0.1"}, FormatCase{0.04L, "0.0"},
                     FormatCase{125.0L, "125.0"}, FormatCase{-55.0L, "-55.0"},
                     FormatCase{999.96L, "1000.0"}, FormatCase{9.95L, "10.0"},
                     FormatCase{1000.0L, "1000.0"}, FormatCase{1832.0L, "1832.0"},
@@ -81,9 +81,11 @@ TEST(Measurement, StartValues) {
         EXPECT_EQ(e.Reading, InvalidTemp);
         EXPECT_EQ(e.LoL, 0.0L);
     }
-    EXPECT_EQ(SensorType.load(), SensorNone);
     EXPECT_FALSE(fresh.SensorFound.load());
     EXPECT_EQ(fresh.ProcessState.load(), ProcessStopped);
+    const SensorPort none;  // no port open, no sensor found
+    EXPECT_EQ(none.OpenPort, 0);
+    EXPECT_EQ(none.Sensor.SensorType, SensorNone);
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include "measure/ProgramState.h"
 #include "settings/Settings.h"
 #include "settings/SettingsError.h"
-#include "tests/support/ProgramStateReset.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/Unprivileged.h"
@@ -49,10 +48,7 @@ void WriteFile(const std::string& path, const std::string& text) {
 
 class SettingsTest : public testing::Test {
   protected:
-    void SetUp() override {
-        test::ResetProgramState();
-        setenv("LC_ALL", "C", 1);
-    }
+    void SetUp() override { setenv("LC_ALL", "C", 1); }
     void TearDown() override { unsetenv("LC_ALL"); }
 
     std::string IniPath() const { return m_dir.File("QM.ini"); }
@@ -62,14 +58,14 @@ class SettingsTest : public testing::Test {
         return m_loaded;
     }
     std::string LoadAndSave(const std::string& text) {
-        SaveSettings(m_folder, m_measurement, Load(text));
+        SaveSettings(m_folder, m_measurement, m_sensorPort, Load(text));
         return ReadFile(IniPath());
     }
     // 0 when SaveSettings failed with the message for QM.ini, 1 when it succeeded, 2 when
     // it failed with another message; fit for a child process's exit code.
     int SaveOutcome() {
         try {
-            SaveSettings(m_folder, m_measurement, WindowSettings{});
+            SaveSettings(m_folder, m_measurement, m_sensorPort, WindowSettings{});
             return 1;
         } catch (const SettingsWriteError& e) {
             return std::string(e.what()) == "Unable to write to " + IniPath() ? 0 : 2;
@@ -77,6 +73,7 @@ class SettingsTest : public testing::Test {
     }
 
     measure::Measurement m_measurement;
+    measure::SensorPort m_sensorPort;
     WindowSettings m_loaded;  // what the last Load gave
     test::TempDir m_dir;
     std::string m_folder = m_dir.Path() + "/";  // holds QM.ini
@@ -109,7 +106,7 @@ TEST_F(SettingsTest, NoFileGivesEveryDefaultAndASaveWritesAll21Keys) {
     EXPECT_EQ(window.ExportFile.FileType, 0);
     EXPECT_EQ(window.ExportFile.FileSave, "");
 
-    SaveSettings(m_folder, m_measurement, window);
+    SaveSettings(m_folder, m_measurement, m_sensorPort, window);
     EXPECT_EQ(ReadFile(IniPath()), DefaultFile);
     EXPECT_FALSE(fs::exists(IniPath() + ".new"));
 }
@@ -145,8 +142,8 @@ TEST_F(SettingsTest, EveryValueReachesItsVariableAndComesBack) {
     EXPECT_EQ(window.ExportFile.FileType, 1);
     EXPECT_EQ(window.ExportFile.FileSave, "/home/me/Temp (C).txt");
 
-    OpenPort = 3;
-    SaveSettings(m_folder, m_measurement, window);
+    m_sensorPort.OpenPort = 3;
+    SaveSettings(m_folder, m_measurement, m_sensorPort, window);
     EXPECT_EQ(ReadFile(IniPath()), file);
 }
 
@@ -165,13 +162,13 @@ TEST_F(SettingsTest, FeedAndDesktopSectionsTravelWithTheWindowSettings) {
     EXPECT_EQ(window.Feeds.Mqtt.User, "me");
     EXPECT_EQ(window.Desktop, (notify::DesktopSettings{false, true}));
 
-    SaveSettings(m_folder, m_measurement, window);
+    SaveSettings(m_folder, m_measurement, m_sensorPort, window);
     const std::string saved = ReadFile(IniPath());
     EXPECT_EQ(saved.substr(0, sections.size()), sections);
 
     window.Feeds.Prometheus.Enabled = false;
     window.Desktop.TrayIcon = false;
-    SaveSettings(m_folder, m_measurement, window);
+    SaveSettings(m_folder, m_measurement, m_sensorPort, window);
     EXPECT_EQ(ReadFile(IniPath()).substr(0, sections.size()),
               "[PROMETHEUS]\nEnabled=0\nAddress=::1\nPort=9100\n"
               "[MQTT]\nEnabled=0\nHost=broker.lan\nPort=1883\nUser=me\nPasswordFile=\n"
@@ -256,7 +253,7 @@ TEST_F(SettingsTest, BooleansAndColoursAreWrittenInTheirPlainForm) {
     const WindowSettings window = Load(
         "[GENERAL]\nSignalUse=2\nControlT=-1\nAutoScale=0x0\nAutoRun=yes\n"
         "[COLORS]\nTempColor=0xFF\nNormalColor=$00FF00\n");
-    SaveSettings(m_folder, m_measurement, window);
+    SaveSettings(m_folder, m_measurement, m_sensorPort, window);
     const std::string saved = ReadFile(IniPath());
     EXPECT_TRUE(m_loaded.SignalUse);
     EXPECT_FALSE(m_loaded.AutoRun);  // not an integer: its default
@@ -302,8 +299,8 @@ TEST_F(SettingsTest, PortIsTheOpenPortOrElseTheConfiguredOne) {
     for (const Case c : {Case{2, 0, "PORT=2"}, Case{1, 3, "PORT=3"}, Case{4, 4, "PORT=4"}}) {
         WindowSettings window;
         window.Port = c.port;
-        measure::OpenPort = c.openPort;
-        SaveSettings(m_folder, m_measurement, window);
+        m_sensorPort.OpenPort = c.openPort;
+        SaveSettings(m_folder, m_measurement, m_sensorPort, window);
         EXPECT_NE(ReadFile(IniPath()).find(std::string("\r\n") + c.line + "\r\n"),
                   std::string::npos)
             << c.line;
@@ -325,7 +322,7 @@ TEST_F(SettingsTest, QuotedValuesLoadWithoutTheirQuotesAndKeepThemOnSave) {
     EXPECT_EQ(m_measurement.PeriodSave, 4);
     WindowSettings changed;
     changed.ExportFile = {1, "/tmp/Other Data/t.txt"};
-    SaveSettings(m_folder, m_measurement, changed);
+    SaveSettings(m_folder, m_measurement, m_sensorPort, changed);
     const std::string saved = ReadFile(IniPath());
     for (const char* line :
          {"\nfiletype=1\r\n", "\nfilesave=\"/tmp/Other Data/t.txt\"\r\n", "\nPeriodSave='4'\r\n"})
@@ -355,7 +352,7 @@ TEST_F(SettingsTest, UnknownLinesSurviveALoadAndASave) {
         "[DATA]\r\n"
         "FileSave=/tmp/t.txt\r\n"
         "# trailing comment\r\n";
-    measure::OpenPort = 3;
+    m_sensorPort.OpenPort = 3;
     const std::string after = LoadAndSave(before);
     EXPECT_FALSE(m_loaded.AutoRun) << "only the first [GENERAL] counts";
     EXPECT_TRUE(m_loaded.SignalUse) << "text after a value is part of it: no integer, the default";
@@ -463,15 +460,15 @@ TEST_F(SettingsTest, AnUnreadableFileIsNotOverwritten) {
 TEST(SettingsFullDisk, NoInodeForTheNewFileLeavesTheOldOne) {
     test::SmallDisk disk(64 * 1024, 16);
     if (!disk.Mounted()) GTEST_SKIP() << "mounting a small disk needs root";
-    test::ResetProgramState();
     const measure::Measurement measurement;
     const std::string folder = disk.Path() + "/";
     WriteFile(disk.File("QM.ini"), "[GENERAL]\nPORT=2\n");
     disk.UseAllInodes();
-    EXPECT_THROW(SaveSettings(folder, measurement, WindowSettings{}), SettingsWriteError);
+    EXPECT_THROW(SaveSettings(folder, measurement, measure::SensorPort{}, WindowSettings{}),
+                 SettingsWriteError);
     EXPECT_EQ(ReadFile(disk.File("QM.ini")), "[GENERAL]\nPORT=2\n");
     disk.FreeAll();
-    SaveSettings(folder, measurement, WindowSettings{});
+    SaveSettings(folder, measurement, measure::SensorPort{}, WindowSettings{});
     EXPECT_NE(ReadFile(disk.File("QM.ini")).find("SignalUse="), std::string::npos);
 }
 
@@ -497,7 +494,7 @@ TEST_F(SettingsTest, AFullDiskLeavesTheOldFileWhole) {
 TEST_F(SettingsTest, ASaveNeverWritesThroughALinkBesideTheFile) {
     WriteFile(m_dir.File("victim"), "precious");
     fs::create_symlink(m_dir.File("victim"), IniPath() + ".new");
-    SaveSettings(m_folder, m_measurement, LoadSettings(m_folder, m_measurement));
+    SaveSettings(m_folder, m_measurement, m_sensorPort, LoadSettings(m_folder, m_measurement));
     EXPECT_EQ(ReadFile(m_dir.File("victim")), "precious");
     EXPECT_EQ(ReadFile(IniPath()), DefaultFile);
     EXPECT_TRUE(fs::is_symlink(IniPath() + ".new"));
@@ -512,7 +509,7 @@ TEST_F(SettingsTest, ALinkInASharedFolderIsNotFollowed) {
     fs::create_symlink(m_dir.File("secret"), m_dir.File("shared/QM.ini"));
     m_folder = m_dir.File("shared/");
     EXPECT_EQ(LoadSettings(m_folder, m_measurement).Port, 1) << "read through the link";
-    SaveSettings(m_folder, m_measurement, WindowSettings{});
+    SaveSettings(m_folder, m_measurement, m_sensorPort, WindowSettings{});
     EXPECT_EQ(ReadFile(m_dir.File("secret")), "[GENERAL]\nPORT=3\nsecret line\n");
     EXPECT_FALSE(fs::is_symlink(m_dir.File("shared/QM.ini")));
     EXPECT_EQ(ReadFile(m_dir.File("shared/QM.ini")).find("secret"), std::string::npos);
@@ -523,8 +520,8 @@ TEST_F(SettingsTest, ALinkedFileStaysALinkAndKeepsItsPermissions) {
     WriteFile(m_dir.File("real/QM.ini"), "[GENERAL]\nPORT=2\n");
     chmod(m_dir.File("real/QM.ini").c_str(), 0600);
     fs::create_symlink("real/QM.ini", IniPath());
-    measure::OpenPort = 4;
-    SaveSettings(m_folder, m_measurement, LoadSettings(m_folder, m_measurement));
+    m_sensorPort.OpenPort = 4;
+    SaveSettings(m_folder, m_measurement, m_sensorPort, LoadSettings(m_folder, m_measurement));
     EXPECT_TRUE(fs::is_symlink(IniPath()));
     const std::string saved = ReadFile(m_dir.File("real/QM.ini"));
     EXPECT_EQ(saved.substr(0, 18), "[GENERAL]\nPORT=4\nS");

@@ -324,7 +324,7 @@ TEST_F(MainWindowTest, SelectPortSearchesOnlyWhenThePortIsNotTheOpenOne) {
     Create("[GENERAL]\nPORT=1\n[DATA]\nSave=0\n");
     ShowAndActivate();
     shell::MainWindow& w = *m_window;
-    EXPECT_EQ(measure::OpenPort, 1);
+    EXPECT_EQ(m_window->Sensor().OpenPort, 1);
     EXPECT_EQ(m_searches, 1);
     // The window puts the marks right after the search: the open port's entry only.
     EXPECT_TRUE(w.M_COM1->isChecked());
@@ -340,7 +340,7 @@ TEST_F(MainWindowTest, SelectPortSearchesOnlyWhenThePortIsNotTheOpenOne) {
     w.M_COM2->trigger();
     EXPECT_EQ(m_searches, 2);
     EXPECT_EQ(m_window->Settings().Port, 2);
-    EXPECT_EQ(measure::OpenPort, 0);
+    EXPECT_EQ(m_window->Sensor().OpenPort, 0);
     EXPECT_FALSE(w.M_COM2->isChecked());  // it could not be opened
     w.M_COM2->trigger();                  // so choosing it again searches again
     EXPECT_EQ(m_searches, 3);
@@ -348,7 +348,7 @@ TEST_F(MainWindowTest, SelectPortSearchesOnlyWhenThePortIsNotTheOpenOne) {
     m_portOpens = true;
     w.M_COM3->trigger();
     EXPECT_EQ(m_searches, 4);
-    EXPECT_EQ(measure::OpenPort, 3);
+    EXPECT_EQ(m_window->Sensor().OpenPort, 3);
     EXPECT_TRUE(w.M_COM3->isChecked());
     EXPECT_FALSE(w.M_COM1->isChecked());
 }
@@ -476,7 +476,7 @@ TEST_F(MainWindowTest, AbandonedCloseLeavesAUsableIdleWindow) {
     ExpectIdle(*m_window);
     ASSERT_EQ(m_window->StartButton->text(), QStringLiteral("&Start"));
     // The port was closed by then: the next Start searches again.
-    EXPECT_EQ(measure::OpenPort, 0);
+    EXPECT_EQ(m_window->Sensor().OpenPort, 0);
     EXPECT_FALSE(m_window->SharedMeasurement().SensorFound);
 
     const int searches = m_searches;

@@ -42,7 +42,6 @@ EndRescue::EndRescue(measure::Measurement& measurement) {
 }
 
 void MainWindowTest::SetUp() {
-    ResetProgramState();
     // The information record goes to the test's folder, not the user's.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        QString::fromStdString(m_dir.File("config")));
@@ -58,7 +57,6 @@ void MainWindowTest::TearDown() {
         });
     }
     m_window.reset();
-    ResetProgramState();
 }
 
 void MainWindowTest::Create(const std::string& settings) {
@@ -71,7 +69,7 @@ void MainWindowTest::Create(const std::string& settings) {
     m_window->SetSensorSearch([this](QWidget*) {
         ++m_searches;
         m_window->SharedMeasurement().SensorFound = m_sensorPresent;
-        measure::OpenPort = m_portOpens ? m_window->Settings().Port : 0;
+        m_window->Sensor().OpenPort = m_portOpens ? m_window->Settings().Port : 0;
     });
     m_window->SetSamplingTiming({FastPeriodMs, 0});
     m_window->FormCreate();

@@ -138,12 +138,13 @@ int ReadPort(const probe::ProbeOptions& options) {
     std::string portText = options.port;
     CapturedPortUi portUi;
     bus::SetPortUi(&portUi);
+    measure::SensorPort sensorPort;
     bool opened = false;
     if (portNumber != 0) {
         portText = "COM" + std::to_string(portNumber);
-        opened = measure::OpenSensorPort(portNumber);
+        opened = sensorPort.Open(portNumber);
     } else if (options.port.find('/') != std::string::npos) {
-        opened = measure::OpenSensorPortNamed(options.port);
+        opened = sensorPort.OpenNamed(options.port);
     } else {
         return Usage();
     }
@@ -157,7 +158,6 @@ int ReadPort(const probe::ProbeOptions& options) {
              std::string("Sensor not found! (") + bus::ReadFailureText(search.Failure) + ")"},
             options.json, ExitCodeFor(search.Failure));
     bus::SensorIdentity identity = search.Identity;
-    measure::StoreIdentity(identity);
     bus::EnsureTwelveBitResolution(identity.SensorType);
 
     // A sensor put in place of the one found is reported as the one read.
