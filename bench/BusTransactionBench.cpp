@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bus/OneWire.h"
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 #include "measure/SensorPort.h"
 #include "measure/SensorReading.h"
 #include "tests/support/OwSimProcess.h"

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "measure/DataFiles.h"
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 #include "tests/support/TestPaths.h"
 
 namespace {

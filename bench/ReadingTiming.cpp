@@ -15,7 +15,7 @@
 #include <string>
 
 #include "bus/OneWire.h"
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 #include "measure/SensorPort.h"
 #include "measure/SensorReading.h"
 #include "uartio/LastError.h"

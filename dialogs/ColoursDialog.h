@@ -7,7 +7,7 @@
 #include <QDialog>
 
 #include "bus/SensorIdentity.h"
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 
 class QGroupBox;
 class QLabel;

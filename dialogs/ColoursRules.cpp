@@ -2,7 +2,7 @@
 #include "dialogs/ColoursRules.h"
 
 #include "bus/SensorIdentity.h"
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 
 namespace qm52::dialogs {
 

@@ -8,7 +8,7 @@
 
 #include "display/AlarmSound.h"
 #include "display/ValuePanel.h"
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 
 namespace qm52::display {
 

@@ -6,7 +6,7 @@
 #include <QColor>
 #include <QPalette>
 
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 
 namespace qm52::display {
 

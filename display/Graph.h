@@ -6,7 +6,7 @@
 #include <QImage>
 
 #include "display/Colour.h"
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 
 namespace qm52::display {
 

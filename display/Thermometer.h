@@ -5,7 +5,7 @@
 
 #include <QImage>
 
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 
 namespace qm52::display {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 
 namespace qm52::display {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "measure/ExportFileChoice.h"
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 
 namespace qm52::measure {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "measure/Guarded.h"
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 
 namespace qm52::measure {
 

@@ -12,7 +12,7 @@
 #include "bus/ReadFailure.h"
 #include "bus/SensorCommands.h"
 #include "bus/SensorIdentity.h"
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 
 namespace qm52::measure {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 
 namespace qm52::notify {
 

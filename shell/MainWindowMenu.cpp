@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <array>
 
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 #include "shell/MainWindow.h"
 #include "uartio/PortNames.h"
 

@@ -14,8 +14,7 @@
 #include "bus/SensorCommands.h"
 #include "bus/SensorIdentity.h"
 #include "bus/SensorSearch.h"
-#include "measure/ProgramState.h"
-#include "measure/SensorPort.h"
+#include "measure/MeasureTypes.h"
 #include "measure/SensorReading.h"
 #include "tests/bus/BusFixture.h"
 

@@ -10,7 +10,7 @@
 
 #include "bus/Crc8.h"
 #include "bus/OneWire.h"
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 #include "tests/bus/BusFixture.h"
 #include "uartio/uartio.h"
 

@@ -8,7 +8,7 @@
 
 #include "bus/OneWire.h"
 #include "bus/SensorCommands.h"
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 #include "tests/bus/BusFixture.h"
 
 namespace qm52::bus {

@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "bus/SensorIdentity.h"
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 
 namespace qm52::bus {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bus/SensorSearch.h"
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 #include "tests/bus/BusFixture.h"
 
 namespace qm52::bus {

@@ -12,7 +12,7 @@
 
 #include "dialogs/ColoursDialog.h"
 #include "display/ValuePanel.h"
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 #include "measure/SensorPort.h"
 #include "tests/dialogs/ModalRunner.h"
 #include "widgets/KeyFilter.h"

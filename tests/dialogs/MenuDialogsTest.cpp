@@ -17,7 +17,7 @@
 #include "display/Colour.h"
 #include "display/PaintBox.h"
 #include "display/Resources.h"
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 #include "tests/dialogs/ModalRunner.h"
 #include "tests/shell/MainWindowFixture.h"
 #include "tests/support/TestPaths.h"

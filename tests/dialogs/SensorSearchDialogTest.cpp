@@ -17,7 +17,7 @@
 #include "bus/PortUi.h"
 #include "dialogs/PortErrorBox.h"
 #include "dialogs/SensorSearchDialog.h"
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 #include "measure/SensorPort.h"
 #include "tests/dialogs/ModalRunner.h"
 #include "tests/support/OwSimProcess.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "measure/DataFiles.h"
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 #include "tests/support/FileText.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestPaths.h"

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "measure/ExportHandOver.h"
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 #include "platform/qt/GuiCall.h"
 
 namespace qm52::measure {

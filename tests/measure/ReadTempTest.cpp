@@ -22,7 +22,7 @@
 #include "bus/OneWire.h"
 #include "bus/SensorSearch.h"
 #include "measure/DataFiles.h"
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 #include "measure/SensorPort.h"
 #include "measure/SensorReading.h"
 #include "measure/qt/ReadTemp.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 #include "measure/SamplingCycle.h"
 #include "measure/TempFormat.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bus/OneWire.h"
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 #include "measure/SensorPort.h"
 #include "tests/bus/BusFixture.h"
 #include "tests/support/TestPaths.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bus/SensorSearch.h"
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 #include "measure/SensorReading.h"
 #include "tests/bus/BusFixture.h"
 

@@ -12,7 +12,7 @@
 #include <random>
 #include <sstream>
 
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 #include "settings/Settings.h"
 #include "settings/SettingsError.h"
 #include "tests/support/SmallDisk.h"

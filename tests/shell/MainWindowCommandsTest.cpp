@@ -27,7 +27,7 @@
 
 #include "display/Colour.h"
 #include "display/PaintBox.h"
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 #include "tests/dialogs/ModalRunner.h"
 #include "tests/shell/MainWindowFixture.h"
 

@@ -10,7 +10,7 @@
 #include <QTest>
 #include <fstream>
 
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 #include "tests/dialogs/ModalRunner.h"
 
 namespace qm52::test {

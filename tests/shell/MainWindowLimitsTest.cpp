@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 #include "measure/TempFormat.h"
 #include "tests/shell/MainWindowFixture.h"
 

@@ -14,7 +14,7 @@
 #include "bus/ReadFailure.h"
 #include "bus/SensorCommands.h"
 #include "bus/SensorSearch.h"
-#include "measure/ProgramState.h"
+#include "measure/MeasureTypes.h"
 #include "measure/SensorPort.h"
 #include "measure/SensorReading.h"
 #include "measure/TempFormat.h"

@@ -5,9 +5,7 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
-#include <string>
 
 #include "bus/SensorIdentity.h"
 #include "measure/DisplayColours.h"
