@@ -7,7 +7,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
 
+#include "measure/BusSensors.h"
 #include "measure/Guarded.h"
 #include "measure/MeasureTypes.h"
 
@@ -29,6 +33,9 @@ struct PublishedReading {
     SampleHistory Samples;     // the history; its entry 0 is the latest value
     bool SensorError = false;  // the last cycle failed after its silent retries
     ReadingCounters Counters;
+    // Every device found on the bus, in search order, as the last cycle left it; the shown
+    // sensor's reading is also what Samples and SensorError hold.
+    std::vector<BusSensorStatus> Sensors;
 };
 
 class Measurement {
@@ -47,6 +54,12 @@ class Measurement {
     std::atomic<std::uint8_t> PeriodSave{0};  // cycles between exports
     std::atomic<bool> OneSecondCycle{false};  // a cycle lasts one second, else two
     std::atomic<bool> SensorFound{false};     // else the cycles run the demonstration
+    // The user's names and offsets by sensor identity (16 hex digits), and the sensor whose
+    // reading the window, the title and tempC.txt follow (empty: the first found).
+    Guarded<std::map<std::string, SensorCalibration>> Calibrations;
+    Guarded<std::string> ShownSensorId;
+    // Set to have the cycle search the bus again between two cycles; the cycle clears it.
+    std::atomic<bool> RescanRequested{false};
 
     // The export's count of cycles and its pause (the saving dialog's side in ExportHandOver).
     std::atomic<std::uint8_t> SaveCounter{0};
