@@ -9,7 +9,7 @@
 # - with --package: first builds Qt and libmosquitto when they are missing (Qt takes about
 #   85 CPU-minutes), then the program, and leaves <folder>/dist/QM52/ (the folder a user
 #   runs), QM52-<version>-windows-x64.zip and, with NSIS, QM52-<version>-setup.exe.
-# Needs what tools/install-deps.sh installs.
+# Needs what tools/install-deps.sh test installs.
 set -eu
 cd "$(dirname "$0")/.."
 package=no

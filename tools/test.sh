@@ -10,7 +10,7 @@
 # minutes from a cold compiler cache.
 set -eu
 cd "$(dirname "$0")/.."
-./tools/install-deps.sh
+./tools/install-deps.sh test
 jobs=$(nproc)
 logs=$(mktemp -d)
 # A compiler cache spares a run the objects an earlier one compiled, in this checkout or in
@@ -115,7 +115,7 @@ windows_dependencies() {
 
 echo "== build"
 # As tools/run.sh builds it, for the package.
-configure_and_build build -DQM52_HARDENING=ON -DQM52_TESTS=program
+configure_and_build build -DQM52_HARDENING=ON -DQM52_TESTS=program -DQM52_BENCH=ON
 (background_builds) &
 builder=$!
 run_tests build

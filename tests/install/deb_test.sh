@@ -45,7 +45,7 @@ if command -v lintian >/dev/null; then
         >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log" >&2; fail "lintian"; }
     cat "$work/lintian.log"
 else
-    echo "lintian is not installed (tools/install-deps.sh installs it)" >&2
+    echo "lintian is not installed (tools/install-deps.sh test installs it)" >&2
     exit 1
 fi
 echo "deb test passed"
