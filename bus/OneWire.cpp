@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "bus/OneWire.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -227,6 +228,21 @@ std::uint8_t OWReadByte() {
 }
 
 bool OWWriteBytes(std::span<const std::uint8_t> bytes) { return OWWriteThenRead(bytes, {}); }
+
+bool OWTouchBits(std::span<std::uint8_t> bits) {
+    std::vector<std::uint8_t> line(bits.size());
+    std::ranges::transform(bits, line.begin(), [](std::uint8_t bit) {
+        return bit != 0 ? WriteOneSlot : WriteZeroSlot;
+    });
+    const std::size_t bytes =
+        std::max<std::size_t>(1, (bits.size() + SlotsPerByte - 1) / SlotsPerByte);
+    const bool complete =
+        Exchange(line, SlotBaud, static_cast<std::uint32_t>(bytes) * EchoBudgetMs);
+    std::ranges::transform(line, bits.begin(), [complete](std::uint8_t echo) {
+        return static_cast<std::uint8_t>(complete ? (echo & 1) : 1);
+    });
+    return complete;
+}
 
 bool OWWriteThenRead(std::span<const std::uint8_t> command, std::span<std::uint8_t> answer) {
     const std::size_t bytes = command.size() + answer.size();

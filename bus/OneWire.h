@@ -56,6 +56,11 @@ std::uint8_t OWReadByte();
 // echo came back within the budget of 50 ms per byte.
 bool OWWriteBytes(std::span<const std::uint8_t> bytes);
 
+// One slot per entry, all in one burst: an entry of 1 is a write-1 or read slot, 0 a write-0
+// slot; each entry then holds the level the line carried (what a read slot reads). True when
+// every echo came back within the budget of 50 ms per eight slots; else every entry is 1.
+bool OWTouchBits(std::span<std::uint8_t> bits);
+
 // `command` written, then answer.size() bytes read, all in one burst: a ROM or function
 // command with the bytes the device sends after it. When any echo is missing every byte
 // of the answer is 0xFF (which slot lost its echo cannot be told) and the result false.

@@ -43,6 +43,8 @@ const char* ReadFailureText(ReadFailure failure) {
             return "value not confirmed";
         case ReadFailure::LineLost:
             return "serial line lost";
+        case ReadFailure::SearchEndless:
+            return "search did not end (noisy bus or too many devices)";
     }
     return "unknown failure";
 }

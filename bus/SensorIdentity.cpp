@@ -60,6 +60,12 @@ std::string RomCodeText(std::uint32_t serialHigh, std::uint32_t serialLow) {
     return text;
 }
 
+std::string SensorIdText(const RomCode& rom) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%02X%s%02X", rom[0], SerialNumberText(rom).c_str(), rom[7]);
+    return text;
+}
+
 const char* SensorTypeName(std::uint8_t sensorType) {
     switch (sensorType) {
         case SensorDS1820:

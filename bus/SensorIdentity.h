@@ -39,6 +39,11 @@ std::string SerialNumberText(const RomCode& rom);
 // hex digits, as the colours dialog and the feeds show it.
 std::string RomCodeText(std::uint32_t serialHigh, std::uint32_t serialLow);
 
+// The one written form of a sensor's identity, wherever the program shows, stores or
+// publishes it: family, the six serial bytes most significant first, CRC; sixteen upper-case
+// hex digits, e.g. 280008014C3BA2F7 (what RomCodeText gives for the same sensor).
+std::string SensorIdText(const RomCode& rom);
+
 // "DS1820", "DS18S20", "DS18B20" or "unknown".
 const char* SensorTypeName(std::uint8_t sensorType);
 

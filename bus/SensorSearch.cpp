@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "bus/SensorSearch.h"
 
+#include <algorithm>
+#include <array>
+
 #include "bus/CommandCodes.h"
 #include "bus/Crc8.h"
 #include "bus/OneWire.h"
@@ -8,7 +11,76 @@
 namespace qm52::bus {
 
 namespace {
+
 constexpr std::uint8_t NoFamily = 0x00;  // what a line held low reads
+constexpr int RomBits = 64;
+constexpr int CommandBits = 8;
+
+bool RomBit(const RomCode& rom, int bit) { return ((rom[bit / 8] >> (bit % 8)) & 1) != 0; }
+
+void SetRomBit(RomCode& rom, int bit, bool value) {
+    if (value) rom[bit / 8] |= static_cast<std::uint8_t>(1U << (bit % 8));
+}
+
+// Where the walk through the ROM tree stands between passes.
+struct SearchPath {
+    RomCode last{};      // the ROM the previous pass found
+    int branchBit = -1;  // the bit at which this pass takes the 1 branch; -1: none left
+};
+
+// How one pass ended, beyond the failures a caller sees.
+struct PassResult {
+    ReadFailure failure = ReadFailure::None;
+    bool again = false;     // a pass worth running again: a bad ROM or every device lost
+    int lastZeroFork = -1;  // the last bit where both branches had devices and 0 was taken
+};
+
+PassResult Failed(ReadFailure failure, bool again) { return {failure, again, -1}; }
+
+// One pass: reset, Search ROM, then per bit two read slots (the bit and its complement) and
+// the direction slot. The direction of bit k rides in one burst with the read slots of bit
+// k + 1, so a bit costs one round trip; the command rides with the first pair, and the last
+// direction is never sent (the next reset ends the pass for every device).
+PassResult SearchPass(const SearchPath& path, RomCode& rom) {
+    if (const ReadFailure reset = ResetFailure(ResetBus()); reset != ReadFailure::None)
+        return Failed(reset, false);
+    std::array<std::uint8_t, CommandBits + 2> first{};
+    for (int bit = 0; bit < CommandBits; ++bit) first[bit] = (SearchRomCommand >> bit) & 1;
+    first[CommandBits] = first[CommandBits + 1] = 1;
+    if (!OWTouchBits(first)) return Failed(ReadFailure::LostEcho, !PortLost());
+    bool idBit = first[CommandBits] != 0;
+    bool complementBit = first[CommandBits + 1] != 0;
+    rom = {};
+    PassResult result;
+    for (int bit = 0; bit < RomBits; ++bit) {
+        // Both read 1: no device is left on this branch (one went, or noise misled us).
+        if (idBit && complementBit) return Failed(ReadFailure::NoPresence, true);
+        bool direction = idBit;
+        if (idBit == complementBit) {  // both 0: devices on both branches
+            direction = bit < path.branchBit ? RomBit(path.last, bit) : bit == path.branchBit;
+            if (!direction) result.lastZeroFork = bit;
+        }
+        SetRomBit(rom, bit, direction);
+        if (bit + 1 == RomBits) break;
+        std::array<std::uint8_t, 3> step{static_cast<std::uint8_t>(direction), 1, 1};
+        if (!OWTouchBits(step)) return Failed(ReadFailure::LostEcho, !PortLost());
+        idBit = step[1] != 0;
+        complementBit = step[2] != 0;
+    }
+    if (Crc8(rom) != 0 || rom[0] == NoFamily) return Failed(ReadFailure::Crc, true);
+    return result;
+}
+
+// A pass run until it finds a ROM or has failed SearchAttempts times.
+PassResult SearchPassWithRetries(const SearchPath& path, RomCode& rom) {
+    PassResult result;
+    for (int attempt = 0; attempt < SearchAttempts; ++attempt) {
+        result = SearchPass(path, rom);
+        if (!result.again) break;
+    }
+    return result;
+}
+
 }  // namespace
 
 ReadFailure ReadRom(RomCode& rom) {
@@ -29,6 +101,21 @@ ReadFailure SearchSensor(RomCode& rom, const Pause& pause) {
         pause(SearchPauseMs);
     }
     return failure;
+}
+
+ReadFailure SearchRoms(std::vector<RomCode>& roms) {
+    roms.clear();
+    SearchPath path;
+    // Each pass finds one device; a noisy bus can make the walk go on, so passes are counted.
+    for (std::size_t pass = 0; pass < MaxSearchDevices; ++pass) {
+        RomCode rom{};
+        const PassResult result = SearchPassWithRetries(path, rom);
+        if (result.failure != ReadFailure::None) return result.failure;
+        if (std::ranges::find(roms, rom) == roms.end()) roms.push_back(rom);
+        if (result.lastZeroFork < 0) return ReadFailure::None;
+        path = {rom, result.lastZeroFork};
+    }
+    return ReadFailure::SearchEndless;
 }
 
 SearchResult FindSensor(const Pause& pause) {

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Finding the one sensor on the bus: Read ROM with its CRC check, tried up to three times.
-// The identification of what was found is in SensorIdentity.h.
+// Finding the sensors on the bus: every device by the ROM search, or the one sensor of a
+// bus of one by Read ROM with its CRC check, tried up to three times. The identification of
+// what was found is in SensorIdentity.h.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "bus/ReadFailure.h"
 #include "bus/SensorIdentity.h"
@@ -14,6 +16,17 @@ namespace qm52::bus {
 
 inline constexpr int SearchAttempts = 3;
 inline constexpr std::uint32_t SearchPauseMs = 500;  // after every failed attempt
+// More devices than an echoing adapter can serve in a round; a search that finds more (or
+// keeps walking on a noisy bus) ends with SearchEndless.
+inline constexpr std::size_t MaxSearchDevices = 100;
+
+// Every device on the bus, in the order of the search (Search ROM with the discrepancy
+// bookkeeping, each ROM CRC-checked). A pass that loses every device or reads a ROM that
+// fails its CRC is run again, up to SearchAttempts times, so no ROM is listed wrong. None
+// with every device in `roms`; else why the search stopped, `roms` holding what was found
+// before: the reset's failure (empty bus, bus short, no adapter), LostEcho, Crc, NoPresence
+// (the devices stopped answering), SearchEndless.
+ReadFailure SearchRoms(std::vector<RomCode>& roms);
 
 // One attempt: reset, then Read ROM and eight bytes in one burst. None when a device
 // answered, every echo came, the CRC of the eight bytes checks and the family is not 0x00

@@ -94,6 +94,23 @@ TEST(RomCodeText, IsSixteenUpperCaseHexDigitsHighWordFirst) {
     EXPECT_EQ(RomCodeText(0xFFFFFFFF, 0x1), "FFFFFFFF00000001");
 }
 
+// The one written form of a sensor: family, serial most significant byte first, CRC; the same
+// text the window and the feeds already build from the serial words.
+TEST(SensorIdText, IsFamilySerialFromTheTopAndCrc) {
+    const RomCode roms[] = {
+        {0x28, 0xA2, 0x3B, 0x4C, 0x01, 0x08, 0x00, 0xF7},
+        {0x10, 0xff, 0xee, 0xdd, 0xcc, 0xbb, 0xaa, 0x01},
+        {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x00},
+    };
+    EXPECT_EQ(SensorIdText(roms[0]), "280008014C3BA2F7");
+    EXPECT_EQ(SensorIdText(roms[1]), "10AABBCCDDEEFF01");
+    EXPECT_EQ(SensorIdText(roms[2]), "0180000000000000");
+    for (const RomCode& rom : roms) {
+        const SensorIdentity id = IdentifySensor(rom);
+        EXPECT_EQ(SensorIdText(rom), RomCodeText(id.SerialHigh, id.SerialLow));
+    }
+}
+
 TEST(SerialNumberText, IsTwelveDigitsOfRomBytesSixToOne) {
     EXPECT_EQ(SerialNumberText({0x28, 0xA2, 0x3B, 0x4C, 0x01, 0x08, 0x00, 0x34}), "0008014C3BA2");
     EXPECT_EQ(SerialNumberText({0x10, 0xff, 0xee, 0xdd, 0xcc, 0xbb, 0xaa, 0x00}), "AABBCCDDEEFF");

@@ -14,7 +14,6 @@ constexpr std::uint8_t kHeldLowEcho = 0x00;
 constexpr std::uint8_t kSlotBit = 0x01;  // the master judges a slot by bit 0 of the echo
 constexpr int kSlotsPerByte = 8;
 constexpr int kPerMille = 1000;
-constexpr std::uint8_t kBadFamily = 0x22;
 constexpr long kResetBaud = 9600;
 constexpr long kSlotBaud = 115200;
 // The reset byte holds the line low for its start bit and four 0 bits; a device takes that
@@ -33,16 +32,11 @@ std::string Hex(std::uint8_t byte) {
 
 }  // namespace
 
-Adapter::Adapter(Sensor& sensor, unsigned seed) : m_sensor(sensor), m_random(seed) {}
+Adapter::Adapter(Bus& bus, unsigned seed) : m_bus(bus), m_random(seed) {}
 
 void Adapter::SetFault(const Fault& fault) {
-    m_fault = fault;
+    m_fault = IsBusWide(fault.kind) ? fault : Fault{};
     m_slotOfByte = 0;
-    m_sensor.SetCorruptCrcEvery(fault.kind == FaultKind::Crc ? fault.value : 0);
-    m_sensor.SetBrownOutEvery(fault.kind == FaultKind::BrownOut ? fault.value : 0);
-    m_sensor.SetFamilyOverride(fault.kind == FaultKind::BadFamily
-                                   ? std::optional<std::uint8_t>(kBadFamily)
-                                   : std::nullopt);
 }
 
 long Adapter::BaudOf(std::uint8_t sent) { return sent == kResetByte ? kResetBaud : kSlotBaud; }
@@ -65,7 +59,7 @@ std::optional<std::uint8_t> Adapter::Exchange(std::uint8_t sent, Clock::time_poi
     const std::optional<std::uint8_t> echo = TimeSlot(sent, now, line);
     Log("slot", sent, echo,
         std::string("bit=") + ((sent & kSlotBit) ? "1" : "0") + " line=" + (line ? "1" : "0") +
-            " sensor=" + m_sensor.PhaseName());
+            " sensor=" + m_bus.PhaseNames());
     return echo;
 }
 
@@ -80,8 +74,7 @@ std::optional<std::uint8_t> Adapter::ResetPulse(Clock::time_point now) {
         case FaultKind::EmptyBus:
             return kResetByte;
         default:
-            m_sensor.Reset(now);
-            return kPresenceEcho;
+            return m_bus.Reset(now) ? kPresenceEcho : kResetByte;
     }
 }
 
@@ -111,7 +104,7 @@ std::optional<std::uint8_t> Adapter::TimeSlot(std::uint8_t sent, Clock::time_poi
         default:
             break;
     }
-    line = m_sensor.Slot(masterBit, now);
+    line = m_bus.Slot(masterBit, now);
     std::uint8_t echo = line ? sent : static_cast<std::uint8_t>(sent & ~kSlotBit);
     if (m_fault.kind == FaultKind::LostEcho) {
         // The master sends all eight slots of a byte whatever their echoes, so a byte is

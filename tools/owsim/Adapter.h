@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The echoing UART adapter in front of the sensor: tells resets from time slots by the byte
-// the master sends, answers each with the echo the bus would give, and injects faults.
+// The echoing UART adapter in front of the bus: tells resets from time slots by the byte the
+// master sends, answers each with the echo the bus would give, and injects the bus-wide faults.
 #pragma once
 
 #include <cstdint>
@@ -9,22 +9,16 @@
 #include <random>
 #include <string>
 
-#include "tools/owsim/Sensor.h"
+#include "tools/owsim/Bus.h"
+#include "tools/owsim/Fault.h"
 
 namespace qm52::owsim {
 
-enum class FaultKind { None, NoEcho, EmptyBus, HeldLow, Crc, LostEcho, Noise, BadFamily, BrownOut };
-
-struct Fault {
-    FaultKind kind = FaultKind::None;
-    int value = 0;  // N of crc and brownout, k of lostecho, the rate in per mille of noise
-};
-
 class Adapter {
   public:
-    Adapter(Sensor& sensor, unsigned seed);
+    Adapter(Bus& bus, unsigned seed);
 
-    // Replaces the fault in force.
+    // Replaces the bus-wide fault in force; a device's fault kind clears it.
     void SetFault(const Fault& fault);
     // One line per exchange goes to `log`; nullptr logs nothing.
     void SetLog(std::ostream* log) { m_log = log; }
@@ -48,7 +42,7 @@ class Adapter {
     void Log(const char* kind, std::uint8_t sent, std::optional<std::uint8_t> echo,
              const std::string& detail);
 
-    Sensor& m_sensor;
+    Bus& m_bus;
     Fault m_fault;
     std::mt19937 m_random;
     std::ostream* m_log = nullptr;

@@ -9,9 +9,10 @@
 namespace qm52::owsim {
 
 const char* const kUsage =
-    "usage: owsim [--type ds18b20|ds18s20|ds1820] [--rom HEX] [--family HEX] [--temp C]\n"
-    "             [--config HEX] [--fault FAULT] [--line-timing] [--latency MS]\n"
-    "             [--sensor-timing] [--log FILE] [--seed N] [--ignore-stdin]\n"
+    "usage: owsim [--type ds18b20|ds18s20|ds1820|other] [--rom HEX] [--family HEX] [--temp C]\n"
+    "             [--sensor TYPE[,rom=HEX][,temp=C][,parasite]]... [--config HEX]\n"
+    "             [--fault FAULT] [--line-timing] [--latency MS] [--sensor-timing]\n"
+    "             [--log FILE] [--seed N] [--ignore-stdin]\n"
     "Prints the pseudo-terminal's path, then answers control commands on stdin.\n";
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string& error) {
@@ -19,7 +20,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
     std::optional<SensorType> type;
     std::optional<Rom> rom;
     std::optional<std::uint8_t> family;
-    std::vector<std::string> later;  // commands that need the type and ROM in place
+    std::vector<std::string> devices;  // --sensor specs, in bus order
+    std::vector<std::string> later;    // commands that need the devices in place
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& name = arguments[i];
         if (name == "--help") {
@@ -41,7 +43,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
         const std::string& value = arguments[++i];
         if (name == "--type") {
             type = ParseSensorType(value);
-            if (!type) error = "--type is ds18b20, ds18s20 or ds1820";
+            if (!type) error = "--type is ds18b20, ds18s20, ds1820 or other";
         } else if (name == "--rom") {
             rom = ParseRom(value);
             if (!rom) error = "--rom needs 14 or 16 hex digits";
@@ -51,6 +53,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
                 family = bytes->front();
             else
                 error = "--family needs one byte in hex";
+        } else if (name == "--sensor") {
+            devices.push_back("add " + value);
         } else if (name == "--temp" || name == "--config" || name == "--fault" ||
                    name == "--latency") {
             later.push_back(name.substr(2) + " " + value);
@@ -65,14 +69,21 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
         }
         if (!error.empty()) return std::nullopt;
     }
-    // The type picks the default ROM; a ROM or family given without a type picks the type.
-    Rom chosen = rom ? *rom : DefaultRom(type.value_or(SensorType::Ds18b20));
-    if (family) {
-        chosen[0] = *family;
-        UpdateRomCrc(chosen);
+    if (!devices.empty() && (type || rom || family)) {
+        error = "--sensor describes each device: no --type, --rom or --family beside it";
+        return std::nullopt;
     }
-    options.setup.push_back("type " + SensorTypeName(type.value_or(TypeOfRom(chosen))));
-    options.setup.push_back("rom " + HexBytes(chosen.data(), chosen.size()));
+    if (devices.empty()) {
+        // The type picks the default ROM; a ROM or family given without a type picks the type.
+        Rom chosen = rom ? *rom : DefaultRom(type.value_or(SensorType::Ds18b20));
+        if (family) {
+            chosen[0] = *family;
+            UpdateRomCrc(chosen);
+        }
+        devices.push_back("add " + SensorTypeName(type.value_or(TypeOfRom(chosen))) +
+                          ",rom=" + HexBytes(chosen.data(), chosen.size()));
+    }
+    options.setup = devices;
     options.setup.insert(options.setup.end(), later.begin(), later.end());
     return options;
 }

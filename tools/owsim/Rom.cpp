@@ -30,7 +30,8 @@ void UpdateRomCrc(Rom& rom) { rom[kRomCrcIndex] = DallasCrc8(rom.data(), kRomCrc
 
 Rom DefaultRom(SensorType type) {
     Rom rom{kFamilyDs18b20, 0xA2, 0x3B, 0x4C, 0x01, 0x08, 0x00, 0x00};
-    if (type != SensorType::Ds18b20) rom[0] = kFamilyDs18s20;
+    if (type == SensorType::Ds18s20 || type == SensorType::Ds1820) rom[0] = kFamilyDs18s20;
+    if (type == SensorType::Other) rom[0] = kFamilySerialNumber;
     if (type == SensorType::Ds1820) rom[kSerialLow] = kDs1820SerialLow;
     UpdateRomCrc(rom);
     return rom;

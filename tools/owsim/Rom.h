@@ -17,6 +17,7 @@ using Rom = std::array<std::uint8_t, 8>;
 constexpr int kRomCrcIndex = 7;
 constexpr std::uint8_t kFamilyDs18s20 = 0x10;  // also DS1820
 constexpr std::uint8_t kFamilyDs18b20 = 0x28;
+constexpr std::uint8_t kFamilySerialNumber = 0x01;  // a silicon serial number: no sensor
 
 // 14 hex digits (the CRC is appended) or 16 (taken as given, so it may be wrong on
 // purpose); blanks between pairs allowed.
@@ -26,7 +27,8 @@ std::optional<Rom> ParseRom(std::string_view text);
 void UpdateRomCrc(Rom& rom);
 
 // 28 A2 3B 4C 01 08 00 for a DS18B20, the same serial with family 10 for a DS18S20, and
-// serial bytes 6:5 = 0x0007 for a DS1820 (a DS18S20 has 8 or more there); valid CRC.
+// serial bytes 6:5 = 0x0007 for a DS1820 (a DS18S20 has 8 or more there), family 01 for a
+// device that is no sensor; valid CRC.
 Rom DefaultRom(SensorType type);
 
 // The type a ROM stands for: family 10 with serial bytes 6:5 below 8 is a DS1820, other

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/owsim/Sensor.h"
 
+#include <span>
 #include <utility>
 
 namespace qm52::owsim {
@@ -29,10 +30,16 @@ constexpr std::chrono::microseconds kConversionTimes[] = {
 constexpr std::chrono::milliseconds kEepromWriteTime{10};
 constexpr int kDefaultSixteenths = 401;    // 25.0625 °C
 constexpr std::uint8_t kCrcDamage = 0xFF;  // XORed into the CRC byte of a corrupted read
+constexpr std::uint8_t kBadFamily = 0x22;
 
 std::chrono::microseconds ConversionTime(SensorType type, const Scratchpad& pad) {
     const int resolution = type == SensorType::Ds18b20 ? Ds18b20Resolution(pad) : kMaxResolution;
     return kConversionTimes[resolution - kMinResolution];
+}
+
+// Bit `bit` of `bytes`, least significant bit of the first byte first: the order of the wire.
+bool BitAt(std::span<const std::uint8_t> bytes, std::size_t bit) {
+    return ((bytes[bit / 8] >> (bit % 8)) & 1) != 0;
 }
 
 }  // namespace
@@ -75,14 +82,16 @@ void Sensor::SetConfig(std::uint8_t config) {
     UpdateCrc(m_pad);
 }
 
-void Sensor::SetCorruptCrcEvery(int n) {
-    m_corruptCrcEvery = n;
+void Sensor::SetFault(const Fault& fault) {
+    const auto everyNth = [&fault](FaultKind kind) { return fault.kind == kind ? fault.value : 0; };
+    m_corruptCrcEvery = everyNth(FaultKind::Crc);
     m_readsSinceCrcFault = 0;
-}
-
-void Sensor::SetBrownOutEvery(int n) {
-    m_brownOutEvery = n;
+    m_brownOutEvery = everyNth(FaultKind::BrownOut);
     m_convertsSinceBrownOut = 0;
+    m_romCrcFaultEvery = everyNth(FaultKind::RomCrc);
+    m_romCommandsSinceFault = 0;
+    m_familyOverride =
+        fault.kind == FaultKind::BadFamily ? std::optional<std::uint8_t>(kBadFamily) : std::nullopt;
 }
 
 void Sensor::Reset(Clock::time_point now) {
@@ -92,26 +101,41 @@ void Sensor::Reset(Clock::time_point now) {
     m_inBits = 0;
 }
 
-bool Sensor::Slot(bool masterBit, Clock::time_point now) {
+bool Sensor::Drive(bool masterBit, Clock::time_point now) {
     BusActivity(now);
     switch (m_phase) {
-        case Phase::Idle:
-            return masterBit;
         case Phase::Converting:
             return false;  // busy: the sensor holds every read slot low
+        case Phase::PowerSupply:
+            return masterBit && !m_parasite;
         case Phase::Sending:
-            // A sensor sending a 0 holds the line low; a master's write-0 slot is low anyway.
-            return SendBit() && masterBit;
+            // A device sending a 0 holds the line low; a master's write-0 slot is low anyway.
+            return masterBit && BitAt(m_out, m_outBit);
         case Phase::SearchRom:
-            return SearchSlot(masterBit);
+            return SearchDrive(masterBit);
+        default:
+            return masterBit;  // listening, or not addressed
+    }
+}
+
+void Sensor::Sample(bool line, Clock::time_point now) {
+    switch (m_phase) {
+        case Phase::Sending:
+            // The device sends on whatever the line did: a collision is the master's to see.
+            if (++m_outBit == m_out.size() * 8) m_phase = m_afterSending;
+            break;
+        case Phase::SearchRom:
+            SearchSample(line);
+            break;
         case Phase::RomCommand:
         case Phase::MatchRom:
         case Phase::FunctionCommand:
         case Phase::WriteScratchpad:
-            ReceiveBit(masterBit, now);
-            return masterBit;
+            ReceiveBit(line, now);
+            break;
+        default:
+            break;
     }
-    return masterBit;
 }
 
 void Sensor::Advance(Clock::time_point now) {
@@ -133,7 +157,15 @@ void Sensor::BusActivity(Clock::time_point now) {
         m_copyEnd.reset();
         ++m_counters.failedCopies;
     }
+    // A parasite part converting draws its current from the line; a reset or slot pulls the
+    // line low under it and the conversion is lost as in a brown-out.
+    if (m_parasite && m_conversionEnd && now < *m_conversionEnd) BrownOut();
     Advance(now);
+}
+
+void Sensor::BrownOut() {
+    ++m_counters.brownOuts;
+    PowerUp();
 }
 
 void Sensor::ReceiveBit(bool bit, Clock::time_point now) {
@@ -170,14 +202,12 @@ void Sensor::ByteReceived(std::uint8_t byte, Clock::time_point now) {
 
 void Sensor::RomCommandReceived(std::uint8_t command) {
     switch (command) {
-        case kReadRom:
+        case kReadRom: {
             ++m_counters.romReads;
-            {
-                const Rom rom = PresentedRom();
-                StartSending({rom.begin(), rom.end()}, Phase::FunctionCommand);
-                break;
-            }
+            const Rom rom = RomForCommand();
+            StartSending({rom.begin(), rom.end()}, Phase::FunctionCommand);
             break;
+        }
         case kSkipRom:
             m_phase = Phase::FunctionCommand;
             break;
@@ -187,6 +217,7 @@ void Sensor::RomCommandReceived(std::uint8_t command) {
             break;
         case kSearchRom:
             ++m_counters.searches;
+            m_commandRom = RomForCommand();
             m_searchBit = 0;
             m_searchStep = 0;
             m_phase = Phase::SearchRom;
@@ -199,8 +230,9 @@ void Sensor::RomCommandReceived(std::uint8_t command) {
 
 void Sensor::FunctionCommandReceived(std::uint8_t command, Clock::time_point now) {
     // Untimed, conversion and copy finish at once; recall always does. Read slots after them
-    // see 1 (done), as they do after Read Power Supply (external power).
+    // see 1 (done). A device that is no temperature sensor knows none of these commands.
     m_phase = Phase::Idle;
+    if (m_type == SensorType::Other) return;
     switch (command) {
         case kConvertT:
             ++m_counters.converts;
@@ -232,6 +264,8 @@ void Sensor::FunctionCommandReceived(std::uint8_t command, Clock::time_point now
             UpdateCrc(m_pad);
             break;
         case kReadPowerSupply:
+            m_phase = Phase::PowerSupply;
+            break;
         default:
             break;
     }
@@ -239,13 +273,13 @@ void Sensor::FunctionCommandReceived(std::uint8_t command, Clock::time_point now
 
 void Sensor::StartConversion(Clock::time_point now) {
     if (m_brownOutEvery > 0 && ++m_convertsSinceBrownOut % m_brownOutEvery == 0) {
-        ++m_counters.brownOuts;
-        PowerUp();
+        BrownOut();
         return;
     }
     m_convertingSixteenths = m_sixteenths;
     m_conversionEnd = now + (m_timed ? ConversionTime(m_type, m_pad) : Clock::duration::zero());
-    m_phase = Phase::Converting;
+    // A parasite part cannot hold read slots low while it converts: the line is its supply.
+    m_phase = m_parasite ? Phase::Idle : Phase::Converting;
     Advance(now);
 }
 
@@ -277,12 +311,6 @@ void Sensor::StartSending(std::vector<std::uint8_t> bytes, Phase next) {
     m_phase = Phase::Sending;
 }
 
-bool Sensor::SendBit() {
-    const bool bit = ((m_out[m_outBit / 8] >> (m_outBit % 8)) & 1) != 0;
-    if (++m_outBit == m_out.size() * 8) m_phase = m_afterSending;
-    return bit;
-}
-
 Rom Sensor::PresentedRom() const {
     if (!m_familyOverride) return m_rom;
     Rom rom = m_rom;
@@ -291,26 +319,38 @@ Rom Sensor::PresentedRom() const {
     return rom;
 }
 
-bool Sensor::SearchSlot(bool masterBit) {
-    const Rom rom = PresentedRom();
-    const bool bit = ((rom[m_searchBit / 8] >> (m_searchBit % 8)) & 1) != 0;
+Rom Sensor::RomForCommand() {
+    Rom rom = PresentedRom();
+    if (m_romCrcFaultEvery > 0 && ++m_romCommandsSinceFault % m_romCrcFaultEvery == 0) {
+        rom[kRomCrcIndex] ^= kCrcDamage;
+    }
+    return rom;
+}
+
+bool Sensor::SearchDrive(bool masterBit) const {
+    const bool bit = BitAt(m_commandRom, m_searchBit);
     switch (m_searchStep) {
         case 0:
-            m_searchStep = 1;
             return masterBit && bit;
         case 1:
-            m_searchStep = 2;
             return masterBit && !bit;
         default:
-            // The master picks a branch; a sensor whose bit differs drops out until the
-            // next reset.
-            m_searchStep = 0;
-            if (masterBit != bit) {
-                m_phase = Phase::Idle;
-            } else if (++m_searchBit == kRomBits) {
-                m_phase = Phase::FunctionCommand;
-            }
-            return masterBit;
+            return masterBit;  // the master writes the direction
+    }
+}
+
+void Sensor::SearchSample(bool line) {
+    if (m_searchStep < 2) {
+        ++m_searchStep;
+        return;
+    }
+    // The master picked a branch; a device whose bit differs drops out until the next reset.
+    m_searchStep = 0;
+    const bool bit = BitAt(m_commandRom, m_searchBit);
+    if (line != bit) {
+        m_phase = Phase::Idle;
+    } else if (++m_searchBit == kRomBits) {
+        m_phase = Phase::FunctionCommand;
     }
 }
 
@@ -332,6 +372,8 @@ std::string Sensor::PhaseName() const {
             return "write-scratchpad";
         case Phase::Converting:
             return "converting";
+        case Phase::PowerSupply:
+            return "power-supply";
     }
     return "?";
 }

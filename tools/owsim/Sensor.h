@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One DS18B20, DS18S20 or DS1820 on the bus, seen slot by slot: what it answers to a reset
-// and which level it leaves on the line in each time slot.
+// One device on the bus, a DS18B20, DS18S20, DS1820 or a device that is no temperature
+// sensor, seen slot by slot: what it answers to a reset, which level it drives in each time
+// slot and what it makes of the level the line carried.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "tools/owsim/Clock.h"
+#include "tools/owsim/Fault.h"
 #include "tools/owsim/Rom.h"
 #include "tools/owsim/Scratchpad.h"
 
@@ -39,9 +41,15 @@ class Sensor {
     void SetType(SensorType type);
     SensorType Type() const { return m_type; }
     void SetRom(const Rom& rom) { m_rom = rom; }
-    // A family code the sensor answers with instead of its own, CRC adjusted (a bad-family
-    // fault), or none.
-    void SetFamilyOverride(std::optional<std::uint8_t> family) { m_familyOverride = family; }
+    const Rom& GetRom() const { return m_rom; }
+    // Powered from the data line: Read Power Supply reads 0, and a timed conversion has no
+    // supply but the line, so bus activity before it ends browns the sensor out (the echoing
+    // adapter has no strong pull-up).
+    void SetParasite(bool on) { m_parasite = on; }
+    bool Parasite() const { return m_parasite; }
+    // Replaces this device's fault (crc, brownout, badfamily, romcrc); any other kind
+    // clears it.
+    void SetFault(const Fault& fault);
 
     // The temperature the next Convert T latches, in 1/16 °C. Ends a raw scratchpad.
     void SetTemperature(int sixteenths);
@@ -50,17 +58,14 @@ class Sensor {
     void SetRawScratchpad(const Scratchpad& pad);
     // The power-up configuration (EEPROM) and the configuration register (DS18B20 only).
     void SetConfig(std::uint8_t config);
-    // Every nth Read Scratchpad answers with a wrong CRC byte; 0 turns this off.
-    void SetCorruptCrcEvery(int n);
-    // Every nth Convert T browns the sensor out instead of converting (a weak parasite
-    // supply): it comes back with its power-up scratchpad. 0 turns this off.
-    void SetBrownOutEvery(int n);
-
     // A reset pulse at `now`: the sensor answers with presence and waits for a ROM command.
     void Reset(Clock::time_point now);
-    // One time slot at `now` in which the master leaves `masterBit` on the line; returns the
-    // level the line carries, which is 0 when the sensor drives it low.
-    bool Slot(bool masterBit, Clock::time_point now);
+    // A time slot at `now` in which the master leaves `masterBit` on the line: the level this
+    // device leaves it at, 0 when it drives it low. Changes nothing but what the time does.
+    bool Drive(bool masterBit, Clock::time_point now);
+    // The same slot ends with the line at `line`, the wired-AND of every device's drive: the
+    // device takes it as the bit it reads and moves on.
+    void Sample(bool line, Clock::time_point now);
     // Finishes a conversion or EEPROM write whose time is up by `now`.
     void Advance(Clock::time_point now);
 
@@ -78,7 +83,8 @@ class Sensor {
         FunctionCommand,
         Sending,  // the Read ROM or Read Scratchpad answer
         WriteScratchpad,
-        Converting,  // a timed Convert T: read slots see 0 until it is done
+        Converting,   // a timed Convert T: read slots see 0 until it is done
+        PowerSupply,  // after Read Power Supply: read slots see 0 from a parasite device
     };
 
     void ReceiveBit(bool bit, Clock::time_point now);
@@ -91,13 +97,19 @@ class Sensor {
     void BusActivity(Clock::time_point now);
     void WriteScratchpadByte(std::uint8_t byte);
     void StartSending(std::vector<std::uint8_t> bytes, Phase next);
-    bool SendBit();
-    bool SearchSlot(bool masterBit);
+    bool SearchDrive(bool masterBit) const;
+    void SearchSample(bool line);
     Rom PresentedRom() const;
+    Rom RomForCommand();
+    void BrownOut();
 
     SensorType m_type = SensorType::Ds18b20;
     Rom m_rom{};
-    std::optional<std::uint8_t> m_familyOverride;
+    bool m_parasite = false;
+    std::optional<std::uint8_t> m_familyOverride;  // a bad-family fault's family code
+    int m_romCrcFaultEvery = 0;  // every nth Read ROM or Search ROM damages the ROM's CRC
+    long m_romCommandsSinceFault = 0;
+    Rom m_commandRom{};  // the ROM the current Read ROM or Search ROM presents
     Eeprom m_eeprom;
     Scratchpad m_pad{};
     int m_sixteenths = 0;

@@ -7,7 +7,8 @@
 namespace qm52::owsim {
 
 namespace {
-constexpr SensorType kTypes[] = {SensorType::Ds18b20, SensorType::Ds18s20, SensorType::Ds1820};
+constexpr SensorType kTypes[] = {SensorType::Ds18b20, SensorType::Ds18s20, SensorType::Ds1820,
+                                 SensorType::Other};
 }
 
 std::optional<SensorType> ParseSensorType(std::string name) {
@@ -27,6 +28,8 @@ std::string SensorTypeName(SensorType type) {
             return "ds18s20";
         case SensorType::Ds1820:
             return "ds1820";
+        case SensorType::Other:
+            return "other";
     }
     return "?";
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// owsim: a pseudo-terminal that behaves as an echoing UART 1-Wire adapter with one DS18B20,
-// DS18S20 or DS1820 on its bus, for the tests of the bus code and of the whole program.
+// owsim: a pseudo-terminal that behaves as an echoing UART 1-Wire adapter with DS18B20,
+// DS18S20, DS1820 and other devices on its bus, for the tests of the bus code and of the
+// whole program.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -9,11 +10,11 @@
 #include <vector>
 
 #include "tools/owsim/Adapter.h"
+#include "tools/owsim/Bus.h"
 #include "tools/owsim/Controller.h"
 #include "tools/owsim/Converter.h"
 #include "tools/owsim/Options.h"
 #include "tools/owsim/PtyServer.h"
-#include "tools/owsim/Sensor.h"
 
 namespace {
 constexpr int kUsageError = 2;
@@ -29,10 +30,10 @@ int main(int argc, char** argv) {
         return error.empty() ? EXIT_SUCCESS : kUsageError;
     }
 
-    Sensor sensor;
-    Adapter adapter(sensor, options->seed);
+    Bus bus;
+    Adapter adapter(bus, options->seed);
     Converter converter;
-    Controller controller(sensor, adapter, converter);
+    Controller controller(bus, adapter, converter);
     for (const std::string& command : options->setup) {
         const std::string answer = controller.Execute(command);
         if (answer.rfind("ok", 0) != 0) {

@@ -51,6 +51,8 @@ const char* FailureKind(bus::ReadFailure failure) {
             return "unconfirmed";
         case bus::ReadFailure::LineLost:
             return "line-lost";
+        case bus::ReadFailure::SearchEndless:
+            return "search-endless";
     }
     return "unknown";
 }
