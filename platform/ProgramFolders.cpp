@@ -25,7 +25,7 @@ constexpr mode_t kSharedFolderMode = 0755;  // a portable copy's, as its folder 
 constexpr const char* kPortsFolder = "ports";
 constexpr const char* kPortsReadmeName = "README.txt";
 constexpr const char* kPortsReadme =
-    "A symbolic link comN here (com1 to com4) to a serial device makes it COMN in QM52's Port "
+    "A symbolic link comn here (com1 to com4) to a serial device makes it COMn in QM52's Port "
     "menu, for example: ln -sfn /dev/ttyUSB0 com1\n";
 
 std::string Variable(const char* name) {

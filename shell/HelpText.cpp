@@ -1,19 +1,44 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/HelpText.h"
 
-#include <cstring>
+#include <algorithm>
+#include <initializer_list>
+#include <string_view>
+
+#include "platform/ProgramVersion.h"
 
 namespace qm52::shell {
 
-bool AsksForHelp(int argc, const char* const* argv) {
-    return argc > 1 && std::strcmp(argv[1], "--help") == 0;
+namespace {
+
+bool HasArgument(int argc, const char* const* argv, std::initializer_list<std::string_view> names) {
+    return std::any_of(argv + 1, argv + argc, [&names](const char* argument) {
+        return std::find(names.begin(), names.end(), argument) != names.end();
+    });
 }
+
+}  // namespace
+
+CommandLine ReadCommandLine(int argc, const char* const* argv) {
+    if (argc <= 1) return {};
+    if (HasArgument(argc, argv, {"--help", "-h"})) return {CommandLineAction::Help, {}};
+    if (HasArgument(argc, argv, {"--version"})) return {CommandLineAction::Version, {}};
+    const std::string first = argv[1];
+    const bool isOption = first.size() > 1 && first[0] == '-';
+    return {CommandLineAction::UsageError,
+            (isOption ? "unknown option '" : "unexpected argument '") + first + "'"};
+}
+
+std::string UsageLine() { return "Usage: QM52 [--help | --version]\n"; }
 
 std::string HelpText(const platform::ProgramFolders& folders) {
     const std::string kind =
         folders.portable ? "portable copy: beside the program" : "installed: the user's folders";
-    return "Usage: QM52 [--help]\n"
+    return UsageLine() +
            "Temperature monitor for one DS18B20, DS18S20 or DS1820 sensor on a serial port.\n"
+           "\n"
+           "  -h, --help  this text\n"
+           "  --version   the program's version\n"
            "\n"
            "Folders in use (" +
            kind +
@@ -27,5 +52,7 @@ std::string HelpText(const platform::ProgramFolders& folders) {
            "  export files DATA/   " +
            folders.data + "DATA/\n";
 }
+
+std::string VersionText() { return std::string("QM52 ") + platform::ProgramVersion + "\n"; }
 
 }  // namespace qm52::shell

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The one command-line option, --help: what the program is and which folders it uses.
+// The program's command line: --help (what the program is and which folders it uses) and
+// --version; anything else is a usage error, told before any window opens.
 #pragma once
 
 #include <string>
@@ -8,10 +9,23 @@
 
 namespace qm52::shell {
 
-// True when the first argument is --help; every other command line is ignored.
-bool AsksForHelp(int argc, const char* const* argv);
+enum class CommandLineAction { Run, Help, Version, UsageError };
+
+struct CommandLine {
+    CommandLineAction action = CommandLineAction::Run;
+    std::string problem;  // for UsageError: what was wrong, naming the argument
+};
+
+// No argument runs the program; --help (or -h) wins over anything else, then --version.
+CommandLine ReadCommandLine(int argc, const char* const* argv);
+
+// The one line that shows the command line's form.
+std::string UsageLine();
 
 // The usage text with the folders of QM.ini, ports/ and DATA/.
 std::string HelpText(const platform::ProgramFolders& folders);
+
+// "QM52 <version>".
+std::string VersionText();
 
 }  // namespace qm52::shell

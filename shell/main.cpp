@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program QM52: one instance per user, the main window and its message loop. Every
-// path ends with exit code 0.
+// path ends with exit code 0 but a usage error, 64 as in sysexits.h.
 #include <QApplication>
 #include <cstdio>
 
@@ -17,17 +17,30 @@
 namespace {
 const QString InstanceName = QStringLiteral("QM52-FDA-847");
 const QString StartTitle = QStringLiteral("Термометр QM52");
+constexpr int ExitUsage = 64;
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace qm52;
-    if (shell::AsksForHelp(argc, argv)) {
-        const auto folders = platform::ChooseFolders(platform::SystemFolderEnvironment());
-        std::fputs(shell::HelpText(folders).c_str(), stdout);
-        return 0;
+    const shell::CommandLine commandLine = shell::ReadCommandLine(argc, argv);
+    switch (commandLine.action) {
+        case shell::CommandLineAction::Help: {
+            const auto folders = platform::ChooseFolders(platform::SystemFolderEnvironment());
+            std::fputs(shell::HelpText(folders).c_str(), stdout);
+            return 0;
+        }
+        case shell::CommandLineAction::Version:
+            std::fputs(shell::VersionText().c_str(), stdout);
+            return 0;
+        case shell::CommandLineAction::UsageError:
+            std::fprintf(stderr, "QM52: %s\n%s", commandLine.problem.c_str(),
+                         shell::UsageLine().c_str());
+            return ExitUsage;
+        case shell::CommandLineAction::Run:
+            break;
     }
 
-    // Nothing else of the command line is read: Qt sees the program name only.
+    // Qt sees the program name only: its own options are not the program's.
     int qtArgc = argc > 0 ? 1 : 0;
     char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     QApplication app(qtArgc, qtArgv);

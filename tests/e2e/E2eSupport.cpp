@@ -172,17 +172,29 @@ std::vector<std::string> ProgramFolder::Environment(const std::string& display) 
     return env;
 }
 
+namespace {
+
+// A new file for the program's output, or fallback when none is named.
+int OutputFd(const std::string& file, int fallback) {
+    if (file.empty()) return fallback;
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot create " + file);
+    return fd;
+}
+
+}  // namespace
+
 RunningProgram::RunningProgram(const ProgramFolder& folder, const std::string& display,
-                               const std::string& errorFile) {
+                               const std::string& errorFile, const std::vector<std::string>& args,
+                               const std::string& outputFile) {
     for (int n = 1; n <= 4; ++n)
         if (!fs::is_symlink(folder.File("ports/com" + std::to_string(n))))
             throw std::logic_error("every port needs its link before QM52 runs");
-    const int errorFd =
-        errorFile.empty() ? STDERR_FILENO
-                          : open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (errorFd < 0) throw std::runtime_error("cannot create " + errorFile);
-    m_pid = Spawn(folder.File("QM52"), {}, folder.Environment(display), -1, errorFd);
+    const int errorFd = OutputFd(errorFile, STDERR_FILENO);
+    const int outputFd = OutputFd(outputFile, -1);
+    m_pid = Spawn(folder.File("QM52"), args, folder.Environment(display), outputFd, errorFd);
     if (errorFd != STDERR_FILENO) close(errorFd);
+    if (outputFd != -1) close(outputFd);
 }
 
 RunningProgram::~RunningProgram() {

@@ -68,9 +68,11 @@ class ProgramFolder {
 // QM52 started from a program folder. The destructor kills what still runs.
 class RunningProgram {
   public:
-    // Its standard error goes to errorFile when one is named, else to the test's.
+    // Its standard error goes to errorFile when one is named, else to the test's; its
+    // standard output to outputFile when one is named, else nowhere.
     RunningProgram(const ProgramFolder& folder, const std::string& display,
-                   const std::string& errorFile = {});
+                   const std::string& errorFile = {}, const std::vector<std::string>& args = {},
+                   const std::string& outputFile = {});
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;

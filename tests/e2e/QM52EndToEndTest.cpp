@@ -125,6 +125,37 @@ INSTANTIATE_TEST_SUITE_P(
                                "-13.0'F\r\n", "^t = 25\\.0 "}),
     [](const testing::TestParamInfo<SensorCase>& info) { return std::string(info.param.type); });
 
+// The command line is answered before anything starts: --version and --help print and end
+// with 0, anything else is named on standard error with the usage line and ends with 64;
+// none of them opens a window or makes the folders a start makes (ports/README.txt).
+TEST_F(QM52EndToEndTest, CommandLineIsAnsweredBeforeAnythingStarts) {
+    const std::string usage = "Usage: QM52 [--help | --version]\n";
+    struct CommandLineCase {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string out;  // its start, for --help
+        std::string err;
+    };
+    for (const CommandLineCase& c : std::vector<CommandLineCase>{
+             {{"--version"}, 0, "QM52 2.0F\n", ""},
+             {{"--help"}, 0, usage, ""},
+             {{"-h"}, 0, usage, ""},
+             {{"--bogus", "--version"}, 0, "QM52 2.0F\n", ""},
+             {{"--bogus"}, 64, "", "QM52: unknown option '--bogus'\n" + usage},
+             {{"-platform", "xcb"}, 64, "", "QM52: unknown option '-platform'\n" + usage},
+             {{"QM.ini"}, 64, "", "QM52: unexpected argument 'QM.ini'\n" + usage}}) {
+        const std::string what = c.args.front();
+        RunningProgram program(m_folder, m_x.Display(), m_folder.File("err.txt"), c.args,
+                               m_folder.File("out.txt"));
+        const std::optional<int> status = program.WaitExit(Patience(10s));
+        ASSERT_TRUE(status && WIFEXITED(*status)) << what;
+        EXPECT_EQ(WEXITSTATUS(*status), c.exitCode) << what;
+        EXPECT_EQ(m_folder.ReadFile("out.txt").value_or("").substr(0, c.out.size()), c.out) << what;
+        EXPECT_EQ(m_folder.ReadFile("err.txt"), c.err) << what;
+        EXPECT_FALSE(m_folder.ReadFile("ports/README.txt")) << what;
+    }
+}
+
 TEST_F(QM52EndToEndTest, SecondStartExitsAndLeavesOneInstance) {
     OwSimProcess sensor({"--type", "ds18b20", "--temp", "20"});
     LinkPorts(m_folder.Path(), sensor.SlavePath());

@@ -258,19 +258,27 @@ TEST_F(Probe, FailedReadingIsRetriedSilently) {
     EXPECT_EQ(sim.Stats().at("reads"), "5");
 }
 
-TEST_F(Probe, WrongUsageIsExplainedWithExitCode64) {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{},
-                                                 {"COM5"},
-                                                 {"ttyS0"},
-                                                 {"COM1", "COM2"},
-                                                 {"--json"},
-                                                 {"--json", "--list"},
-                                                 {"--verbose", "COM1"},
-                                                 {"-x"}}) {
-        const ProbeRun run = Run(args);
-        EXPECT_EQ(run.exitCode, 64) << args.size();
+TEST_F(Probe, WrongUsageSaysWhatWasWrongWithExitCode64) {
+    struct UsageCase {
+        std::vector<std::string> args;
+        std::string problem;
+    };
+    for (const UsageCase& c :
+         std::vector<UsageCase>{{{}, "no PORT given"},
+                                {{"COM5"}, "'COM5' is no port: COM1 to COM4 or a device path"},
+                                {{"ttyS0"}, "'ttyS0' is no port: COM1 to COM4 or a device path"},
+                                {{"COM1", "COM2"}, "one PORT or --list at a time"},
+                                {{"--list", "COM1"}, "one PORT or --list at a time"},
+                                {{"--json"}, "no PORT given"},
+                                {{"--json", "--list"}, "--json goes with PORT, not with --list"},
+                                {{"--verbose", "COM1"}, "unknown option '--verbose'"},
+                                {{"COM1", "-x"}, "unknown option '-x'"}}) {
+        const ProbeRun run = Run(c.args);
+        EXPECT_EQ(run.exitCode, 64) << c.problem;
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err.rfind("usage: qm52-probe [--json] PORT", 0), 0u) << run.err;
+        EXPECT_EQ(run.err, "qm52-probe: " + c.problem +
+                               "\nusage: qm52-probe [--json] PORT | --list | -h | --help | "
+                               "--version\n");
     }
 }
 
@@ -282,6 +290,9 @@ TEST_F(Probe, HelpAndVersionGoToStandardOutput) {
     for (const char* code : {"\n  64 ", "\n  68 ", "\n  69 ", "\n  74 "})
         EXPECT_NE(help.out.find(code), std::string::npos) << code;
     EXPECT_EQ(Run({"COM1", "--help"}).exitCode, 0) << "help wins over the rest";
+    const ProbeRun shortHelp = Run({"-h"});
+    EXPECT_EQ(shortHelp.exitCode, 0);
+    EXPECT_EQ(shortHelp.out, help.out);
 
     const ProbeRun version = Run({"--version"});
     EXPECT_EQ(version.exitCode, 0);

@@ -12,11 +12,14 @@ enum class Action { Usage, Help, Version, List, Read };
 struct ProbeOptions {
     Action action = Action::Usage;
     bool json = false;
-    std::string port;  // for Read: "COM1" to "COM4" or a device path
+    // For Read: "COM1" to "COM4" or a device: a path on Linux; on Windows COM5 to COM256 or
+    // a name in the device namespace such as \\.\COM12.
+    std::string port;
+    std::string problem;  // for Usage: what was wrong
 };
 
-// --help and --version win over anything else; otherwise exactly one of --list or PORT,
-// with --json allowed beside PORT. Anything else is a usage error.
+// --help (or -h) and --version win over anything else; otherwise exactly one of --list or
+// PORT, with --json allowed beside PORT. Anything else is a usage error.
 ProbeOptions ParseOptions(const std::vector<std::string>& arguments);
 
 }  // namespace qm52::probe

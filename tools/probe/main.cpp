@@ -37,18 +37,23 @@ constexpr int ExitNoSensor = 68;
 constexpr int ExitReadingFailed = 74;
 constexpr int HighestPort = 4;
 
-constexpr const char* UsageText = "usage: qm52-probe [--json] PORT | --list | --help | --version\n";
+constexpr const char* UsageText =
+    "usage: qm52-probe [--json] PORT | --list | -h | --help | --version\n";
 
 constexpr const char* HelpText =
     "Finds the sensor on PORT, reads it once as QM52 does and prints port, family, sensor,\n"
     "serial, celsius, fahrenheit and text as key=value lines.\n"
     "PORT is COM1 to COM4 (as the program's Port menu has them; --list shows them) or a\n"
+#ifdef _WIN32
+    "port of a higher number, COM5 to COM256, also written \\\\.\\COM12.\n"
+#else
     "device path such as /dev/ttyUSB0.\n"
+#endif
     "\n"
     "  --json     one JSON object: port, sensor, serial, celsius, fahrenheit; or port and\n"
     "             error {kind, message} after a failure\n"
     "  --list     each port, its device and whether it can be opened\n"
-    "  --help     this text\n"
+    "  -h, --help this text\n"
     "  --version  the version\n"
     "\n"
     "Exit codes:\n"
@@ -67,8 +72,8 @@ std::uint8_t ComPortNumber(const std::string& name) {
     return number >= 1 && number <= HighestPort ? static_cast<std::uint8_t>(number) : 0;
 }
 
-int Usage() {
-    std::fputs(UsageText, stderr);
+int Usage(const std::string& problem) {
+    std::fprintf(stderr, "qm52-probe: %s\n%s", problem.c_str(), UsageText);
     return ExitUsage;
 }
 
@@ -143,10 +148,8 @@ int ReadPort(const probe::ProbeOptions& options) {
     if (portNumber != 0) {
         portText = "COM" + std::to_string(portNumber);
         opened = sensorPort.Open(portNumber);
-    } else if (options.port.find('/') != std::string::npos) {
-        opened = sensorPort.OpenNamed(options.port);
     } else {
-        return Usage();
+        opened = sensorPort.OpenNamed(options.port);
     }
     if (!opened) return Fail({portText, "port", portUi.Message()}, options.json, ExitNoPort);
     PortCloser closer;
@@ -199,5 +202,5 @@ int main(int argc, char** argv) {
         case probe::Action::Usage:
             break;
     }
-    return Usage();
+    return Usage(options.problem);
 }
