@@ -169,11 +169,13 @@ void SamplingCycle::Publish(Temp t, bool reported, bool exportFailed) {
         if (!reported) return;
         if (!failed) AddSample(published.Samples, entry);
         published.SensorError = failed;
+        if (m_measured && m_hooks.Record) m_hooks.Record(published);
     });
 }
 
 Temp SamplingCycle::Produce() {
-    if (!m_measurement.SensorFound.load()) {
+    m_measured = m_measurement.SensorFound.load();
+    if (!m_measured) {
         return DemonstrationTemp(m_measurement.Published.Read(
             [](const PublishedReading& published) { return published.Samples.SampleIndex; }));
     }

@@ -41,6 +41,10 @@ struct SamplingHooks {
     std::function<ExportResult(Temp)> Export;  // WriteDataFiles
     // A run of failed exports starts (failing, with what failed) or ends; returns at once.
     ExportMonitor::Tell TellExport;
+    // Each reading of the sensors as it is published once its retries are over, never a
+    // demonstration value; runs under the publication's lock, so it must return at once (the
+    // history queues it). Empty: none kept.
+    std::function<void(const PublishedReading&)> Record;
     std::function<std::uint32_t()> Tick;  // the 32-bit millisecond counter
     std::function<void(std::uint32_t)> Sleep;
 };
@@ -110,6 +114,7 @@ class SamplingCycle {
     std::uint8_t m_failures = 0;                  // failed readings since the last valid one
     std::optional<std::uint32_t> m_plannedStart;  // set by a pause to the next cycle's start
     std::uint32_t m_reconnects = 0;               // reopened lines not yet published
+    bool m_measured = false;  // the last reading came from the sensor, not the demonstration
     ExportMonitor m_exportMonitor;
 };
 

@@ -3,6 +3,7 @@
 
 #include "platform/FileReplacement.h"
 #include "settings/DesktopSettingsIni.h"
+#include "settings/HistorySettingsIni.h"
 #include "settings/FeedSettingsIni.h"
 #include "settings/IniNumbers.h"
 #include "settings/SettingsError.h"
@@ -96,6 +97,7 @@ WindowSettings LoadSettingsFrom(const IniFile& file, measure::Measurement& measu
     ValidateSettings(window, measurement);
     window.Feeds = LoadFeedSettings(file);
     window.Desktop = LoadDesktopSettings(file);
+    window.History = LoadHistorySettings(file);
     return window;
 }
 
@@ -139,6 +141,7 @@ void StoreSettings(IniFile& file, const measure::Measurement& measurement,
     file.WriteString(Data, "FileSave", window.ExportFile.FileSave);
     StoreFeedSettings(file, window.Feeds);
     StoreDesktopSettings(file, window.Desktop);
+    StoreHistorySettings(file, window.History);
 }
 
 void SaveSettings(const std::string& settingsFolder, const measure::Measurement& measurement,

@@ -10,14 +10,16 @@
 #include "measure/Measurement.h"
 #include "measure/SensorPort.h"
 #include "notify/DesktopSettings.h"
+#include "settings/HistorySettingsIni.h"
 #include "settings/IniFile.h"
 
 namespace qm52::settings {
 
 // The settings the main window holds itself: the alarm sound and the start with the window,
 // the checked states of its check boxes ControlT and AutoScale, the graph's scale, the value
-// panel's text colour, the drawing's colours, the export's file, the feeds' and the desktop's
-// settings. The window keeps them from LoadSettings on and hands them to SaveSettings.
+// panel's text colour, the drawing's colours, the export's file, the feeds', the desktop's and
+// the history's settings. The window keeps them from LoadSettings on and hands them to
+// SaveSettings.
 struct WindowSettings {
     bool SignalUse = false;  // the alarm sounds
     bool AutoRun = false;    // measuring starts after the first search
@@ -31,25 +33,26 @@ struct WindowSettings {
     measure::ExportFileChoice ExportFile;  // the Celsius file the export writes
     feeds::FeedSettings Feeds;        // the feeds dialog changes them, the feed service runs them
     notify::DesktopSettings Desktop;  // notifications and the tray icon, from the menu
+    HistorySettings History;          // how long the history keeps its rows
 };
 
 // settingsFolder (with its trailing separator) followed by "QM.ini".
 std::string SettingsPath(const std::string& settingsFolder);
 
-// Reads QM.ini in settingsFolder: the 21 keys and the feeds' and the desktop's sections into
-// the window's settings it returns, and the measurement (levels, export on and its period); a
-// missing file, key or unconvertible value gives the key's default. Repairs what is out of
-// range. Never fails.
+// Reads QM.ini in settingsFolder: the 21 keys and the feeds', the desktop's and the history's
+// sections into the window's settings it returns, and the measurement (levels, export on and its
+// period); a missing file, key or unconvertible value gives the key's default. Repairs what is out
+// of range. Never fails.
 WindowSettings LoadSettings(const std::string& settingsFolder, measure::Measurement& measurement);
 
 // The same from a file already in memory, with reals read with decimalSeparator.
 WindowSettings LoadSettingsFrom(const IniFile& file, measure::Measurement& measurement,
                                 char decimalSeparator);
 
-// Writes the 21 keys and the feeds' and the desktop's sections into QM.ini in settingsFolder,
-// keeping every other line of it; PORT is sensorPort's open port, or the window's Port when
-// none is open. The file is replaced whole or not at all. Throws SettingsWriteError ("Unable
-// to write to " and the path) when it cannot be written.
+// Writes the 21 keys and the feeds', the desktop's and the history's sections into QM.ini in
+// settingsFolder, keeping every other line of it; PORT is sensorPort's open port, or the window's
+// Port when none is open. The file is replaced whole or not at all. Throws SettingsWriteError
+// ("Unable to write to " and the path) when it cannot be written.
 void SaveSettings(const std::string& settingsFolder, const measure::Measurement& measurement,
                   const measure::SensorPort& sensorPort, const WindowSettings& window);
 

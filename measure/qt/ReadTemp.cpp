@@ -9,20 +9,24 @@
 namespace qm52::measure {
 
 ReadTemp* ReadTemp::Start(QWidget* window, Measurement& measurement, SensorPort& sensorPort,
-                          std::function<void()> updateDisplay, const SamplingTiming& timing) {
-    auto* thread = new ReadTemp(window, measurement, sensorPort, std::move(updateDisplay), timing);
+                          std::function<void()> updateDisplay, const SamplingTiming& timing,
+                          std::function<void(const PublishedReading&)> record) {
+    auto* thread = new ReadTemp(window, measurement, sensorPort, std::move(updateDisplay), timing,
+                                std::move(record));
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
     return thread;
 }
 
 ReadTemp::ReadTemp(QWidget* window, Measurement& measurement, SensorPort& sensorPort,
-                   std::function<void()> updateDisplay, const SamplingTiming& timing)
+                   std::function<void()> updateDisplay, const SamplingTiming& timing,
+                   std::function<void(const PublishedReading&)> record)
     : m_window(window),
       m_measurement(measurement),
       m_sensorPort(sensorPort),
       m_updateDisplay(std::move(updateDisplay)),
       m_timing(timing),
+      m_record(std::move(record)),
       m_port(sensorPort.OpenPort),
       m_sensor(sensorPort.Sensor) {}
 
@@ -61,6 +65,7 @@ void ReadTemp::run() {
             if (window) ShowExportTrouble(window, message);
         });
     };
+    hooks.Record = m_record;
     SamplingCycle(m_measurement, std::move(hooks), m_timing.PeriodUnitMs).Run();
     m_bodyDone.store(true, std::memory_order_release);
 }

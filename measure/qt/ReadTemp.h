@@ -28,8 +28,10 @@ class ReadTemp final : public QThread {
     // end). They read sensorPort's sensor, and a line that is lost meanwhile is reopened on its
     // OpenPort, both as they are now. Another sensor found in place of that one is stored in
     // sensorPort on the GUI thread, which owns it; sensorPort too must outlive the thread.
+    // record is the cycles' Record hook (the history's queue).
     static ReadTemp* Start(QWidget* window, Measurement& measurement, SensorPort& sensorPort,
-                           std::function<void()> updateDisplay, const SamplingTiming& timing = {});
+                           std::function<void()> updateDisplay, const SamplingTiming& timing = {},
+                           std::function<void(const PublishedReading&)> record = {});
 
     ~ReadTemp() override;
 
@@ -38,13 +40,15 @@ class ReadTemp final : public QThread {
 
   private:
     ReadTemp(QWidget* window, Measurement& measurement, SensorPort& sensorPort,
-             std::function<void()> updateDisplay, const SamplingTiming& timing);
+             std::function<void()> updateDisplay, const SamplingTiming& timing,
+             std::function<void(const PublishedReading&)> record);
 
     QPointer<QWidget> m_window;  // a title posted after the window has gone is dropped
     Measurement& m_measurement;
     SensorPort& m_sensorPort;  // the GUI thread's alone
     std::function<void()> m_updateDisplay;
     SamplingTiming m_timing;
+    std::function<void(const PublishedReading&)> m_record;
     std::uint8_t m_port;                  // m_sensorPort's OpenPort, copied on the GUI thread
     bus::SensorIdentity m_sensor;         // the sensor found, copied there too
     std::atomic<bool> m_bodyDone{false};  // set after the body's last use of the members

@@ -480,6 +480,27 @@ TEST_F(CycleTest, DemonstrationFollowsSampleIndexAndNeverFails) {
     EXPECT_EQ(s.MinTemp, DemonstrationTemp(52));
 }
 
+// The history is handed each reading once its retries are over, as it is published, and
+// never a demonstration value.
+TEST_F(CycleTest, RecordHookGetsEachReportedReadingButNoDemonstration) {
+    std::vector<std::pair<Temp, bool>> recorded;  // latest sample, sensor error
+    SamplingHooks hooks = Hooks();
+    hooks.Record = [&](const PublishedReading& published) {
+        recorded.emplace_back(published.Samples.History[0].Reading, published.SensorError);
+    };
+    m_readings = {21.5L, F, F, F, 22.0L};
+    SamplingCycle cycle(m_measurement, hooks, CycleUnitMs);
+    for (int i = 0; i < 5; ++i) cycle.RunCycle();
+    ASSERT_EQ(recorded.size(), 3u);  // the two silent retries are not in it
+    EXPECT_EQ(recorded[0], std::make_pair(21.5L, false));
+    EXPECT_EQ(recorded[1], std::make_pair(21.5L, true));
+    EXPECT_EQ(recorded[2], std::make_pair(22.0L, false));
+
+    m_measurement.SensorFound = false;
+    for (int i = 0; i < 3; ++i) cycle.RunCycle();
+    EXPECT_EQ(recorded.size(), 3u);
+}
+
 struct RemainingCase {
     std::uint32_t start;
     std::uint32_t now;
