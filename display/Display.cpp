@@ -39,7 +39,9 @@ DisplaySnapshot TakeSnapshot(const measure::Measurement& measurement,
             colours.NormalColor,
             colours.StopColor,
             colours.ErrorColor,
-            published.Counters};
+            published.Counters,
+            published.Sensors,
+            measurement.ShownSensorId.Load()};
 }
 
 DisplayFrame RenderDisplay(const DisplaySnapshot& s, ValuePanel& panel, Alarm& alarm,

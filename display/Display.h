@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QString>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "display/Alarm.h"
 #include "display/Colour.h"
@@ -29,6 +31,10 @@ struct DisplaySnapshot {
     measure::Colour StopColor;
     measure::Colour ErrorColor;
     measure::ReadingCounters Counters;  // drawn nowhere; the feeds report them
+    // Every device of the bus as the last cycle left it, and the sensor chosen to be shown
+    // (empty: the first found): the feeds and the sensors table show them.
+    std::vector<measure::BusSensorStatus> Sensors;
+    std::string ShownSensorId;
 };
 
 // What the window's settings decide about the drawing: its two check boxes, the alarm sound

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qm52::feeds {
 
@@ -14,6 +15,20 @@ struct SensorName {
     std::string Type;    // "DS18B20", ...
     std::string Serial;  // the ROM code as sixteen hex digits
     bool operator==(const SensorName&) const = default;
+};
+
+// One temperature sensor of the bus as the feeds tell it.
+struct SensorFeed {
+    SensorName Sensor;
+    std::string Name;  // the user's name for it, plain text; empty when it has none
+    // Its temperature while a valid reading of it is current (measuring, read this
+    // measurement, not failing, not gone). In °C.
+    std::optional<double> Temperature;
+    std::optional<double> LastReadingTime;  // seconds since 1970, kept as for the shown sensor
+    bool Error = false;                     // its latest reading failed, or it stopped answering
+    bool Gone = false;                      // it stopped answering
+    bool Shown = false;  // the sensor the window shows: the alarm and the top-level values
+    bool operator==(const SensorFeed&) const = default;
 };
 
 struct FeedSnapshot {
@@ -33,6 +48,9 @@ struct FeedSnapshot {
     std::uint64_t FailedReadings = 0;
     std::uint64_t Reconnects = 0;  // serial lines reopened after a loss
     std::uint64_t ExportErrors = 0;
+    // Every temperature sensor of the bus in search order, the shown one among them with the
+    // values above; empty in the demonstration and before a search.
+    std::vector<SensorFeed> Sensors;
 
     bool operator==(const FeedSnapshot&) const = default;
 };

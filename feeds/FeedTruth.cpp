@@ -32,7 +32,34 @@ FeedSnapshot FeedTruth::Update(const ReadingState& state, double now) {
     s.FailedReadings = state.FailedReadings;
     s.Reconnects = state.Reconnects;
     s.ExportErrors = state.ExportErrors;
+    for (const SensorReadingState& sensor : state.Sensors) {
+        if (!state.Measuring) m_timesBeforeStart[sensor.Sensor.Serial] = sensor.LastReadingTime;
+        SensorFeed feed = SensorFeedOf(sensor, state.Measuring);
+        if (m_sensor && feed.Sensor == *m_sensor) {
+            // The shown sensor says what the values above say.
+            feed.Shown = true;
+            feed.Temperature = m_current;
+            feed.LastReadingTime = m_readingTime;
+            feed.Error = feed.Error || state.SensorError;
+        }
+        s.Sensors.push_back(std::move(feed));
+    }
     return s;
+}
+
+SensorFeed FeedTruth::SensorFeedOf(const SensorReadingState& sensor, bool measuring) const {
+    SensorFeed feed;
+    feed.Sensor = sensor.Sensor;
+    feed.Name = sensor.Name;
+    feed.LastReadingTime = sensor.LastReadingTime;
+    feed.Gone = sensor.Gone;
+    feed.Error = sensor.Failing || sensor.Gone;
+    const auto before = m_timesBeforeStart.find(sensor.Sensor.Serial);
+    const bool readSinceStart =
+        before == m_timesBeforeStart.end() || sensor.LastReadingTime != before->second;
+    if (measuring && !feed.Error && sensor.Value && sensor.LastReadingTime && readSinceStart)
+        feed.Temperature = sensor.Value;
+    return feed;
 }
 
 }  // namespace qm52::feeds

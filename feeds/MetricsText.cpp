@@ -7,8 +7,7 @@ namespace qm52::feeds {
 
 namespace {
 
-void AppendMetric(std::string& out, const char* name, const char* type, const char* help,
-                  const std::string& labels, const std::string& value) {
+void AppendHeader(std::string& out, const char* name, const char* type, const char* help) {
     out += "# HELP ";
     out += name;
     out += ' ';
@@ -18,11 +17,66 @@ void AppendMetric(std::string& out, const char* name, const char* type, const ch
     out += ' ';
     out += type;
     out += '\n';
+}
+
+void AppendSample(std::string& out, const char* name, const std::string& labels,
+                  const std::string& value) {
     out += name;
     out += labels;
     out += ' ';
     out += value;
     out += '\n';
+}
+
+void AppendMetric(std::string& out, const char* name, const char* type, const char* help,
+                  const std::string& labels, const std::string& value) {
+    AppendHeader(out, name, type, help);
+    AppendSample(out, name, labels, value);
+}
+
+// The labels of a sensor's samples: its type, its identity and, when it has one, its name.
+std::string SensorLabels(const SensorName& sensor, const std::string& name) {
+    std::string labels = "{sensor=\"" + EscapeLabelValue(sensor.Type) + "\",serial=\"" +
+                         EscapeLabelValue(sensor.Serial) + "\"";
+    if (!name.empty()) labels += ",name=\"" + EscapeLabelValue(name) + "\"";
+    return labels + "}";
+}
+
+constexpr const char* TemperatureName = "qm52_temperature_celsius";
+constexpr const char* TemperatureHelp =
+    "Current temperature of the sensor; absent while there is no valid reading "
+    "(stopped, sensor error, demonstration).";
+
+// One temperature sample per sensor with a current reading, then each sensor's error and the
+// time of its last valid reading.
+void AppendSensors(std::string& out, const std::vector<SensorFeed>& sensors) {
+    bool anyTemperature = false;
+    for (const SensorFeed& sensor : sensors) anyTemperature |= sensor.Temperature.has_value();
+    if (anyTemperature) {
+        AppendHeader(out, TemperatureName, "gauge", TemperatureHelp);
+        for (const SensorFeed& sensor : sensors) {
+            if (sensor.Temperature)
+                AppendSample(out, TemperatureName, SensorLabels(sensor.Sensor, sensor.Name),
+                             NumberText(*sensor.Temperature));
+        }
+    }
+    AppendHeader(out, "qm52_sensor_reading_error", "gauge",
+                 "1 while the sensor's latest reading failed or it stopped answering.");
+    for (const SensorFeed& sensor : sensors) {
+        AppendSample(out, "qm52_sensor_reading_error", SensorLabels(sensor.Sensor, sensor.Name),
+                     sensor.Error ? "1" : "0");
+    }
+    bool anyTime = false;
+    for (const SensorFeed& sensor : sensors) anyTime |= sensor.LastReadingTime.has_value();
+    if (!anyTime) return;
+    AppendHeader(out, "qm52_sensor_last_reading_timestamp_seconds", "gauge",
+                 "When the sensor's last valid reading was taken, in seconds since 1970.");
+    for (const SensorFeed& sensor : sensors) {
+        if (sensor.LastReadingTime)
+            AppendSample(out, "qm52_sensor_last_reading_timestamp_seconds",
+                         SensorLabels(sensor.Sensor, sensor.Name),
+                         NumberText(*sensor.LastReadingTime));
+    }
 }
 
 std::string Flag(bool value) { return value ? "1" : "0"; }
@@ -46,13 +100,11 @@ std::string EscapeLabelValue(const std::string& value) {
 
 std::string MetricsText(const FeedSnapshot& s) {
     std::string out;
-    if (s.Temperature && s.Sensor) {
-        const std::string labels = "{sensor=\"" + EscapeLabelValue(s.Sensor->Type) +
-                                   "\",serial=\"" + EscapeLabelValue(s.Sensor->Serial) + "\"}";
-        AppendMetric(out, "qm52_temperature_celsius", "gauge",
-                     "Current temperature of the sensor; absent while there is no valid reading "
-                     "(stopped, sensor error, demonstration).",
-                     labels, NumberText(*s.Temperature));
+    if (!s.Sensors.empty()) {
+        AppendSensors(out, s.Sensors);
+    } else if (s.Temperature && s.Sensor) {
+        AppendMetric(out, TemperatureName, "gauge", TemperatureHelp, SensorLabels(*s.Sensor, ""),
+                     NumberText(*s.Temperature));
     }
     if (s.LastReadingTime) {
         AppendMetric(out, "qm52_last_reading_timestamp_seconds", "gauge",

@@ -10,9 +10,11 @@ namespace qm52::feeds {
 
 inline constexpr char MetricsContentType[] = "text/plain; version=0.0.4; charset=utf-8";
 
-// Every metric with its HELP and TYPE lines. The temperature carries the sensor type and
-// serial as labels and is left out while no valid reading is current; the time of the last
-// valid reading is left out until there is one.
+// Every metric with its HELP and TYPE lines. The temperature has one sample per sensor with a
+// current valid reading, labelled with the sensor's type, identity (serial) and name when it
+// has one; each sensor of the bus has its reading error and the time of its last valid
+// reading. The unlabelled samples (the last reading time, the sensor error, the alarm) are the
+// shown sensor's. A time is left out until there is one.
 std::string MetricsText(const FeedSnapshot& snapshot);
 
 // A label value with backslash, double quote and line feed escaped.

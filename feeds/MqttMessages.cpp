@@ -21,12 +21,15 @@ bool IsHexDigit(char c) {
 constexpr char SensorMaker[] = "Maxim Integrated";
 
 // The device the entities belong to and the program that announced them, closing the JSON.
-std::string DeviceMembers(const std::string& serial, const std::string& sensorType) {
+// The device is named after the sensor's user-given name when it has one.
+std::string DeviceMembers(const std::string& serial, const std::string& sensorType,
+                          const std::string& name) {
     const std::string version = JsonString(platform::ProgramVersion);
+    const std::string deviceName = name.empty() ? "QM52 " + sensorType + " " + serial : name;
     return ",\"device\":{\"identifiers\":[" + JsonString("qm52_" + serial) +
-           "],\"name\":" + JsonString("QM52 " + sensorType + " " + serial) +
-           ",\"manufacturer\":" + JsonString(SensorMaker) + ",\"model\":" + JsonString(sensorType) +
-           ",\"sw_version\":" + version + ",\"serial_number\":" + JsonString(serial) +
+           "],\"name\":" + JsonString(deviceName) + ",\"manufacturer\":" + JsonString(SensorMaker) +
+           ",\"model\":" + JsonString(sensorType) + ",\"sw_version\":" + version +
+           ",\"serial_number\":" + JsonString(serial) +
            "},\"origin\":{\"name\":\"QM52\",\"sw_version\":" + version + "}}";
 }
 
@@ -61,11 +64,14 @@ std::string JsonString(const std::string& text) {
 }
 
 SensorTopics::SensorTopics(const std::string& prefix, const std::string& serial,
-                           const std::string& sensorType, int expireAfterSeconds)
+                           const std::string& sensorType, int expireAfterSeconds,
+                           const std::string& name, bool withAlarm)
     : m_base(prefix + "/" + serial),
       m_serial(serial),
       m_sensorType(sensorType),
-      m_expireAfterSeconds(expireAfterSeconds) {
+      m_expireAfterSeconds(expireAfterSeconds),
+      m_name(name),
+      m_withAlarm(withAlarm) {
     if (!IsValidTopicPrefix(prefix)) throw std::invalid_argument("unusable topic prefix");
     if (!IsValidSerial(serial)) throw std::invalid_argument("unusable serial number");
 }
@@ -75,7 +81,7 @@ std::vector<MqttMessage> SensorTopics::Discovery() const {
         return std::string(DiscoveryPrefix) + "/" + component + "/qm52_" + m_serial + "/" + object +
                "/config";
     };
-    const std::string device = DeviceMembers(m_serial, m_sensorType);
+    const std::string device = DeviceMembers(m_serial, m_sensorType, m_name);
     const std::string available = AvailabilityMembers(Availability());
     const std::string expireAfter = ",\"expire_after\":" + std::to_string(m_expireAfterSeconds);
     const std::string onOff = ",\"payload_on\":\"ON\",\"payload_off\":\"OFF\"";
@@ -96,10 +102,11 @@ std::vector<MqttMessage> SensorTopics::Discovery() const {
              ",\"device_class\":\"problem\",\"entity_category\":\"diagnostic\"" + onOff +
              expireAfter + device},
         {topic("binary_sensor", "alarm"),
-         "{\"name\":\"Temperature alarm\",\"unique_id\":" + JsonString(id + "_alarm") +
-             ",\"state_topic\":" + JsonString(Alarm()) +
-             ",\"device_class\":\"problem\",\"icon\":\"mdi:thermometer-alert\"" + onOff +
-             available + device},
+         m_withAlarm ? "{\"name\":\"Temperature alarm\",\"unique_id\":" +
+                           JsonString(id + "_alarm") + ",\"state_topic\":" + JsonString(Alarm()) +
+                           ",\"device_class\":\"problem\",\"icon\":\"mdi:thermometer-alert\"" +
+                           onOff + available + device
+                     : std::string()},
     };
 }
 

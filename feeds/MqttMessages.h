@@ -24,8 +24,12 @@ class SensorTopics {
   public:
     // Throws std::invalid_argument for a prefix or serial that could change the topic's shape.
     // expireAfterSeconds: how long Home Assistant keeps a temperature without a newer one.
+    // name: the user's name for the sensor, the device's name in Home Assistant when set; it
+    // goes into no topic. withAlarm: the sensor whose readings the alarm watches, the only
+    // one with an alarm entity.
     SensorTopics(const std::string& prefix, const std::string& serial,
-                 const std::string& sensorType, int expireAfterSeconds);
+                 const std::string& sensorType, int expireAfterSeconds,
+                 const std::string& name = {}, bool withAlarm = true);
 
     std::string Temperature() const { return m_base + "/temperature"; }
     std::string Error() const { return m_base + "/error"; }
@@ -33,18 +37,23 @@ class SensorTopics {
     std::string Availability() const { return m_base + "/availability"; }
 
     // The three discovery messages (temperature sensor, error and alarm binary sensors),
-    // published retained under Home Assistant's default discovery prefix.
+    // published retained under Home Assistant's default discovery prefix; without the alarm,
+    // its message is empty, which removes an alarm entity announced before.
     std::vector<MqttMessage> Discovery() const;
     // The same topics with empty payloads: published retained, they remove the entities.
     std::vector<MqttMessage> ClearedDiscovery() const;
 
     const std::string& Serial() const { return m_serial; }
 
+    bool operator==(const SensorTopics&) const = default;
+
   private:
     std::string m_base;
     std::string m_serial;
     std::string m_sensorType;
     int m_expireAfterSeconds;
+    std::string m_name;
+    bool m_withAlarm;
 };
 
 // Serials are made of hex digits only.

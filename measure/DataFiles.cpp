@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <system_error>
 
+#include "measure/SensorNames.h"
 #include "measure/TempFormat.h"
 #include "platform/FileReplacement.h"
 
@@ -19,6 +21,7 @@ namespace {
 constexpr const char* DataFolderName = "DATA";
 constexpr const char* CelsiusFileName = "tempC.txt";
 constexpr const char* FahrenheitFileName = "tempF.txt";
+constexpr const char* SensorFileExtension = ".txt";
 constexpr const char* LineEnd = "\r\n";
 constexpr const char* NotOpenedReason = "the export files were not opened";
 constexpr Temp FahrenheitScale = 1.8L;
@@ -58,6 +61,7 @@ struct ExportState {
     ExportFile Celsius;
     ExportFile Fahrenheit;
     platform::HeldFile HeldCelsius;
+    std::map<std::string, ExportFile> SensorFiles;  // by identity, bound at their first export
     ExportFailureHandler OnFailure;
 };
 
@@ -133,6 +137,7 @@ bool OpenDataFiles(const std::string& dataHome, ExportFileChoice& choice) {
         state.Folder = folderPath.string();
         state.Celsius.Bind(choice.FileSave);
         state.Fahrenheit.Bind(folder + FahrenheitFileName);
+        state.SensorFiles.clear();
         // An existing line stays until the first export; a missing file is made empty.
         error = platform::OpenForReplacement(choice.FileSave, state.HeldCelsius);
     }
@@ -166,6 +171,35 @@ ExportResult WriteDataFiles(Temp t) {
     const ExportResult fahrenheit =
         fahrenheitKept ? ExportResult{} : state.Fahrenheit.Replace(std::move(fahrenheitLine));
     return celsius ? fahrenheit : celsius;
+}
+
+ExportResult WriteSensorFiles(const std::vector<BusSensorStatus>& sensors) {
+    ExportState& state = State();
+    std::lock_guard lock(state.Mutex);
+    if (state.Folder.empty()) return {"", NotOpenedReason};
+    ExportResult first;
+    bool folderChecked = false;
+    for (const BusSensorStatus& sensor : sensors) {
+        if (sensor.SensorType == SensorNone || !IsSensorId(sensor.Id)) continue;
+        auto [entry, added] = state.SensorFiles.try_emplace(sensor.Id);
+        ExportFile& file = entry->second;
+        if (added) file.Bind((fs::path(state.Folder) / (sensor.Id + SensorFileExtension)).string());
+        std::string line = ExportLine(sensor.Value, 'C');
+        if (file.Renew(line)) continue;
+        if (!folderChecked) {
+            if (const auto error = MakeFolder(state.Folder)) return {state.Folder, error.message()};
+            folderChecked = true;
+        }
+        const ExportResult result = file.Replace(std::move(line));
+        if (first && !result) first = result;
+    }
+    return first;
+}
+
+std::string SensorFilePath(const std::string& sensorId) {
+    std::lock_guard lock(State().Mutex);
+    if (State().Folder.empty() || !IsSensorId(sensorId)) return {};
+    return (fs::path(State().Folder) / (sensorId + SensorFileExtension)).string();
 }
 
 std::string CelsiusFilePath() {

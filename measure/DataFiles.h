@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The two export files that publish the current temperature for other programs: one line
-// in degrees Celsius, one in degrees Fahrenheit, each replaced whole at every export.
+// The export files that publish the current temperature for other programs: one line in
+// degrees Celsius, one in degrees Fahrenheit, each replaced whole at every export; and one
+// Celsius line per sensor on the bus, in a file named by the sensor's identity.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "measure/BusSensors.h"
 #include "measure/ExportFileChoice.h"
 #include "measure/MeasureTypes.h"
 
@@ -45,6 +48,17 @@ struct ExportResult {
 // rule of platform/FileReplacement. A DATA folder deleted meanwhile is made again. Sampling
 // thread, or the GUI thread while no export can run.
 ExportResult WriteDataFiles(Temp t);
+
+// Replaces the file of each temperature sensor, DATA/<its identity>.txt, with one line for its
+// Value in tempC.txt's format, by the same rule as WriteDataFiles: the failure mark (+1000.0'C)
+// while it has no valid reading. The file is named by the identity only, never by the user's
+// name; a status without a valid identity gets none, a device that is no temperature sensor
+// none. Carries on past a file that fails and returns the first failure. Sampling thread, as
+// WriteDataFiles.
+ExportResult WriteSensorFiles(const std::vector<BusSensorStatus>& sensors);
+
+// The path of a sensor's file, in the DATA folder OpenDataFiles bound; empty before it.
+std::string SensorFilePath(const std::string& sensorId);
 
 // The exact bytes of an export line: "+" above 0, FormatTemp, "'", the unit, CR LF.
 // A value of exactly 0 carries no sign, as FormatTemp never signs a zero.

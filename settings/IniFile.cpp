@@ -165,6 +165,13 @@ std::optional<std::string> IniFile::ReadValue(std::string_view section,
         CutValue(Unquoted(SplitKeyLine(m_lines[*index].text)->value), MaxValueLength));
 }
 
+std::vector<std::string> IniFile::SectionNames() const {
+    std::vector<std::string> names;
+    for (const Line& line : m_lines)
+        if (line.isHeader) names.push_back(line.section);
+    return names;
+}
+
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     value = value.substr(0, value.find_first_of("\r\n"));
     std::string text = std::string(key) + "=" + ValueText(value, {});

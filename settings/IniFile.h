@@ -29,6 +29,10 @@ class IniFile {
     // cut to MaxValueLength characters; nothing when either is missing.
     std::optional<std::string> ReadValue(std::string_view section, std::string_view key) const;
 
+    // The names of the file's sections, in the file's order, a repeated one as often as it
+    // appears.
+    std::vector<std::string> SectionNames() const;
+
     // Typed reads: the default when the key is missing or its value does not convert.
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view defaultValue) const;

@@ -6,6 +6,7 @@
 #include "settings/HistorySettingsIni.h"
 #include "settings/FeedSettingsIni.h"
 #include "settings/IniNumbers.h"
+#include "settings/SensorSettingsIni.h"
 #include "settings/SettingsError.h"
 #include "settings/SettingsValidation.h"
 
@@ -98,6 +99,9 @@ WindowSettings LoadSettingsFrom(const IniFile& file, measure::Measurement& measu
     window.Feeds = LoadFeedSettings(file);
     window.Desktop = LoadDesktopSettings(file);
     window.History = LoadHistorySettings(file);
+    SensorSettings sensors = LoadSensorSettings(file, decimalSeparator);
+    measurement.Calibrations = std::move(sensors.Calibrations);
+    measurement.ShownSensorId = std::move(sensors.ShownSensorId);
     return window;
 }
 
@@ -142,6 +146,8 @@ void StoreSettings(IniFile& file, const measure::Measurement& measurement,
     StoreFeedSettings(file, window.Feeds);
     StoreDesktopSettings(file, window.Desktop);
     StoreHistorySettings(file, window.History);
+    StoreSensorSettings(file, {measurement.Calibrations.Load(), measurement.ShownSensorId.Load()},
+                        decimalSeparator);
 }
 
 void SaveSettings(const std::string& settingsFolder, const measure::Measurement& measurement,

@@ -41,16 +41,16 @@ std::string SettingsPath(const std::string& settingsFolder);
 
 // Reads QM.ini in settingsFolder: the 21 keys and the feeds', the desktop's and the history's
 // sections into the window's settings it returns, and the measurement (levels, export on and its
-// period); a missing file, key or unconvertible value gives the key's default. Repairs what is out
-// of range. Never fails.
+// period, the sensors' names and offsets and the shown sensor); a missing file, key or
+// unconvertible value gives the key's default. Repairs what is out of range. Never fails.
 WindowSettings LoadSettings(const std::string& settingsFolder, measure::Measurement& measurement);
 
 // The same from a file already in memory, with reals read with decimalSeparator.
 WindowSettings LoadSettingsFrom(const IniFile& file, measure::Measurement& measurement,
                                 char decimalSeparator);
 
-// Writes the 21 keys and the feeds', the desktop's and the history's sections into QM.ini in
-// settingsFolder, keeping every other line of it; PORT is sensorPort's open port, or the window's
+// Writes the 21 keys and the feeds', the desktop's, the history's and the sensors' sections into
+// QM.ini in settingsFolder, keeping every other line of it; PORT is sensorPort's open port, or the window's
 // Port when none is open. The file is replaced whole or not at all. Throws SettingsWriteError
 // ("Unable to write to " and the path) when it cannot be written.
 void SaveSettings(const std::string& settingsFolder, const measure::Measurement& measurement,

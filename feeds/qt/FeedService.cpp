@@ -2,7 +2,9 @@
 #include "feeds/qt/FeedService.h"
 
 #include <QtGlobal>
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "feeds/FeedRules.h"
 #include "feeds/MetricsText.h"
@@ -23,6 +25,16 @@ void Log(const QString& problem) { qWarning("QM52 feeds: %s", qPrintable(problem
 double SecondsSince1970() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
         .count();
+}
+
+// The sensors MQTT publishes: every sensor of the bus, else the one sensor of the snapshot.
+std::vector<SensorFeed> FedSensors(const FeedSnapshot& snapshot) {
+    if (!snapshot.Sensors.empty()) return snapshot.Sensors;
+    if (!snapshot.Sensor) return {};
+    SensorFeed only;
+    only.Sensor = *snapshot.Sensor;
+    only.Shown = true;
+    return {only};
 }
 
 QStringList Rejections(const FeedSettings& settings, bool mqtt, const QString& consequence) {
@@ -79,7 +91,7 @@ QStringList FeedService::ApplyMqtt() {
     const bool usable = wanted.Enabled && rejected.isEmpty();
     if (wanted == m_applied.Mqtt && m_mqttReady == usable) return rejected;
     m_applied.Mqtt = wanted;
-    m_publisher.reset();
+    m_publishers.clear();
     m_password.reset();
     m_mqttReady = false;
     if (!usable) return rejected;
@@ -93,41 +105,72 @@ QStringList FeedService::ApplyMqtt() {
         m_password = std::move(read.Password);
     }
     m_mqttReady = true;
-    StartPublisher();
+    SyncPublishers(true);
     return {};
 }
 
-void FeedService::StartPublisher() {
-    m_publisher.reset();  // the old sensor's connection says "offline" as it ends
-    m_reportedMqttError.clear();
-    const std::optional<SensorName>& sensor = m_snapshot.Sensor;
-    if (!m_mqttReady || !sensor) return;
-    const std::string& prefix = m_applied.Mqtt.Prefix;
-    std::optional<SensorTopics> retired;
-    if (m_published && m_published->Serial != sensor->Serial)
-        retired.emplace(prefix, m_published->Serial, m_published->Type, ExpireAfterSeconds());
-    m_publisher = std::make_unique<MqttPublisher>(
-        m_applied.Mqtt, SensorTopics(prefix, sensor->Serial, sensor->Type, ExpireAfterSeconds()),
-        m_password, std::move(retired));
-    m_published = sensor;
-    m_publisher->Publish(m_snapshot);
+SensorTopics FeedService::TopicsOf(const SensorFeed& sensor) const {
+    return SensorTopics(m_applied.Mqtt.Prefix, sensor.Sensor.Serial, sensor.Sensor.Type,
+                        ExpireAfterSeconds(), sensor.Name, sensor.Shown);
+}
+
+void FeedService::SyncPublishers(bool restart) {
+    if (restart) {
+        m_publishers.clear();  // each connection says "offline" as it ends
+        m_reportedMqttError.clear();
+    }
+    if (!m_mqttReady) {
+        m_publishers.clear();
+        return;
+    }
+    const std::vector<SensorFeed> sensors = FedSensors(m_snapshot);
+    const auto fed = [&sensors](const std::string& serial) {
+        return std::any_of(sensors.begin(), sensors.end(),
+                           [&serial](const SensorFeed& s) { return s.Sensor.Serial == serial; });
+    };
+    std::erase_if(m_publishers, [&fed](const auto& entry) { return !fed(entry.first); });
+    // The discovery of a sensor no longer on the bus is removed once others take its place;
+    // with none left (a stop, the demonstration) it stays, shown unavailable.
+    std::vector<SensorTopics> retired;
+    if (!sensors.empty()) {
+        for (auto it = m_announced.begin(); it != m_announced.end();) {
+            if (fed(it->first)) {
+                ++it;
+                continue;
+            }
+            retired.push_back(it->second);
+            it = m_announced.erase(it);
+        }
+    }
+    for (const SensorFeed& sensor : sensors) {
+        const std::string& serial = sensor.Sensor.Serial;
+        SensorTopics topics = TopicsOf(sensor);
+        std::unique_ptr<MqttPublisher>& publisher = m_publishers[serial];
+        if (!publisher) {
+            publisher = std::make_unique<MqttPublisher>(m_applied.Mqtt, topics, m_password);
+        } else if (!(publisher->Topics() == topics)) {
+            publisher->Announce(topics);  // renamed, or the alarm moved to another sensor
+        }
+        m_announced.insert_or_assign(serial, std::move(topics));
+        if (sensor.Shown)
+            publisher->Publish(m_snapshot);
+        else
+            publisher->Publish(sensor, m_snapshot.Readings);
+    }
+    if (!retired.empty() && !m_publishers.empty())
+        m_publishers.begin()->second->Retire(std::move(retired));
 }
 
 void FeedService::Refresh(const ReadingState& state) {
-    const std::optional<SensorName> before = m_snapshot.Sensor;
     m_snapshot = m_truth.Update(state, SecondsSince1970());
     if (m_metrics) m_metrics->SetText(MetricsText(m_snapshot));
-    if (m_snapshot.Sensor != before) {
-        StartPublisher();  // a new sensor gets its own topics, none gets no publisher
-        return;
-    }
-    if (!m_publisher) return;
-    m_publisher->Publish(m_snapshot);
+    SyncPublishers(false);
     ReportMqttError();
 }
 
 void FeedService::ReportMqttError() {
-    const std::string error = m_publisher->LastError();
+    if (m_publishers.empty()) return;
+    const std::string error = m_publishers.begin()->second->LastError();
     if (error == m_reportedMqttError) return;
     m_reportedMqttError = error;
     if (!error.empty()) Log(QStringLiteral("MQTT: %1").arg(QString::fromStdString(error)));

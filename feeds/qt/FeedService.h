@@ -8,12 +8,15 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "feeds/FeedSettings.h"
 #include "feeds/FeedSnapshot.h"
 #include "feeds/FeedTruth.h"
+#include "feeds/MqttMessages.h"
 
 namespace qm52::feeds {
 
@@ -50,8 +53,11 @@ class FeedService {
   private:
     QStringList ApplyMetrics();
     QStringList ApplyMqtt();
-    // A publisher for the current sensor when MQTT is ready; none otherwise.
-    void StartPublisher();
+    // A publisher for each sensor of the snapshot when MQTT is ready, none otherwise; restart
+    // ends the running ones first. A sensor gone from the list loses its publisher (its
+    // availability goes offline) and, when other sensors remain, its discovery.
+    void SyncPublishers(bool restart);
+    SensorTopics TopicsOf(const SensorFeed& sensor) const;
     void ReportMqttError();
     int ExpireAfterSeconds() const;
 
@@ -62,8 +68,8 @@ class FeedService {
     FeedSettings m_applied;  // what runs now
     QStringList m_problems;
     std::unique_ptr<MetricsServer> m_metrics;
-    std::unique_ptr<MqttPublisher> m_publisher;
-    std::optional<SensorName> m_published;  // the sensor MQTT announced last
+    std::map<std::string, std::unique_ptr<MqttPublisher>> m_publishers;  // by identity
+    std::map<std::string, SensorTopics> m_announced;  // whose discovery the broker holds
     bool m_mqttReady = false;               // MQTT on and its settings and password usable
     std::optional<std::string> m_password;  // read when MQTT was applied
     std::string m_reportedMqttError;        // logged once, not every cycle

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "feeds/FeedSettings.h"
 #include "feeds/FeedSnapshot.h"
@@ -26,12 +27,22 @@ class MqttPublisher {
                   std::optional<std::string> password,
                   std::optional<SensorTopics> retired = std::nullopt);
 
-    // Passes a snapshot of this publisher's sensor on. Never waits for the broker: without a
-    // connection the messages are dropped, and the latest state goes out again when the
-    // connection comes back.
+    // Passes a snapshot of this publisher's sensor on, as the shown sensor: its values are the
+    // snapshot's own, the alarm with them. Never waits for the broker: without a connection
+    // the messages are dropped, and the latest state goes out again when the connection
+    // comes back.
     void Publish(const FeedSnapshot& snapshot);
+    // The same for a sensor of the bus that is not shown: no alarm. readings: the cycles'
+    // count, whose every step renews the error state.
+    void Publish(const SensorFeed& sensor, std::uint64_t readings);
 
-    const SensorTopics& Topics() const { return m_topics; }
+    // New discovery messages for the same sensor (a new name, the alarm gained or lost, a new
+    // expiry), sent now when connected and after every reconnection.
+    void Announce(SensorTopics topics);
+    // Removes the discovery of sensors no longer on the bus, now or at the next connection.
+    void Retire(std::vector<SensorTopics> retired);
+
+    SensorTopics Topics() const;
     bool Connected() const { return m_client->Connected(); }
     std::string LastError() const { return m_client->LastError(); }
 
@@ -46,13 +57,16 @@ class MqttPublisher {
         std::uint64_t Readings = 0;
     };
 
+    void PublishLatest(Latest next);
     // On the client's thread, which may run it before m_client is set.
     void OnConnected(MqttClient& client);
     void PublishAvailability(MqttClient& client, bool online);
+    void PublishRetired(MqttClient& client);
 
+    // The members below are written here and read on the client's thread.
+    mutable std::mutex m_mutex;
     SensorTopics m_topics;
-    std::optional<SensorTopics> m_retired;
-    mutable std::mutex m_mutex;  // m_latest is written here and read on the client's thread
+    std::vector<SensorTopics> m_retired;
     Latest m_latest;
     std::unique_ptr<MqttClient> m_client;  // last: its thread uses the members above
 };

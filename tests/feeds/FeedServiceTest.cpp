@@ -9,7 +9,9 @@
 
 #include "feeds/FeedRules.h"
 #include "feeds/qt/FeedService.h"
+#include "tests/e2e/E2eSupport.h"
 #include "tests/feeds/FeedServers.h"
+#include "tests/support/TestPaths.h"
 
 namespace qm52::feeds {
 namespace {
@@ -141,6 +143,115 @@ TEST_F(FeedServiceTest, AnUnusableBrokerPortOrPrefixKeepsMqttOffAndConnectsNowhe
         std::this_thread::sleep_for(300ms);
     }
     EXPECT_EQ(listener.Connections(), 0);
+}
+
+// A bus of three sensors on the real servers: each is published under its own topics with its
+// own availability and a device of its own named after it, and Prometheus scrapes one sample
+// per sensor; a renamed sensor's device follows, a gone one goes offline, one no longer on the
+// bus loses its entities.
+TEST_F(FeedServiceTest, EverySensorOfTheBusIsPublishedAndScrapedOnItsOwn) {
+    test::TempDir folder;
+    test::Broker broker(folder.Path(), test::FreePort());
+    m_settings.Mqtt.Enabled = true;
+    m_settings.Mqtt.Host = "127.0.0.1";
+    m_settings.Mqtt.Port = broker.Port();
+    m_settings.Prometheus.Enabled = true;
+    m_settings.Prometheus.Port = test::FreePort();
+    test::MqttRecorder recorder(broker.Port());
+    ASSERT_TRUE(m_service.Apply().isEmpty());
+
+    const std::string shown = "28000000A1B2C3D4";
+    const std::string freezer = "10A23B4C01080045";
+    const std::string cellar = "28000000000002B2";
+    const auto sensor = [](const std::string& serial, const std::string& name, double value,
+                           double time) {
+        SensorReadingState s;
+        s.Sensor = {serial.starts_with("10") ? "DS18S20" : "DS18B20", serial};
+        s.Name = name;
+        s.Value = value;
+        s.LastReadingTime = time;
+        return s;
+    };
+    ReadingState state = Measuring(21.5, 1);
+    state.Sensors = {sensor(shown, "", 21.5, 100), sensor(freezer, "Freezer", -18.5, 100),
+                     sensor(cellar, "Cellar", 12.0, 100)};
+    m_service.Refresh(state);
+
+    for (const auto& [serial, value] :
+         {std::pair{shown, "21.5"}, std::pair{freezer, "-18.5"}, std::pair{cellar, "12"}}) {
+        EXPECT_TRUE(recorder.WaitFor("qm52/" + serial + "/temperature", value, 10s)) << serial;
+        EXPECT_TRUE(recorder.WaitFor("qm52/" + serial + "/availability", "online", 10s)) << serial;
+    }
+    const auto config = [&](const std::string& serial, const std::string& object) {
+        return recorder.WaitFor((object == "alarm" ? "homeassistant/binary_sensor/qm52_"
+                                                   : "homeassistant/sensor/qm52_") +
+                                    serial + "/" + object + "/config",
+                                "", 10s);
+    };
+    const auto freezerConfig = config(freezer, "temperature");
+    ASSERT_TRUE(freezerConfig);
+    EXPECT_NE(freezerConfig->Payload.find("\"name\":\"Freezer\""), std::string::npos);
+    const auto shownAlarm = config(shown, "alarm");
+    ASSERT_TRUE(shownAlarm);
+    EXPECT_FALSE(shownAlarm->Payload.empty()) << "the shown sensor has the alarm";
+    const auto freezerAlarm = config(freezer, "alarm");
+    ASSERT_TRUE(freezerAlarm);
+    EXPECT_TRUE(freezerAlarm->Payload.empty()) << "no alarm entity for the others";
+
+    test::PrometheusServer prometheus(folder.Path(), m_settings.Prometheus.Port);
+    std::optional<std::string> count;
+    EXPECT_TRUE(test::WaitFor(
+        [&] { return (count = prometheus.Query("count(qm52_temperature_celsius)")) == "3"; },
+        test::Patience(30s)))
+        << count.value_or("no sample");
+    EXPECT_EQ(prometheus.Query("qm52_temperature_celsius{name=\"Freezer\"}"), "-18.5");
+    EXPECT_EQ(prometheus.Query("qm52_sensor_reading_error{serial=\"" + cellar + "\"}"), "0");
+
+    // Renamed: the device follows under the same topics.
+    recorder.Clear();
+    state.Readings = 2;
+    state.Sensors[1].Name = "Chest freezer";
+    m_service.Refresh(state);
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            const auto found = recorder.WaitFor(
+                "homeassistant/sensor/qm52_" + freezer + "/temperature/config", "", 100ms);
+            return found && found->Payload.find("\"name\":\"Chest freezer\"") != std::string::npos;
+        },
+        10s));
+
+    // Gone: offline, the others stay online.
+    recorder.Clear();
+    state.Readings = 3;
+    state.Sensors[2].Value.reset();
+    state.Sensors[2].Gone = true;
+    m_service.Refresh(state);
+    EXPECT_TRUE(recorder.WaitFor("qm52/" + cellar + "/availability", "offline", 10s));
+    EXPECT_TRUE(recorder.WaitFor("qm52/" + cellar + "/error", "ON", 10s));
+    EXPECT_TRUE(test::WaitFor(
+        [&] {
+            return prometheus.Query("qm52_sensor_reading_error{serial=\"" + cellar + "\"}") == "1";
+        },
+        test::Patience(30s)));
+    for (const test::ReceivedMessage& m : recorder.Messages()) {
+        if (m.Topic == "qm52/" + cellar + "/availability") continue;
+        EXPECT_NE(m.Payload, "offline") << m.Topic << ": only the gone sensor goes offline";
+    }
+
+    // No longer on the bus (a new search left it out): its entities are removed.
+    recorder.Clear();
+    state.Readings = 4;
+    state.Sensors.pop_back();
+    m_service.Refresh(state);
+    EXPECT_TRUE(test::WaitFor(
+        [&] {
+            for (const test::ReceivedMessage& m : recorder.Messages())
+                if (m.Topic == "homeassistant/sensor/qm52_" + cellar + "/temperature/config" &&
+                    m.Payload.empty())
+                    return true;
+            return false;
+        },
+        10s));
 }
 
 }  // namespace

@@ -73,6 +73,73 @@ TEST(MetricsTextTest, NoTemperatureWithoutACurrentReadingAndStatesAsOnes) {
         << "no time before the first reading";
 }
 
+// Several sensors: one temperature sample each while its reading is current, labelled with
+// the identity and the user's name (escaped, left out when there is none); each sensor's
+// error and last reading time; the unlabelled samples stay the shown sensor's.
+TEST(MetricsTextTest, EverySensorOfTheBusHasItsOwnLabelledSamples) {
+    FeedSnapshot s = Measuring();
+    SensorFeed shown;
+    shown.Sensor = *s.Sensor;
+    shown.Shown = true;
+    shown.Temperature = s.Temperature;
+    shown.LastReadingTime = s.LastReadingTime;
+    SensorFeed freezer;
+    freezer.Sensor = {"DS18S20", "10A23B4C01080045"};
+    freezer.Name = "Freezer \"left\" \\ back";
+    freezer.Temperature = -18.5;
+    freezer.LastReadingTime = 1797552000.5;
+    SensorFeed gone;
+    gone.Sensor = {"DS18B20", "28000000000002B2"};
+    gone.Name = "Cellar";
+    gone.Error = gone.Gone = true;
+    gone.LastReadingTime = 1797551000;
+    s.Sensors = {shown, freezer, gone};
+
+    const std::string text = MetricsText(s);
+    const std::string shownLabels = "{sensor=\"DS18B20\",serial=\"28000000A1B2C3D4\"}";
+    const std::string freezerLabels =
+        "{sensor=\"DS18S20\",serial=\"10A23B4C01080045\",name=\"Freezer \\\"left\\\" \\\\ back\"}";
+    const std::string goneLabels =
+        "{sensor=\"DS18B20\",serial=\"28000000000002B2\",name=\"Cellar\"}";
+    const std::string expected[] = {
+        "# TYPE qm52_temperature_celsius gauge\n"
+        "qm52_temperature_celsius" +
+            shownLabels +
+            " 23.0625\n"
+            "qm52_temperature_celsius" +
+            freezerLabels + " -18.5\n#",
+        "# TYPE qm52_sensor_reading_error gauge\n"
+        "qm52_sensor_reading_error" +
+            shownLabels +
+            " 0\n"
+            "qm52_sensor_reading_error" +
+            freezerLabels +
+            " 0\n"
+            "qm52_sensor_reading_error" +
+            goneLabels + " 1\n#",
+        "# TYPE qm52_sensor_last_reading_timestamp_seconds gauge\n"
+        "qm52_sensor_last_reading_timestamp_seconds" +
+            shownLabels +
+            " 1797552000.25\n"
+            "qm52_sensor_last_reading_timestamp_seconds" +
+            freezerLabels +
+            " 1797552000.5\n"
+            "qm52_sensor_last_reading_timestamp_seconds" +
+            goneLabels + " 1797551000\n#",
+        "\nqm52_sensor_error 0\n",
+        "\nqm52_last_reading_timestamp_seconds 1797552000.25\n",
+    };
+    for (const std::string& part : expected)
+        EXPECT_NE(text.find(part), std::string::npos) << part << text;
+    EXPECT_EQ(text.find("qm52_temperature_celsius" + goneLabels), std::string::npos);
+    // Each metric's HELP and TYPE once, however many sensors it has.
+    std::size_t types = 0;
+    for (std::size_t at = text.find("# TYPE qm52_temperature_celsius "); at != std::string::npos;
+         at = text.find("# TYPE qm52_temperature_celsius ", at + 1))
+        ++types;
+    EXPECT_EQ(types, 1u);
+}
+
 TEST(MetricsTextTest, LabelValuesAreEscaped) {
     EXPECT_EQ(EscapeLabelValue("a\"b\\c\nd"), "a\\\"b\\\\c\\nd");
     EXPECT_EQ(NumberText(-0.0625), "-0.0625");
@@ -160,6 +227,31 @@ TEST(MqttMessagesTest, DiscoveryMessagesAreJsonForTheSensorAndItsTwoStates) {
         EXPECT_EQ(cleared[i].Topic, messages[i].Topic);
         EXPECT_TRUE(cleared[i].Payload.empty());
     }
+}
+
+// The device is named by the user's name when it has one, whatever characters it holds; only
+// the sensor the alarm watches has an alarm entity, the others' alarm message is empty, which
+// removes one announced before.
+TEST(MqttMessagesTest, ANamedSensorsDeviceCarriesItsNameAndOnlyTheShownOneAnAlarm) {
+    const std::string name = "Fr\xC3\xBChling \"#1\" / +\\";
+    const SensorTopics named("qm52", "10A23B4C01080045", "DS18S20", 5, name, false);
+    const std::vector<MqttMessage> messages = named.Discovery();
+    ASSERT_EQ(messages.size(), 3u);
+    for (const MqttMessage& message : messages)
+        EXPECT_EQ(message.Topic.find(name), std::string::npos) << "a name never makes a topic";
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject device = Json(messages[i].Payload)["device"].toObject();
+        EXPECT_EQ(device["name"].toString(), QString::fromStdString(name));
+        EXPECT_EQ(device["identifiers"].toArray()[0].toString(), "qm52_10A23B4C01080045");
+    }
+    EXPECT_EQ(messages[2].Topic, "homeassistant/binary_sensor/qm52_10A23B4C01080045/alarm/config");
+    EXPECT_EQ(messages[2].Payload, "");
+    EXPECT_FALSE(named == SensorTopics("qm52", "10A23B4C01080045", "DS18S20", 5, "", false));
+
+    const SensorTopics unnamed("qm52", "10A23B4C01080045", "DS18S20", 5);
+    EXPECT_EQ(Json(unnamed.Discovery()[0].Payload)["device"].toObject()["name"].toString(),
+              "QM52 DS18S20 10A23B4C01080045");
+    EXPECT_FALSE(unnamed.Discovery()[2].Payload.empty());
 }
 
 TEST(MqttMessagesTest, JsonStringsEscapeQuotesBackslashesAndControls) {

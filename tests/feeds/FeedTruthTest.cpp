@@ -68,6 +68,80 @@ TEST(FeedTruthTest, ATemperatureIsFedOnlyWhileAValidReadingIsCurrent) {
     }
 }
 
+// Every sensor of the bus: its temperature while a reading of this measurement is current,
+// never one of a stopped or earlier measurement, of a failing or a gone sensor; the shown
+// sensor says what the snapshot's own values say.
+TEST(FeedTruthTest, EachSensorOfTheBusIsFedOnlyWhileItsOwnReadingIsCurrent) {
+    struct BusStep {
+        const char* what;
+        bool measuring;
+        std::uint64_t readings;
+        // The second sensor (not shown): its reading, last reading time, failing, gone.
+        std::optional<double> value;
+        std::optional<double> time;
+        bool failing;
+        bool gone;
+        // Expected for it, and for the shown one.
+        std::optional<double> temperature;
+        bool error;
+        std::optional<double> shownTemperature;
+    };
+    const BusStep steps[] = {
+        {"stopped with a value of an earlier run", false, 0, 5.5, 100, false, false, {}, false, {}},
+        {"started: the old value is no reading of this run",
+         true,
+         0,
+         5.5,
+         100,
+         false,
+         false,
+         {},
+         false,
+         {}},
+        {"both read", true, 1, 6.0, 200, false, false, 6.0, false, 21.0},
+        {"the second fails, the shown one reads", true, 2, {}, 200, true, false, {}, true, 21.0},
+        {"the second is gone", true, 3, {}, 200, false, true, {}, true, 21.0},
+        {"it answers again", true, 4, 6.5, 400, false, false, 6.5, false, 21.0},
+        {"Stop", false, 4, 6.5, 400, false, false, {}, false, {}},
+    };
+    FeedTruth truth;
+    double now = 0;
+    for (const BusStep& step : steps) {
+        ++now;
+        ReadingState state;
+        state.Sensor = First;
+        state.Measuring = step.measuring;
+        state.Latest = 21.0;
+        state.Readings = step.readings;
+        SensorReadingState shown;
+        shown.Sensor = First;
+        shown.Name = "Freezer";
+        shown.Value = 21.0;
+        shown.LastReadingTime = 50 + step.readings;
+        SensorReadingState second;
+        second.Sensor = Second;
+        second.Value = step.value;
+        second.LastReadingTime = step.time;
+        second.Failing = step.failing;
+        second.Gone = step.gone;
+        state.Sensors = {shown, second};
+        const FeedSnapshot s = truth.Update(state, now);
+        ASSERT_EQ(s.Sensors.size(), 2u) << step.what;
+        EXPECT_TRUE(s.Sensors[0].Shown) << step.what;
+        EXPECT_EQ(s.Sensors[0].Name, "Freezer") << step.what;
+        EXPECT_EQ(s.Sensors[0].Temperature, s.Temperature) << step.what;
+        EXPECT_EQ(s.Sensors[0].LastReadingTime, s.LastReadingTime) << step.what;
+        EXPECT_EQ(s.Sensors[0].Temperature, step.shownTemperature) << step.what;
+        const SensorFeed& other = s.Sensors[1];
+        EXPECT_FALSE(other.Shown) << step.what;
+        EXPECT_EQ(other.Sensor, Second) << step.what;
+        EXPECT_EQ(other.Temperature, step.temperature) << step.what;
+        EXPECT_EQ(other.Error, step.error) << step.what;
+        EXPECT_EQ(other.Gone, step.gone) << step.what;
+        EXPECT_EQ(other.LastReadingTime, step.time) << step.what;
+    }
+}
+
 TEST(FeedTruthTest, CountersLevelsAndAlarmPassThrough) {
     ReadingState state;
     state.Alarm = true;

@@ -228,6 +228,72 @@ TEST_F(DataFilesTest, TheSameValueAgainRenewsTheFilesAndRepairsAChangedOne) {
     EXPECT_EQ(ReadAll(Data("tempF.txt")), "+70.9'F\r\n");
 }
 
+BusSensorStatus SensorStatus(const std::string& id, std::uint8_t type, Temp value,
+                             const std::string& name = {}) {
+    BusSensorStatus status;
+    status.Id = id;
+    status.SensorType = type;
+    status.Value = value;
+    status.State = value < InvalidTemp ? SensorState::Reading : SensorState::Error;
+    status.Calibration.Name = name;
+    return status;
+}
+
+// Each temperature sensor's value goes to DATA/<identity>.txt, in the DATA folder also when
+// the Celsius file is the user's own elsewhere; a failure writes the failure mark; a device
+// that is no temperature sensor, and an identity that is no sixteen hex digits, get no file;
+// the user's name never makes one.
+TEST_F(DataFilesTest, EachSensorHasAFileNamedByItsIdentityOnly) {
+    m_exportFile.FileType = 1;
+    m_exportFile.FileSave = m_dir.File("room.txt");
+    ASSERT_TRUE(OpenDataFiles(m_dataHome, m_exportFile));
+    const std::string freezer = "280008014C3BA2F7";
+    const std::string fridge = "10A23B4C01080045";
+    std::vector<BusSensorStatus> bus = {
+        SensorStatus(freezer, SensorDS18B20, -18.25L, "../../room.txt"),
+        SensorStatus(fridge, SensorDS18S20, InvalidTemp, "Fridge"),
+        SensorStatus("01000000B1C2D3AA", SensorNone, InvalidTemp),
+        SensorStatus("../../escape", SensorDS18B20, 5.0L),
+        SensorStatus("280008014c3ba2f8", SensorDS18B20, 5.0L),
+    };
+    ASSERT_TRUE(WriteSensorFiles(bus));
+    EXPECT_EQ(ReadAll(Data(freezer + ".txt")), "-18.3'C\r\n");
+    EXPECT_EQ(ReadAll(Data(fridge + ".txt")), "+1000.0'C\r\n") << "tempC.txt's failure mark";
+    EXPECT_EQ(Entries(m_dir.File("DATA")),
+              (std::vector<std::string>{fridge + ".txt", freezer + ".txt"}));
+    EXPECT_EQ(Entries(m_dir.Path()), (std::vector<std::string>{"DATA", "room.txt"}));
+    EXPECT_EQ(ReadAll(m_dir.File("room.txt")), "") << "the Celsius file stays the shown sensor's";
+    EXPECT_EQ(SensorFilePath(freezer), Data(freezer + ".txt"));
+    EXPECT_EQ(SensorFilePath("../../escape"), "");
+
+    // The next export: the fridge reads again, the freezer's file was changed by someone.
+    bus[1] = SensorStatus(fridge, SensorDS18S20, 4.0L);
+    WriteText(Data(freezer + ".txt"), "+99.0'C\r\n");
+    ASSERT_TRUE(WriteSensorFiles(bus));
+    EXPECT_EQ(ReadAll(Data(fridge + ".txt")), "+4.0'C\r\n");
+    EXPECT_EQ(ReadAll(Data(freezer + ".txt")), "-18.3'C\r\n");
+
+    // The DATA folder deleted meanwhile is made again.
+    fs::remove_all(m_dir.File("DATA"));
+    ASSERT_TRUE(WriteSensorFiles(bus));
+    EXPECT_EQ(ReadAll(Data(freezer + ".txt")), "-18.3'C\r\n");
+}
+
+// One file that cannot be replaced fails the export with its path and keeps its old content;
+// the other sensors' files are written all the same.
+TEST_F(DataFilesTest, OneSensorFileThatFailsLeavesTheOthersWritten) {
+    ASSERT_TRUE(OpenDataFiles(m_dataHome, m_exportFile));
+    const std::string first = "28000000000001A1";
+    const std::string second = "28000000000002B2";
+    fs::create_directory(Data(first + ".txt"));  // a folder in the file's place
+    const ExportResult result = WriteSensorFiles(
+        {SensorStatus(first, SensorDS18B20, 1.0L), SensorStatus(second, SensorDS18B20, 2.0L)});
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.FailedPath, Data(first + ".txt"));
+    EXPECT_TRUE(fs::is_directory(Data(first + ".txt")));
+    EXPECT_EQ(ReadAll(Data(second + ".txt")), "+2.0'C\r\n");
+}
+
 // A FIFO (or a device) in the place of an export file is never opened for writing: at the
 // start it is the file that cannot be used, during the measurement a failed export, and the
 // call returns at once instead of waiting for a reader that never comes.
