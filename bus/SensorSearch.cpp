@@ -15,6 +15,7 @@ namespace {
 constexpr std::uint8_t NoFamily = 0x00;  // what a line held low reads
 constexpr int RomBits = 64;
 constexpr int CommandBits = 8;
+constexpr std::uint32_t LateEchoWaitMs = 50;  // the bus's echo budget of one exchange
 
 bool RomBit(const RomCode& rom, int bit) { return ((rom[bit / 8] >> (bit % 8)) & 1) != 0; }
 
@@ -42,8 +43,10 @@ PassResult Failed(ReadFailure failure, bool again) { return {failure, again, -1}
 // k + 1, so a bit costs one round trip; the command rides with the first pair, and the last
 // direction is never sent (the next reset ends the pass for every device).
 PassResult SearchPass(const SearchPath& path, RomCode& rom) {
+    // A reset that fails between passes may be a disturbance, or a late echo of the last
+    // pass read as its answer: worth a pass again too.
     if (const ReadFailure reset = ResetFailure(ResetBus()); reset != ReadFailure::None)
-        return Failed(reset, false);
+        return Failed(reset, !PortLost());
     std::array<std::uint8_t, CommandBits + 2> first{};
     for (int bit = 0; bit < CommandBits; ++bit) first[bit] = (SearchRomCommand >> bit) & 1;
     first[CommandBits] = first[CommandBits + 1] = 1;
@@ -71,12 +74,15 @@ PassResult SearchPass(const SearchPath& path, RomCode& rom) {
     return result;
 }
 
-// A pass run until it finds a ROM or has failed SearchAttempts times.
+// A pass run until it finds a ROM or has failed SearchAttempts times. After a lost echo it
+// waits out an echo's budget first, so that an echo come late is purged by the next
+// exchange rather than read as its answer.
 PassResult SearchPassWithRetries(const SearchPath& path, RomCode& rom) {
     PassResult result;
     for (int attempt = 0; attempt < SearchAttempts; ++attempt) {
         result = SearchPass(path, rom);
         if (!result.again) break;
+        if (result.failure == ReadFailure::LostEcho) platform::SleepMs(LateEchoWaitMs);
     }
     return result;
 }

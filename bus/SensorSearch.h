@@ -21,11 +21,12 @@ inline constexpr std::uint32_t SearchPauseMs = 500;  // after every failed attem
 inline constexpr std::size_t MaxSearchDevices = 100;
 
 // Every device on the bus, in the order of the search (Search ROM with the discrepancy
-// bookkeeping, each ROM CRC-checked). A pass that loses every device or reads a ROM that
-// fails its CRC is run again, up to SearchAttempts times, so no ROM is listed wrong. None
-// with every device in `roms`; else why the search stopped, `roms` holding what was found
-// before: the reset's failure (empty bus, bus short, no adapter), LostEcho, Crc, NoPresence
-// (the devices stopped answering), SearchEndless.
+// bookkeeping, each ROM CRC-checked). A pass that fails (its reset, an echo, every device
+// lost, a ROM failing its CRC) is run again, up to SearchAttempts times, so no ROM is listed
+// wrong. None with every device in `roms`; else why the last attempt of a pass failed,
+// `roms` holding what was found before: the reset's failure (empty bus, bus short, no
+// adapter), LostEcho, Crc, NoPresence (the devices stopped answering), SearchEndless. A
+// serial line that failed itself (PortLost) stops the search at once.
 ReadFailure SearchRoms(std::vector<RomCode>& roms);
 
 // One attempt: reset, then Read ROM and eight bytes in one burst. None when a device

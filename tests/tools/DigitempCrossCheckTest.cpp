@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -138,6 +139,58 @@ TEST(DigitempCrossCheck, DigitempFindsTheSensorAndReadsTheTemperatureSet) {
         const std::string rejected =
             RunDigitemp(program, dir, {"-q", "-c", rcFile, "-a", "-r", delay, "-o", "%.4C"});
         EXPECT_EQ(rejected.find(c.printed), std::string::npos) << rejected;
+    }
+}
+
+// A bus of several: digitemp's search writes every ROM into its configuration file and -a
+// reads every sensor, each its own temperature, on the instant line and behind a 16 ms
+// converter with the timed sensors.
+TEST(DigitempCrossCheck, DigitempFindsAndReadsEverySensorOfABus) {
+    const std::string program = FindProgram(kDigitemp);
+    if (program.empty()) GTEST_SKIP() << kDigitemp << " is not installed (Debian package digitemp)";
+    struct BusSensor {
+        const char* spec;
+        const char* romLine;  // without the sensor's number
+        const char* printed;
+    };
+    const BusSensor sensors[] = {
+        {"ds18b20,rom=28A23B4C010800,temp=25.0625", "0x28 0xA2 0x3B 0x4C 0x01 0x08 0x00 0xF7",
+         "25.0625"},
+        {"ds18b20,rom=28A23B4C010801,temp=-10.125", "0x28 0xA2 0x3B 0x4C 0x01 0x08 0x01",
+         "-10.1250"},
+        {"ds18s20,rom=10A23B4C010800,temp=-0.5", "0x10 0xA2 0x3B 0x4C 0x01 0x08 0x00 0x12",
+         "-0.5000"},
+        {"ds1820,rom=10013B4C010700,temp=71.5", "0x10 0x01 0x3B 0x4C 0x01 0x07 0x00", "71.5000"},
+    };
+    std::vector<std::string> args;
+    for (const auto& sensor : sensors) args.insert(args.end(), {"--sensor", sensor.spec});
+    for (const bool timed : {false, true}) {
+        SCOPED_TRACE(timed ? "16 ms converter, timed sensors" : "instant line");
+        TempDir dir;
+        const std::string rcFile = dir.File("digitemp.rc");
+        OwSimProcess sim(args);
+        RunDigitemp(program, dir, {"-q", "-s", sim.SlavePath(), "-i", "-c", rcFile});
+        std::ifstream rc(rcFile);
+        const std::string config(std::istreambuf_iterator<char>(rc), {});
+        EXPECT_NE(config.find("SENSORS 4"), std::string::npos) << config;
+        for (const auto& sensor : sensors) {
+            EXPECT_NE(config.find(sensor.romLine), std::string::npos) << config;
+        }
+
+        if (timed) {
+            for (const char* command : {"timing line on", "latency 16", "timing sensor on"})
+                sim.Command(command);
+        }
+        const std::string reading =
+            RunDigitemp(program, dir,
+                        {"-q", "-c", rcFile, "-a", "-r", timed ? kTimedReadDelayMs : kReadDelayMs,
+                         "-o", "%.4C"});
+        std::multiset<std::string> printed;
+        std::istringstream lines(reading);
+        for (std::string line; std::getline(lines, line);) printed.insert(line);
+        std::multiset<std::string> expected;
+        for (const auto& sensor : sensors) expected.insert(sensor.printed);
+        EXPECT_EQ(printed, expected) << reading;
     }
 }
 
