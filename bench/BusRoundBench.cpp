@@ -3,7 +3,8 @@
 // USB converter's latency timer of 0, 1 or 16 ms: the program's bus code (one Skip ROM +
 // Convert T for all, then Match ROM + Read Scratchpad per sensor, the conversion wait
 // skipped) beside the line-time floor of the same bytes, and digitemp_DS9097 -a on the same
-// bus (a Match ROM conversion and read per sensor, its conversion sleep set to 0).
+// bus (a Match ROM conversion and read per sensor, its conversion sleep set to 0); and the
+// search of 1, 8 and 20 sensors.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -150,6 +151,29 @@ void OwnRound(benchmark::State& state) {
     CloseCOM();
 }
 
+// The search that finds the bus's sensors (at the start and on a rescan): one round trip per
+// bit of each ROM, so its time is the latency's much more than the line's.
+void OwnSearch(benchmark::State& state) {
+    const auto sim = StartSim(state);
+    if (!sim) return;
+    measure::SensorPort port;
+    if (!port.OpenNamed(sim->SlavePath())) {
+        state.SkipWithError("cannot open owsim");
+        return;
+    }
+    const long before = SimExchanges(*sim);
+    for (auto _ : state) {
+        std::vector<bus::RomCode> roms;
+        if (bus::SearchRoms(roms) != bus::ReadFailure::None ||
+            roms.size() != static_cast<std::size_t>(state.range(0)))
+            state.SkipWithError("the search did not find every sensor");
+    }
+    state.counters["exchanges/search"] =
+        static_cast<double>(SimExchanges(*sim) - before) / static_cast<double>(state.iterations());
+    PurgeCOM();
+    CloseCOM();
+}
+
 // Runs a program to its end; its standard output goes to outPath and comes back.
 std::string RunChild(std::vector<std::string> args, const std::string& outPath) {
     std::vector<char*> argv;
@@ -237,7 +261,15 @@ void Buses(benchmark::internal::Benchmark* bench) {
 
 }  // namespace
 
+void SearchedBuses(benchmark::internal::Benchmark* bench) {
+    for (const std::int64_t latencyMs : {0, 1, 16}) {
+        for (const std::int64_t sensors : {1, 8, 20}) bench->Args({sensors, latencyMs});
+    }
+    bench->ArgNames({"sensors", "latency_ms"})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 BENCHMARK(OwnRound)->Apply(Buses);
+BENCHMARK(OwnSearch)->Apply(SearchedBuses);
 BENCHMARK(DigitempRound)->Apply(Buses);
 
 BENCHMARK_MAIN();
