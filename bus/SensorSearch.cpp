@@ -2,7 +2,7 @@
 #include "bus/SensorSearch.h"
 
 #include <algorithm>
-#include <array>
+#include <vector>
 
 #include "bus/CommandCodes.h"
 #include "bus/Crc8.h"
@@ -38,24 +38,39 @@ struct PassResult {
 
 PassResult Failed(ReadFailure failure, bool again) { return {failure, again, -1}; }
 
+// The direction a pass takes at `bit` on the part of its path known before it starts: the
+// previous ROM's bit before the branch bit, 1 at the branch bit.
+bool PlannedDirection(const SearchPath& path, int bit) {
+    return bit < path.branchBit ? RomBit(path.last, bit) : true;
+}
+
 // One pass: reset, Search ROM, then per bit two read slots (the bit and its complement) and
-// the direction slot. The direction of bit k rides in one burst with the read slots of bit
-// k + 1, so a bit costs one round trip; the command rides with the first pair, and the last
-// direction is never sent (the next reset ends the pass for every device).
-PassResult SearchPass(const SearchPath& path, RomCode& rom) {
+// the direction slot. Up to the branch bit the directions are known before the pass, so
+// with `planned` those triplets go out in one burst with the command and the read pair of
+// the first bit not known. From there the direction of bit k rides in one burst with the
+// read slots of bit k + 1: one round trip per bit, the least an echoing adapter allows, as
+// the echoes of the two read slots decide the direction. The last direction is never sent
+// (the next reset ends the pass for every device). Without `planned` no direction goes out
+// ahead, so the walk copes with a device gone from the known path.
+PassResult SearchPass(const SearchPath& path, bool planned, RomCode& rom) {
     // A reset that fails between passes may be a disturbance, or a late echo of the last
     // pass read as its answer: worth a pass again too.
     if (const ReadFailure reset = ResetFailure(ResetBus()); reset != ReadFailure::None)
         return Failed(reset, !PortLost());
-    std::array<std::uint8_t, CommandBits + 2> first{};
-    for (int bit = 0; bit < CommandBits; ++bit) first[bit] = (SearchRomCommand >> bit) & 1;
-    first[CommandBits] = first[CommandBits + 1] = 1;
-    if (!OWTouchBits(first)) return Failed(ReadFailure::LostEcho, !PortLost());
-    bool idBit = first[CommandBits] != 0;
-    bool complementBit = first[CommandBits + 1] != 0;
+    const int known = planned ? path.branchBit + 1 : 0;
+    std::vector<std::uint8_t> slots;
+    for (int bit = 0; bit < CommandBits; ++bit) slots.push_back((SearchRomCommand >> bit) & 1);
+    for (int bit = 0; bit <= known && bit < RomBits; ++bit) {
+        slots.insert(slots.end(), {1, 1});
+        if (bit < known && bit + 1 < RomBits) slots.push_back(PlannedDirection(path, bit));
+    }
+    if (!OWTouchBits(slots)) return Failed(ReadFailure::LostEcho, !PortLost());
+    std::size_t pair = CommandBits;  // where the echoes of the next read pair are in `slots`
     rom = {};
     PassResult result;
     for (int bit = 0; bit < RomBits; ++bit) {
+        const bool idBit = slots[pair] != 0;
+        const bool complementBit = slots[pair + 1] != 0;
         // Both read 1: no device is left on this branch (one went, or noise misled us).
         if (idBit && complementBit) return Failed(ReadFailure::NoPresence, true);
         bool direction = idBit;
@@ -63,24 +78,31 @@ PassResult SearchPass(const SearchPath& path, RomCode& rom) {
             direction = bit < path.branchBit ? RomBit(path.last, bit) : bit == path.branchBit;
             if (!direction) result.lastZeroFork = bit;
         }
+        // A direction sent ahead that the echoes do not bear out: the devices left the path.
+        if (bit < known && direction != PlannedDirection(path, bit))
+            return Failed(ReadFailure::NoPresence, true);
         SetRomBit(rom, bit, direction);
         if (bit + 1 == RomBits) break;
-        std::array<std::uint8_t, 3> step{static_cast<std::uint8_t>(direction), 1, 1};
-        if (!OWTouchBits(step)) return Failed(ReadFailure::LostEcho, !PortLost());
-        idBit = step[1] != 0;
-        complementBit = step[2] != 0;
+        if (bit < known) {
+            pair += 3;
+            continue;
+        }
+        slots = {static_cast<std::uint8_t>(direction), 1, 1};
+        if (!OWTouchBits(slots)) return Failed(ReadFailure::LostEcho, !PortLost());
+        pair = 1;
     }
     if (Crc8(rom) != 0 || rom[0] == NoFamily) return Failed(ReadFailure::Crc, true);
     return result;
 }
 
-// A pass run until it finds a ROM or has failed SearchAttempts times. After a lost echo it
-// waits out an echo's budget first, so that an echo come late is purged by the next
-// exchange rather than read as its answer.
+// A pass run until it finds a ROM or has failed SearchAttempts times, the known part of its
+// path sent ahead in the first attempt only. After a lost echo it waits out an echo's budget
+// first, so that an echo come late is purged by the next exchange rather than read as its
+// answer.
 PassResult SearchPassWithRetries(const SearchPath& path, RomCode& rom) {
     PassResult result;
     for (int attempt = 0; attempt < SearchAttempts; ++attempt) {
-        result = SearchPass(path, rom);
+        result = SearchPass(path, attempt == 0, rom);
         if (!result.again) break;
         if (result.failure == ReadFailure::LostEcho) platform::SleepMs(LateEchoWaitMs);
     }
