@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bus/PortFailure.h"
+#include "bus/PortHolder.h"
 #include "bus/PortUi.h"
 #include "uartio/LastError.h"
 #include "uartio/uartio.h"
@@ -165,9 +166,11 @@ void ConfigureLine() {
 // Closes whatever uartio holds and, unless name is empty, opens it and sets the line up;
 // the one way the bus opens a port.
 bool OpenLine(const std::string& name) {
+    ForgetPortHolder();
     PurgeCOM();
     CloseCOM();
     if (name.empty() || !OpenCOM(name.c_str())) return false;
+    RecordPortHolder(name);
     ConfigureLine();
     g_portLost = false;
     return true;
@@ -183,15 +186,20 @@ bool OpenSensorLine(const std::string& name) {
     if (OpenLine(name)) return true;
     if (name.empty()) return false;
     // The reason is the system's last error: read it before anything can change it.
-    const std::string reason = PortFailureText(uartio::LastError());
+    const uartio::PortError error = uartio::LastError();
+    std::string reason = PortFailureText(error);
+    if (error.kind == uartio::Failure::InUse)
+        if (const auto holder = FindPortHolder(name)) reason += " " + PortHolderAdvice(*holder);
     CurrentPortUi().ShowPortError("Port " + name + " not accessible!\n" + reason);
     return false;
 }
 
 bool PortLost() { return g_portLost; }
 
-bool ReopenSensorPort(std::uint8_t port) {
-    const bool open = OpenLine(PortName(port));
+bool ReopenSensorPort(std::uint8_t port) { return ReopenSensorLine(PortName(port)); }
+
+bool ReopenSensorLine(const std::string& name) {
+    const bool open = OpenLine(name);
     g_portLost = !open;
     return open;
 }
@@ -199,6 +207,7 @@ bool ReopenSensorPort(std::uint8_t port) {
 bool PortAvailable(std::uint8_t port) { return port != 0 && AccessCOM(PortName(port).c_str()); }
 
 void CloseSensorLine() {
+    ForgetPortHolder();
     SetModCOM(SlotBaud, DataBits, UARTIO_NOPARITY, UARTIO_ONESTOPBIT, /*dtr=*/0, /*rts=*/0);
     PurgeCOM();
     CloseCOM();

@@ -25,6 +25,9 @@ bool PortLost();
 // OpenSensorLine, but quietly: no PortUi call (it runs on the sampling thread); true when open.
 bool ReopenSensorPort(std::uint8_t port);
 
+// The same for a port given by name (a device path); false for an empty name.
+bool ReopenSensorLine(const std::string& name);
+
 // True when COM<port> exists, is no console and nobody holds it; false for 0.
 bool PortAvailable(std::uint8_t port);
 

@@ -136,6 +136,8 @@ std::string MetricsText(const FeedSnapshot& s) {
                  std::to_string(s.ExportErrors));
     AppendMetric(out, "qm52_build_info", "gauge", "The program's version.",
                  "{version=\"" + EscapeLabelValue(platform::ProgramVersion) + "\"}", "1");
+    // Served only while the program runs: a scraper that gets no answer records 0 itself.
+    AppendMetric(out, "qm52_up", "gauge", "1 while the program runs.", "", "1");
     return out;
 }
 

@@ -23,14 +23,19 @@ constexpr const char* ProgramName = "QM52";  // leads its lines on standard erro
 
 SamplingHooks ProductHooks(const SamplingTiming& timing, std::uint8_t port,
                            const bus::SensorIdentity& sensor, SensorReader::NewSensor newSensor) {
+    return ProductHooks(timing, bus::PortName(port), sensor, std::move(newSensor));
+}
+
+SamplingHooks ProductHooks(const SamplingTiming& timing, const std::string& portName,
+                           const bus::SensorIdentity& sensor, SensorReader::NewSensor newSensor) {
     SamplingHooks hooks;
     const auto reader = std::make_shared<SensorReader>(sensor, std::move(newSensor));
     hooks.ReadSensor = [reader, conversionMs = timing.ConversionMs] {
         return reader->Read(conversionMs).Value;
     };
     hooks.LineLost = bus::PortLost;
-    hooks.Reopen = [reader, port] {
-        const bool open = port != 0 && bus::ReopenSensorPort(port);
+    hooks.Reopen = [reader, portName] {
+        const bool open = !portName.empty() && bus::ReopenSensorLine(portName);
         if (open) reader->LineReopened();
         return open;
     };

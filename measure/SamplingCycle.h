@@ -58,6 +58,12 @@ SamplingHooks ProductHooks(const SamplingTiming& timing, std::uint8_t port,
                            const bus::SensorIdentity& sensor,
                            SensorReader::NewSensor newSensor = {});
 
+// The same for a port given by name (a device path, reopened by that name); an empty name is
+// never reopened.
+SamplingHooks ProductHooks(const SamplingTiming& timing, const std::string& portName,
+                           const bus::SensorIdentity& sensor,
+                           SensorReader::NewSensor newSensor = {});
+
 // The demonstration wave: two periods of 10 degrees amplitude over 140 samples.
 Temp DemonstrationTemp(std::uint8_t sampleIndex);
 

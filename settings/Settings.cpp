@@ -106,9 +106,16 @@ WindowSettings LoadSettingsFrom(const IniFile& file, measure::Measurement& measu
 }
 
 WindowSettings LoadSettings(const std::string& settingsFolder, measure::Measurement& measurement) {
+    std::error_code readError;
+    return LoadSettingsFile(SettingsPath(settingsFolder), measurement, readError);
+}
+
+WindowSettings LoadSettingsFile(const std::string& path, measure::Measurement& measurement,
+                                std::error_code& readError) {
     std::string text;
     // Whatever cannot be read gives the defaults, as a missing file does.
-    if (platform::ReadFileContent(SettingsPath(settingsFolder), text)) text.clear();
+    readError = platform::ReadFileContent(path, text);
+    if (readError) text.clear();
     return LoadSettingsFrom(IniFile(text), measurement, UserDecimalSeparator());
 }
 

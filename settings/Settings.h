@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <system_error>
 
 #include "feeds/FeedSettings.h"
 #include "measure/ExportFileChoice.h"
@@ -44,6 +45,11 @@ std::string SettingsPath(const std::string& settingsFolder);
 // period, the sensors' names and offsets and the shown sensor); a missing file, key or
 // unconvertible value gives the key's default. Repairs what is out of range. Never fails.
 WindowSettings LoadSettings(const std::string& settingsFolder, measure::Measurement& measurement);
+
+// The same from the settings file at path, whatever its name (the service's --config).
+// readError: why the file could not be read, empty when it was.
+WindowSettings LoadSettingsFile(const std::string& path, measure::Measurement& measurement,
+                                std::error_code& readError);
 
 // The same from a file already in memory, with reals read with decimalSeparator.
 WindowSettings LoadSettingsFrom(const IniFile& file, measure::Measurement& measurement,

@@ -15,8 +15,8 @@ import pathlib
 import re
 import sys
 
-FOLDERS = ["platform", "uartio", "bus", "measure", "feeds", "notify", "settings", "shell", "assets",
-           "display", "widgets", "dialogs"]
+FOLDERS = ["platform", "uartio", "bus", "measure", "feeds", "notify", "settings", "shell", "service",
+           "assets", "display", "widgets", "dialogs"]
 # Folders whose libraries build without Qt, apart from their qt/ subfolder.
 QT_FREE = ["platform", "uartio", "bus", "measure", "feeds", "notify", "settings"]
 # Only these folders may include the serial port's C interface or call its functions.

@@ -46,6 +46,7 @@ TEST(MetricsTextTest, EveryMetricHasItsHelpTypeAndValue) {
         "# TYPE qm52_export_errors_total counter\nqm52_export_errors_total 4\n",
         "# TYPE qm52_last_reading_timestamp_seconds gauge\n"
         "qm52_last_reading_timestamp_seconds 1797552000.25\n",
+        "# TYPE qm52_up gauge\nqm52_up 1\n",
     };
     for (const char* part : expected) EXPECT_NE(text.find(part), std::string::npos) << part;
     EXPECT_EQ(text.back(), '\n');

@@ -77,6 +77,41 @@ printf '[GENERAL]\r\nAutoRun=0\r\n; kept by the save\r\n[DATA]\r\nSave=1\r\n' \
     >"$work/config/QM52/QM.ini"
 link_ports_nowhere "$work/config/QM52"
 
+# The service: its units and system user installed and enabled nowhere; the units name the
+# installed program and systemd finds nothing wrong in them.
+system_unit=$prefix/lib/systemd/system/qm52.service
+user_unit=$prefix/lib/systemd/user/qm52.service
+for file in "$bindir/qm52d" lib/systemd/system/qm52.service lib/systemd/user/qm52.service \
+    lib/sysusers.d/qm52.conf share/man/man8/qm52d.8.gz; do
+    [ -e "$prefix/$file" ] || fail "$file is not installed"
+done
+grep -qxF "ExecStart=$prefix/$bindir/qm52d --config %E/qm52/QM.ini --data %S/qm52" "$system_unit" ||
+    fail "the system unit does not start the installed qm52d: $(grep ExecStart "$system_unit")"
+grep -qxF "ExecStart=$prefix/$bindir/qm52d" "$user_unit" ||
+    fail "the user unit does not start the installed qm52d: $(grep ExecStart "$user_unit")"
+[ -z "$(find "$prefix" -name '*.wants' -o -name '*.requires')" ] || fail "the install enables a unit"
+for wants in /etc/systemd/system/multi-user.target.wants /etc/systemd/user/default.target.wants; do
+    [ ! -e "$wants/qm52.service" ] || fail "qm52.service is enabled on this machine"
+done
+if command -v systemd-analyze >/dev/null; then
+    # A line it does not understand is only a warning to it: any word from it fails here.
+    for unit in "$system_unit" "$user_unit"; do
+        said=$(systemd-analyze verify --man=no "$unit" 2>&1) || fail "verify $unit: $said"
+        [ -z "$said" ] || fail "verify $unit: $said"
+    done
+else
+    echo "systemd-analyze is not installed: the units are not verified"
+fi
+# The system user, made in a root of the test's own as the package's postinst makes it.
+mkdir -p "$work/sysroot/etc"
+systemd-sysusers --root="$work/sysroot" "$prefix/lib/sysusers.d/qm52.conf" ||
+    fail "systemd-sysusers on qm52.conf"
+grep -q '^qm52:x:[0-9]*:[0-9]*:QM52 temperature service:/var/lib/qm52:' "$work/sysroot/etc/passwd" ||
+    fail "no system user qm52: $(cat "$work/sysroot/etc/passwd")"
+if [ "$(cat /proc/1/comm)" != systemd ]; then
+    echo "systemd is not running here (process 1 is $(cat /proc/1/comm)): the unit is not started by it"
+fi
+
 # Installed: a program folder the user may not write. Root may write anywhere, so under root
 # the program runs as "nobody", who owns the test's home and XDG folders.
 runner=""
