@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # What `cmake --install` puts under the prefix and what `cpack -G DEB` packs: the program, the
-# probe, their private serial port library, the desktop entry, the AppStream metainfo, the
-# icon, the manual pages and the licence.
+# probe, the windowless qm52d with its systemd units and system user, their private serial
+# port library, the desktop entry, the AppStream metainfo, the icon, the manual pages and the
+# licence.
 set(QM52_APP_ID org.qm52.QM52)
 set(QM52_MAINTAINER "QM52 developers <qm52@example.org>")
 set(QM52_RELEASE_DATE "Thu, 17 Dec 2026 12:00:00 +0000")  # of PROJECT_VERSION

@@ -148,6 +148,9 @@ sudo cmake --install build >/dev/null
 unset DESTDIR
 "$work/installed/usr/local/bin/qm52-probe" --version | grep -q '^qm52-probe ' ||
     fail "the installed probe"
+"$work/installed/usr/local/bin/qm52d" --version | grep -q '^qm52d ' || fail "the installed qm52d"
+grep -qxF 'ExecStart=/usr/local/bin/qm52d --config %E/qm52/QM.ini --data %S/qm52' \
+    "$work/installed/usr/local/lib/systemd/system/qm52.service" || fail "the installed unit"
 (cd build && cpack -G DEB) >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; fail "cpack"; }
 set -- ./build/qm52_*.deb
 [ -f "$1" ] || fail "no package"
