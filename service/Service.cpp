@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "service/Service.h"
 
-#include <cerrno>
 #include <string>
+#include <system_error>
 
 #include "bus/OneWire.h"
 #include "bus/ReadFailure.h"
@@ -44,9 +44,15 @@ int Service::Start() {
     Log("starting: settings " + m_folders.settingsFile + ", data folder " + m_folders.dataFolder);
     std::error_code readError;
     m_settings = settings::LoadSettingsFile(m_folders.settingsFile, m_measurement, readError);
-    if (readError)
+    // A missing file is the window's first start; one that is there but cannot be read would
+    // have the service measure with settings nobody chose.
+    if (readError == std::errc::no_such_file_or_directory) {
         Log("settings file " + m_folders.settingsFile + " not read (" + readError.message() +
             "): the defaults hold");
+    } else if (readError) {
+        Log("settings file " + m_folders.settingsFile + " cannot be read: " + readError.message());
+        return ExitConfig;
+    }
     m_alarm = {m_settings.ControlT, m_settings.SignalUse};
     m_measurement.OneSecondCycle = true;  // as the window has it on every system it runs on
     if (const int failed = OpenPort(); failed != ExitOk) return failed;

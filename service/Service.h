@@ -30,6 +30,7 @@ inline constexpr int ExitUsage = 64;
 inline constexpr int ExitNoSensor = 68;
 inline constexpr int ExitNoPort = 69;
 inline constexpr int ExitCannotCreate = 73;
+inline constexpr int ExitConfig = 78;
 
 // A port that cannot be opened, told in one line.
 class LoggedPortUi : public bus::PortUi {

@@ -103,7 +103,8 @@ std::string ServiceHelpText() {
            "  --version      the version\n"
            "\n"
            "Exit codes: 0 ended by a signal, 64 wrong usage, 68 no sensor answers on the port,\n"
-           "69 the port cannot be opened, 73 the export files cannot be made.\n";
+           "69 the port cannot be opened, 73 the export files cannot be made, 78 the settings\n"
+           "file is there but cannot be read.\n";
 }
 
 }  // namespace qm52::service

@@ -350,6 +350,15 @@ TEST_F(Service, StartFailuresEndWithTheirExitCodeAndReason) {
             << service.Err();
     }
     {
+        // A settings file that is there but cannot be read: never measure with the defaults.
+        ServiceProcess service(m_dir,
+                               {"--config", m_dir.File("data"), "--data", m_dir.File("data")});
+        EXPECT_EQ(service.Wait(), 78) << service.Err();
+        EXPECT_NE(service.Err().find("settings file " + m_dir.File("data") + " cannot be read"),
+                  std::string::npos)
+            << service.Err();
+    }
+    {
         ServiceProcess service(m_dir, {"--conf", "x"});
         EXPECT_EQ(service.Wait(), 64) << service.Err();
         EXPECT_NE(service.Err().find("unknown argument --conf"), std::string::npos);
