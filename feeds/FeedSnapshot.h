@@ -48,6 +48,7 @@ struct FeedSnapshot {
     std::uint64_t FailedReadings = 0;
     std::uint64_t Reconnects = 0;  // serial lines reopened after a loss
     std::uint64_t ExportErrors = 0;
+    std::uint64_t HistoryErrors = 0;  // troubles of the history file, each told once
     // Every temperature sensor of the bus in search order, the shown one among them with the
     // values above; empty in the demonstration and before a search.
     std::vector<SensorFeed> Sensors;

@@ -32,6 +32,7 @@ FeedSnapshot FeedTruth::Update(const ReadingState& state, double now) {
     s.FailedReadings = state.FailedReadings;
     s.Reconnects = state.Reconnects;
     s.ExportErrors = state.ExportErrors;
+    s.HistoryErrors = state.HistoryErrors;
     for (const SensorReadingState& sensor : state.Sensors) {
         if (!state.Measuring) m_timesBeforeStart[sensor.Sensor.Serial] = sensor.LastReadingTime;
         SensorFeed feed = SensorFeedOf(sensor, state.Measuring);

@@ -37,6 +37,7 @@ struct ReadingState {
     std::uint64_t FailedReadings = 0;
     std::uint64_t Reconnects = 0;
     std::uint64_t ExportErrors = 0;
+    std::uint64_t HistoryErrors = 0;  // troubles of the history file, each told once
     std::vector<SensorReadingState> Sensors;  // every temperature sensor, Sensor among them
 };
 

@@ -134,6 +134,9 @@ std::string MetricsText(const FeedSnapshot& s) {
     AppendMetric(out, "qm52_export_errors_total", "counter",
                  "Exports that could not write the temperature files.", "",
                  std::to_string(s.ExportErrors));
+    AppendMetric(out, "qm52_history_errors_total", "counter",
+                 "Troubles writing the history file (full disk, read-only, locked, damaged).", "",
+                 std::to_string(s.HistoryErrors));
     AppendMetric(out, "qm52_build_info", "gauge", "The program's version.",
                  "{version=\"" + EscapeLabelValue(platform::ProgramVersion) + "\"}", "1");
     // Served only while the program runs: a scraper that gets no answer records 0 itself.

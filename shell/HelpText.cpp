@@ -24,12 +24,19 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
     if (HasArgument(argc, argv, {"--help", "-h"})) return {CommandLineAction::Help, {}};
     if (HasArgument(argc, argv, {"--version"})) return {CommandLineAction::Version, {}};
     const std::string first = argv[1];
+    if (first == "--export-history") {
+        if (argc != 5)
+            return {CommandLineAction::UsageError, "--export-history needs FROM TO FILE"};
+        return {CommandLineAction::ExportHistory, {}, argv[2], argv[3], argv[4]};
+    }
     const bool isOption = first.size() > 1 && first[0] == '-';
     return {CommandLineAction::UsageError,
             (isOption ? "unknown option '" : "unexpected argument '") + first + "'"};
 }
 
-std::string UsageLine() { return "Usage: QM52 [--help | --version]\n"; }
+std::string UsageLine() {
+    return "Usage: QM52 [--help | --version | --export-history FROM TO FILE]\n";
+}
 
 std::string HelpText(const platform::ProgramFolders& folders) {
     const std::string kind =
@@ -39,6 +46,10 @@ std::string HelpText(const platform::ProgramFolders& folders) {
            "\n"
            "  -h, --help  this text\n"
            "  --version   the program's version\n"
+           "  --export-history FROM TO FILE\n"
+           "              the history from FROM up to TO as CSV into FILE (- for standard\n"
+           "              output); FROM and TO as 2026-12-18, 2026-12-18T08:30 (local time),\n"
+           "              2026-12-18T08:30Z (UTC) or now\n"
            "\n"
            "Folders in use (" +
            kind +
@@ -50,7 +61,10 @@ std::string HelpText(const platform::ProgramFolders& folders) {
            folders.settings +
            "ports/\n"
            "  export files DATA/   " +
-           folders.data + "DATA/\n";
+           folders.data +
+           "DATA/\n"
+           "  history              " +
+           folders.data + "history.sqlite\n";
 }
 
 std::string VersionText() { return std::string("QM52 ") + platform::ProgramVersion + "\n"; }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The program's command line: --help (what the program is and which folders it uses) and
-// --version; anything else is a usage error, told before any window opens.
+// The program's command line: --help (what the program is and which folders it uses),
+// --version and --export-history FROM TO FILE; anything else is a usage error, told before
+// any window opens.
 #pragma once
 
 #include <string>
@@ -9,14 +10,16 @@
 
 namespace qm52::shell {
 
-enum class CommandLineAction { Run, Help, Version, UsageError };
+enum class CommandLineAction { Run, Help, Version, ExportHistory, UsageError };
 
 struct CommandLine {
     CommandLineAction action = CommandLineAction::Run;
-    std::string problem;  // for UsageError: what was wrong, naming the argument
+    std::string problem;         // for UsageError: what was wrong, naming the argument
+    std::string from, to, file;  // for ExportHistory
 };
 
-// No argument runs the program; --help (or -h) wins over anything else, then --version.
+// No argument runs the program; --help (or -h) wins over anything else, then --version;
+// --export-history takes exactly three arguments.
 CommandLine ReadCommandLine(int argc, const char* const* argv);
 
 // The one line that shows the command line's form.

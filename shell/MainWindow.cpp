@@ -21,6 +21,7 @@
 #include "notify/Notifier.h"
 #include "notify/qt/TrayIcon.h"
 #include "shell/FeedState.h"
+#include "shell/HistoryKeeper.h"
 #include "widgets/Panel.h"
 
 namespace qm52::shell {
@@ -93,8 +94,10 @@ void MainWindow::UpdateDisplay() {
                                      display::SystemColoursOf(palette()), ratio));
     FollowDisplay(snapshot);
     // The feeds tell what the window shows, from the same snapshot.
-    m_feeds->Refresh(
-        FeedStateOf(snapshot, m_measurement.SensorFound, m_sensorPort.Sensor, m_alarm->IsOn()));
+    feeds::ReadingState state =
+        FeedStateOf(snapshot, m_measurement.SensorFound, m_sensorPort.Sensor, m_alarm->IsOn());
+    if (m_history) state.HistoryErrors = m_history->ErrorCount();
+    m_feeds->Refresh(state);
 }
 
 void MainWindow::PaintExposed() { UpdateDisplay(); }

@@ -59,6 +59,8 @@ class UpDown;
 
 namespace qm52::shell {
 
+class HistoryKeeper;
+
 using widgets::Panel;
 using widgets::UpDown;
 
@@ -148,6 +150,9 @@ class MainWindow : public QMainWindow {
     void M_AboutClick();
     // "&Feeds...": the Prometheus endpoint and MQTT publishing.
     void M_FeedsClick();
+    // "&History..." shows the history window, "History &keeping..." how long it keeps rows.
+    void M_HistoryClick();
+    void M_HistoryKeepingClick();
     // ScaleLowLabel and LevelLowLabel in the colours' LPTColor, ScaleHighLabel and
     // LevelHighLabel in their HPTColor.
     void ColourLevelLabels();
@@ -175,6 +180,8 @@ class MainWindow : public QMainWindow {
     // are the check boxes', read from them when the drawing or the save needs them.
     settings::WindowSettings& Settings() { return m_settings; }
     feeds::FeedService& Feeds() { return *m_feeds; }
+    // The history, from FormCreate on.
+    HistoryKeeper* History() const { return m_history.get(); }
     display::PaintBox* ClientArea() const { return m_clientArea; }
     display::PaintBox* GraphView() const { return m_graphView; }  // the graph at (17, 7)
     display::PaintBox* PanelView() const { return m_panelView; }  // the value panel
@@ -212,6 +219,7 @@ class MainWindow : public QMainWindow {
     QMenu* M_Action = nullptr;
     QAction* M_StartStop = nullptr;
     QAction* M_Reset = nullptr;
+    QAction* M_History = nullptr;
     QAction* M_ActionSeparator = nullptr;
     QAction* M_Exit = nullptr;
     QMenu* M_Options = nullptr;
@@ -219,6 +227,7 @@ class MainWindow : public QMainWindow {
     QAction* M_Colours = nullptr;
     QAction* M_Saving = nullptr;
     QAction* M_Feeds = nullptr;
+    QAction* M_HistoryKeeping = nullptr;
     QAction* M_Notify = nullptr;
     QAction* M_Tray = nullptr;
     QMenu* M_Port = nullptr;
@@ -308,6 +317,8 @@ class MainWindow : public QMainWindow {
     bool m_closePending = false;    // a close came during that wait
     bool m_closeRequested = false;  // RequestClose is under way
     int m_displayRuns = 0;
+    // Made by FormCreate in the data folder; after the measurement, so it goes first.
+    std::unique_ptr<HistoryKeeper> m_history;
 };
 
 }  // namespace qm52::shell

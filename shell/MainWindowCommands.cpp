@@ -15,6 +15,7 @@
 
 #include "bus/OneWire.h"
 #include "bus/SensorCommands.h"
+#include "bus/SensorIdentity.h"
 #include "display/Alarm.h"
 #include "display/ValuePanel.h"
 #include "measure/DataFiles.h"
@@ -24,6 +25,7 @@
 #include "platform/ProgramFolders.h"
 #include "platform/qt/GuiCall.h"
 #include "settings/Settings.h"
+#include "shell/HistoryKeeper.h"
 #include "shell/MainWindow.h"
 #include "shell/SettingsInformationRecord.h"
 
@@ -55,6 +57,7 @@ void MainWindow::FormCreate() {
     platform::MakePortsFolder(m_folders);  // only a help for the user: failing costs nothing
 
     m_settings = settings::LoadSettings(m_folders.settings, m_measurement);
+    m_history = std::make_unique<HistoryKeeper>(m_folders.data, m_settings.History);
     ControlT->setChecked(m_settings.ControlT);
     AutoScale->setChecked(m_settings.AutoScale);
     m_valuePanel.SetFontColor(m_settings.TempValueColor);
@@ -120,7 +123,10 @@ void MainWindow::Start() {
     M_Port->setEnabled(false);
     m_measurement.SaveCounter = m_measurement.PeriodSave.load();
     m_samplingThread = measure::ReadTemp::Start(
-        this, m_measurement, m_sensorPort, [this] { UpdateDisplay(); }, m_samplingTiming);
+        this, m_measurement, m_sensorPort, [this] { UpdateDisplay(); }, m_samplingTiming,
+        m_history ? m_history->RecordHook(bus::RomCodeText(m_sensorPort.Sensor.SerialHigh,
+                                                           m_sensorPort.Sensor.SerialLow))
+                  : nullptr);
     SetStartStopCaption(StopCaption);
     // The thread's first act is a redraw on this thread, so it cannot reach the bus before
     // this handler has returned.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window's commands that open the colors, saving and About dialogs, and on Windows
+// The main window's commands that open the colors, saving, feeds, history keeping and About
+// dialogs and the history window, and on Windows
 // the "About..." entry of the window's system menu. Linux window managers own that menu, so
 // there the Info menu is the way to the About dialog.
 #include <QAction>
@@ -7,7 +8,9 @@
 #include "dialogs/AboutBox.h"
 #include "dialogs/ColoursDialog.h"
 #include "dialogs/FeedsDialog.h"
+#include "dialogs/HistoryKeepingDialog.h"
 #include "dialogs/SavingDialog.h"
+#include "shell/HistoryKeeper.h"
 #include "shell/MainWindow.h"
 
 #ifdef Q_OS_WIN
@@ -27,6 +30,8 @@ void MainWindow::ConnectDialogCommands() {
     connect(M_Saving, &QAction::triggered, this, &MainWindow::M_SavingClick);
     connect(M_About, &QAction::triggered, this, &MainWindow::M_AboutClick);
     connect(M_Feeds, &QAction::triggered, this, &MainWindow::M_FeedsClick);
+    connect(M_History, &QAction::triggered, this, &MainWindow::M_HistoryClick);
+    connect(M_HistoryKeeping, &QAction::triggered, this, &MainWindow::M_HistoryKeepingClick);
 #ifdef Q_OS_WIN
     const HMENU systemMenu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
     AppendMenuW(systemMenu, MF_SEPARATOR, AboutCommand, nullptr);
@@ -62,6 +67,16 @@ void MainWindow::M_AboutClick() {
 void MainWindow::M_FeedsClick() {
     dialogs::FeedsDialog Feeds(this, m_settings.Feeds, *m_feeds);
     Feeds.exec();
+}
+
+void MainWindow::M_HistoryClick() {
+    if (m_history) m_history->ShowWindow(this, m_measurement);
+}
+
+void MainWindow::M_HistoryKeepingClick() {
+    dialogs::HistoryKeepingDialog keeping(this, m_settings.History);
+    if (keeping.exec() == QDialog::Accepted && m_history)
+        m_history->SetRetention(m_settings.History);
 }
 
 #ifdef Q_OS_WIN

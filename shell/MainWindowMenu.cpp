@@ -23,6 +23,8 @@ void MainWindow::CreateMenu() {
     M_StartStop->setShortcut(Qt::Key_F9);
     M_Reset = M_Action->addAction(QStringLiteral("&Throw off"));
     M_Reset->setShortcut(Qt::Key_F8);
+    M_History = M_Action->addAction(QStringLiteral("&History..."));
+    M_History->setShortcut(Qt::CTRL | Qt::Key_H);
     M_ActionSeparator = M_Action->addSeparator();
     M_Exit = M_Action->addAction(QStringLiteral("&Exit"));
     // Alt+X of old, and Ctrl+Q as every other desktop program ends.
@@ -36,6 +38,7 @@ void MainWindow::CreateMenu() {
     M_Colours->setShortcut(Qt::Key_F4);
     M_Saving = M_Options->addAction(QStringLiteral("&Temp. saving..."));
     M_Feeds = M_Options->addAction(QStringLiteral("&Feeds..."));
+    M_HistoryKeeping = M_Options->addAction(QStringLiteral("History &keeping..."));
     M_Notify = M_Options->addAction(QStringLiteral("&Desktop notifications"));
     M_Notify->setCheckable(true);
     M_Notify->setChecked(m_settings.Desktop.Notifications);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program QM52: one instance per user, the main window and its message loop. Every
-// path ends with exit code 0 but a usage error, 64 as in sysexits.h.
+// path ends with exit code 0 but a usage error, 64 as in sysexits.h, and a failed export of
+// the history (sysexits.h's codes too).
 #include <QApplication>
 #include <cstdio>
 
@@ -12,6 +13,7 @@
 #include "platform/qt/SignalBridge.h"
 #include "platform/qt/SingleInstance.h"
 #include "shell/HelpText.h"
+#include "shell/HistoryCommand.h"
 #include "shell/MainWindow.h"
 
 namespace {
@@ -32,6 +34,10 @@ int main(int argc, char** argv) {
         case shell::CommandLineAction::Version:
             std::fputs(shell::VersionText().c_str(), stdout);
             return 0;
+        case shell::CommandLineAction::ExportHistory: {
+            const auto folders = platform::ChooseFolders(platform::SystemFolderEnvironment());
+            return shell::ExportHistory(folders, commandLine);
+        }
         case shell::CommandLineAction::UsageError:
             std::fprintf(stderr, "QM52: %s\n%s", commandLine.problem.c_str(),
                          shell::UsageLine().c_str());

@@ -8,9 +8,12 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -115,6 +118,27 @@ TEST_P(MeasuringTest, FindsTheSensorExportsItsTemperaturesAndSavesOnSigterm) {
           "TempColor=", "HPTColor=", "LoT=", "HiT=", "LoL=", "HiL=", "FileType=", "FileSave="})
         EXPECT_NE(ini.find(line), std::string::npos) << line << " missing in\n" << ini;
     EXPECT_TRUE(m_folder.ReadFile("config/QM52/Information.conf").has_value());
+
+    // Both temperatures are in the history, which the command line exports.
+    RunningProgram exporter(m_folder, m_x.Display(), m_folder.File("export-err.txt"),
+                            {"--export-history", "2000-01-01", "now", "-"},
+                            m_folder.File("export.csv"));
+    EXPECT_TRUE(ExitedWithZero(exporter.WaitExit(Patience(10s))))
+        << m_folder.ReadFile("export-err.txt").value_or("");
+    const std::string csv = m_folder.ReadFile("export.csv").value_or("");
+    EXPECT_TRUE(std::regex_search(csv, std::regex("^time,[0-9A-F]{16}\n"))) << csv;
+    std::vector<double> values;
+    const std::regex row("Z,(-?[0-9.]+)\n");
+    for (auto m = std::sregex_iterator(csv.begin(), csv.end(), row); m != std::sregex_iterator();
+         ++m)
+        values.push_back(std::stod((*m)[1]));
+    for (const char* value : {c.first, c.second}) {
+        const double wanted = std::stod(value);
+        EXPECT_TRUE(std::any_of(values.begin(), values.end(),
+                                [&](double v) { return std::abs(v - wanted) < 0.1; }))
+            << value << " not in\n"
+            << csv;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
 // with 0, anything else is named on standard error with the usage line and ends with 64;
 // none of them opens a window or makes the folders a start makes (ports/README.txt).
 TEST_F(QM52EndToEndTest, CommandLineIsAnsweredBeforeAnythingStarts) {
-    const std::string usage = "Usage: QM52 [--help | --version]\n";
+    const std::string usage = "Usage: QM52 [--help | --version | --export-history FROM TO FILE]\n";
     struct CommandLineCase {
         std::vector<std::string> args;
         int exitCode;
@@ -143,7 +167,20 @@ TEST_F(QM52EndToEndTest, CommandLineIsAnsweredBeforeAnythingStarts) {
              {{"--bogus", "--version"}, 0, "QM52 2.0F\n", ""},
              {{"--bogus"}, 64, "", "QM52: unknown option '--bogus'\n" + usage},
              {{"-platform", "xcb"}, 64, "", "QM52: unknown option '-platform'\n" + usage},
-             {{"QM.ini"}, 64, "", "QM52: unexpected argument 'QM.ini'\n" + usage}}) {
+             {{"QM.ini"}, 64, "", "QM52: unexpected argument 'QM.ini'\n" + usage},
+             {{"--export-history", "2026-12-01"},
+              64,
+              "",
+              "QM52: --export-history needs FROM TO FILE\n" + usage},
+             {{"--export-history", "yesterday", "now", "-"},
+              64,
+              "",
+              "QM52: --export-history: 'yesterday' is not a date or time (2026-12-18, "
+              "2026-12-18T08:30, 2026-12-18T08:30Z or now)\n"},
+             {{"--export-history", "2026-12-01", "now", "-"},
+              66,
+              "",
+              "QM52: no history at " + m_folder.File("history.sqlite") + "\n"}}) {
         const std::string what = c.args.front();
         RunningProgram program(m_folder, m_x.Display(), m_folder.File("err.txt"), c.args,
                                m_folder.File("out.txt"));

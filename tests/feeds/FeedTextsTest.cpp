@@ -27,6 +27,7 @@ FeedSnapshot Measuring() {
     s.FailedReadings = 3;
     s.Reconnects = 1;
     s.ExportErrors = 4;
+    s.HistoryErrors = 2;
     return s;
 }
 
@@ -44,6 +45,7 @@ TEST(MetricsTextTest, EveryMetricHasItsHelpTypeAndValue) {
         "# TYPE qm52_reading_failures_total counter\nqm52_reading_failures_total 3\n",
         "# TYPE qm52_reconnects_total counter\nqm52_reconnects_total 1\n",
         "# TYPE qm52_export_errors_total counter\nqm52_export_errors_total 4\n",
+        "# TYPE qm52_history_errors_total counter\nqm52_history_errors_total 2\n",
         "# TYPE qm52_last_reading_timestamp_seconds gauge\n"
         "qm52_last_reading_timestamp_seconds 1797552000.25\n",
         "# TYPE qm52_up gauge\nqm52_up 1\n",

@@ -138,11 +138,13 @@ TEST_F(MainWindowTest, MenuItemsCaptionsAndShortcuts) {
     const Item items[] = {
         {w.M_StartStop, "&Start", QKeySequence(Qt::Key_F9)},
         {w.M_Reset, "&Throw off", QKeySequence(Qt::Key_F8)},
+        {w.M_History, "&History...", QKeySequence(Qt::CTRL | Qt::Key_H)},
         {w.M_Exit, "&Exit", QKeySequence(Qt::ALT | Qt::Key_X)},
         {w.M_AlarmSound, "&Alarm sound", QKeySequence(Qt::Key_F5)},
         {w.M_Colours, "&Sensor...", QKeySequence(Qt::Key_F4)},
         {w.M_Saving, "&Temp. saving...", QKeySequence()},
         {w.M_Feeds, "&Feeds...", QKeySequence()},
+        {w.M_HistoryKeeping, "History &keeping...", QKeySequence()},
         {w.M_Notify, "&Desktop notifications", QKeySequence()},
         {w.M_Tray, "Tray &icon", QKeySequence()},
         {w.M_Port->menuAction(), "&Port", QKeySequence()},
@@ -158,13 +160,13 @@ TEST_F(MainWindowTest, MenuItemsCaptionsAndShortcuts) {
     }
     EXPECT_EQ(w.M_Exit->shortcuts(), (QList<QKeySequence>{QKeySequence(Qt::ALT | Qt::Key_X),
                                                           QKeySequence(Qt::CTRL | Qt::Key_Q)}));
-    EXPECT_EQ(w.M_Action->actions(),
-              (QList<QAction*>{w.M_StartStop, w.M_Reset, w.M_ActionSeparator, w.M_Exit}));
+    EXPECT_EQ(w.M_Action->actions(), (QList<QAction*>{w.M_StartStop, w.M_Reset, w.M_History,
+                                                      w.M_ActionSeparator, w.M_Exit}));
     EXPECT_TRUE(w.M_ActionSeparator->isSeparator());
-    EXPECT_EQ(
-        w.M_Options->actions(),
-        (QList<QAction*>{w.M_AlarmSound, w.M_Colours, w.M_Saving, w.M_Feeds, w.M_Notify, w.M_Tray,
-                         w.M_Port->menuAction(), w.M_OptionsSeparator, w.M_AutoRun}));
+    EXPECT_EQ(w.M_Options->actions(),
+              (QList<QAction*>{w.M_AlarmSound, w.M_Colours, w.M_Saving, w.M_Feeds,
+                               w.M_HistoryKeeping, w.M_Notify, w.M_Tray, w.M_Port->menuAction(),
+                               w.M_OptionsSeparator, w.M_AutoRun}));
     EXPECT_TRUE(w.M_OptionsSeparator->isSeparator());
     EXPECT_EQ(w.M_Port->actions(), (QList<QAction*>{w.M_COM1, w.M_COM2, w.M_COM3, w.M_COM4}));
 }

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the history keeps of a published reading: one record per sensor read in the cycle.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bus/ReadFailure.h"
+#include "history/HistoryRecord.h"
+#include "measure/Measurement.h"
+
+namespace qm52::history {
+
+// The failure's name as the history keeps it: "BusShort", "NoPresence", ...
+const char* FailureName(bus::ReadFailure failure);
+
+// The latest reading of `published` at nowMs, of the sensor sensorId: its value, or a failure
+// when the cycle reported a sensor error.
+std::vector<Record> RecordsOf(const measure::PublishedReading& published, std::int64_t nowMs,
+                              const std::string& sensorId);
+
+}  // namespace qm52::history
