@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bus/OneWire.h"
+#include "history/HistoryWriter.h"
+#include "history/ReadingRecords.h"
 #include "measure/DataFiles.h"
 #include "measure/Measurement.h"
 #include "measure/SamplingCycle.h"
@@ -37,8 +40,10 @@ double CpuSeconds() {
 
 // Runs Cycles cycles of the thread's body on this thread with the given waits, exporting in
 // every cycle, and reports CPU per cycle and the cycle start intervals. Without the sensor the
-// cycles measure the demonstration wave: the cycle's own work without the bus.
-void SampleOnOwSim(benchmark::State& state, measure::SamplingTiming timing, bool sensor = true) {
+// cycles measure the demonstration wave: the cycle's own work without the bus. With history,
+// every reading goes to a history writer as in the program (its thread's CPU counts too).
+void SampleOnOwSim(benchmark::State& state, measure::SamplingTiming timing, bool sensor = true,
+                   bool history = false) {
     test::OwSimProcess sim({"--type", "ds18b20", "--temp", "23.5"});
     test::TempDir folder;
     measure::SensorPort port;
@@ -54,6 +59,12 @@ void SampleOnOwSim(benchmark::State& state, measure::SamplingTiming timing, bool
     measurement.PeriodSave = 0;
     measure::ExportFileChoice automatic;
     measure::OpenDataFiles(folder.Path() + "/", automatic);
+    std::shared_ptr<history::HistoryWriter> writer;
+    if (history) {
+        history::WriterSettings settings;
+        settings.Path = history::HistoryPath(folder.Path() + "/");
+        writer = std::make_shared<history::HistoryWriter>(settings);
+    }
 
     for (auto _ : state) {
         std::vector<Clock::time_point> starts;
@@ -74,11 +85,16 @@ void SampleOnOwSim(benchmark::State& state, measure::SamplingTiming timing, bool
             if (++completed == Cycles) measurement.ProcessState = measure::ProcessStopped;
         };
         hooks.SetTitle = [](const std::string&) {};
+        if (writer)
+            hooks.Record = [&writer](const measure::PublishedReading& published) {
+                writer->Add(history::RecordsOf(published, history::SystemNowMs(), "28FF"));
+            };
 
         measurement.Published = measure::PublishedReading{};  // an empty history, no error
         measurement.ProcessState = measure::ProcessStarting;
         const double cpuBefore = CpuSeconds();
         measure::SamplingCycle(measurement, hooks, timing.PeriodUnitMs).Run();
+        if (writer) writer->Flush();  // its commits belong to these cycles
         const double cpu = CpuSeconds() - cpuBefore;
         if (wrong || measurement.Latest().SensorError) {
             state.SkipWithError("a reading failed");  // a retried one would upset the ticks
@@ -118,6 +134,16 @@ void NoWaits(benchmark::State& state) {
     SampleOnOwSim(state, measure::SamplingTiming{.PeriodUnitMs = 0, .ConversionMs = 0});
 }
 BENCHMARK(NoWaits)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same two with every reading kept in the history.
+void ProductTimingWithHistory(benchmark::State& state) {
+    SampleOnOwSim(state, measure::SamplingTiming{}, true, true);
+}
+BENCHMARK(ProductTimingWithHistory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+void NoWaitsWithHistory(benchmark::State& state) {
+    SampleOnOwSim(state, measure::SamplingTiming{.PeriodUnitMs = 0, .ConversionMs = 0}, true, true);
+}
+BENCHMARK(NoWaitsWithHistory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // No waits and no sensor: the cycle's own work (history, export files, hand-overs).
 void NoWaitsDemonstration(benchmark::State& state) {

@@ -17,9 +17,9 @@ class HistoryKeepingDialog : public QDialog {
     QSpinBox* RawHours;
     QSpinBox* MinuteDays;
 
-  private:
     void accept() override;
 
+  private:
     settings::HistorySettings& m_settings;
 };
 

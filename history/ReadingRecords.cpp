@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "history/ReadingRecords.h"
 
+#include "measure/SamplingCycle.h"
+
 namespace qm52::history {
 
 const char* FailureName(bus::ReadFailure failure) {
@@ -38,6 +40,27 @@ const char* FailureName(bus::ReadFailure failure) {
 
 std::vector<Record> RecordsOf(const measure::PublishedReading& published, std::int64_t nowMs,
                               const std::string& sensorId) {
+    std::vector<Record> records;
+    for (const measure::BusSensorStatus& sensor : published.Sensors) {
+        if (sensor.SensorType == measure::SensorNone) continue;  // not a thermometer
+        Record record;
+        record.TimeMs = nowMs;
+        record.SensorId = sensor.Id;
+        if (sensor.State == measure::SensorState::Gone) {
+            record.State = Quality::Gone;
+        } else if (sensor.Failure != bus::ReadFailure::None ||
+                   measure::IsFailedReading(sensor.Value)) {
+            record.State = Quality::Failed;
+            record.Failure = FailureName(sensor.Failure);
+        } else {
+            record.Measured = static_cast<double>(sensor.Measured);
+            record.Value = static_cast<double>(sensor.Value);
+        }
+        records.push_back(std::move(record));
+    }
+    if (!published.Sensors.empty()) return records;
+
+    // A cycle that published no list of sensors: the one it reads, sensorId.
     Record record;
     record.TimeMs = nowMs;
     record.SensorId = sensorId;
@@ -48,7 +71,8 @@ std::vector<Record> RecordsOf(const measure::PublishedReading& published, std::i
         record.Measured = value;
         record.Value = value;
     }
-    return {record};
+    records.push_back(std::move(record));
+    return records;
 }
 
 }  // namespace qm52::history

@@ -15,8 +15,9 @@ namespace qm52::history {
 // The failure's name as the history keeps it: "BusShort", "NoPresence", ...
 const char* FailureName(bus::ReadFailure failure);
 
-// The latest reading of `published` at nowMs, of the sensor sensorId: its value, or a failure
-// when the cycle reported a sensor error.
+// The readings of `published` at nowMs: one per temperature sensor of its list (valid, failed
+// with the failure's name, or gone); without a list, the latest reading of the sensor
+// sensorId, or its failure when the cycle reported a sensor error.
 std::vector<Record> RecordsOf(const measure::PublishedReading& published, std::int64_t nowMs,
                               const std::string& sensorId);
 

@@ -20,18 +20,27 @@ bool HasArgument(int argc, const char* const* argv, std::initializer_list<std::s
 }  // namespace
 
 CommandLine ReadCommandLine(int argc, const char* const* argv) {
-    if (argc <= 1) return {};
-    if (HasArgument(argc, argv, {"--help", "-h"})) return {CommandLineAction::Help, {}};
-    if (HasArgument(argc, argv, {"--version"})) return {CommandLineAction::Version, {}};
+    CommandLine line;
+    if (argc <= 1) return line;
     const std::string first = argv[1];
-    if (first == "--export-history") {
-        if (argc != 5)
-            return {CommandLineAction::UsageError, "--export-history needs FROM TO FILE"};
-        return {CommandLineAction::ExportHistory, {}, argv[2], argv[3], argv[4]};
+    if (HasArgument(argc, argv, {"--help", "-h"})) {
+        line.action = CommandLineAction::Help;
+    } else if (HasArgument(argc, argv, {"--version"})) {
+        line.action = CommandLineAction::Version;
+    } else if (first == "--export-history" && argc == 5) {
+        line.action = CommandLineAction::ExportHistory;
+        line.from = argv[2];
+        line.to = argv[3];
+        line.file = argv[4];
+    } else if (first == "--export-history") {
+        line.action = CommandLineAction::UsageError;
+        line.problem = "--export-history needs FROM TO FILE";
+    } else {
+        const bool isOption = first.size() > 1 && first[0] == '-';
+        line.action = CommandLineAction::UsageError;
+        line.problem = (isOption ? "unknown option '" : "unexpected argument '") + first + "'";
     }
-    const bool isOption = first.size() > 1 && first[0] == '-';
-    return {CommandLineAction::UsageError,
-            (isOption ? "unknown option '" : "unexpected argument '") + first + "'"};
+    return line;
 }
 
 std::string UsageLine() {

@@ -15,6 +15,16 @@ namespace qm52::shell {
 #ifdef QM52_HISTORY
 
 namespace {
+
+// The user's name for the sensor with its id, or the id alone.
+QString SensorName(const measure::Measurement& measurement, const std::string& id) {
+    const std::string name = measurement.Calibrations.Read([&id](const auto& calibrations) {
+        const auto found = calibrations.find(id);
+        return found == calibrations.end() ? std::string() : found->second.Name;
+    });
+    return QString::fromStdString(name.empty() ? id : name + " (" + id + ")");
+}
+
 history::Retention RetentionOf(const settings::HistorySettings& keep) {
     constexpr std::int64_t Hour = 3600LL * 1000;
     return {keep.RawHours * Hour, keep.MinuteDays * 24 * Hour};
@@ -64,7 +74,8 @@ void HistoryKeeper::ShowWindow(QWidget* owner, const measure::Measurement& measu
     if (!m_parts->Window) {
         m_parts->Window = new history::HistoryWindow(
             m_parts->Path, measurement, [writer = m_parts->Writer] { return writer->Trouble(); },
-            {}, history::SystemNowMs, owner);
+            [&measurement](const std::string& id) { return SensorName(measurement, id); },
+            history::SystemNowMs, owner);
         m_parts->Window->setAttribute(Qt::WA_DeleteOnClose);
     }
     m_parts->Window->show();
