@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <utility>
@@ -131,6 +132,13 @@ bool SetModemLine(int fd, int line, bool on, std::optional<bool>& known) {
     return true;
 }
 
+// The kernel's TCSETS reads the leading fields of termios, which glibc's structure begins with;
+// glibc's tcsetattr reads the settings back before and after setting them, three system calls
+// where one does, and the 1-Wire bus changes the rate twice per reset.
+static_assert(offsetof(termios, c_line) == 4 * sizeof(tcflag_t));
+static_assert(offsetof(termios, c_cc) == offsetof(termios, c_line) + sizeof(cc_t));
+bool SetTerminal(int fd, const termios& tio) { return ioctl(fd, TCSETS, &tio) == 0; }
+
 bool ApplyToLine(int fd, const Dcb& dcb, AppliedSettings& applied) {
     termios tio{};
     if (applied.terminal) {
@@ -141,7 +149,7 @@ bool ApplyToLine(int fd, const Dcb& dcb, AppliedSettings& applied) {
     if (!ToTermios(dcb, tio)) return Refuse(EINVAL);
     if (!applied.terminal || !SameTerminalSettings(tio, *applied.terminal)) {
         applied.terminal.reset();
-        if (tcsetattr(fd, TCSANOW, &tio) != 0) return false;
+        if (!SetTerminal(fd, tio)) return false;
         applied.terminal = tio;
     }
     // A handshake field also asserts its line; the driver then moves RTS with the flow.
