@@ -49,6 +49,7 @@ sudo adduser $USER dialout
 ln -sfn /dev/pts/4 build/ports/com1
 ./build/qm52-probe COM1
 ./build/QM52
+./build/owsim --sensor ds18b20,temp=4 --sensor ds18b20,temp=-18 --sensor ds18s20,temp=21.5
 mkdir -p ~/.config
 printf '"'"'%s\n'"'"' '"'"'the password'"'"' > ~/.config/qm52-mqtt-password
 chmod 600 ~/.config/qm52-mqtt-password'
@@ -204,6 +205,25 @@ end_with_ctrl_q "$program"
 program=""
 exec 3>&-  # Ctrl+D
 wait_end "$sim" || fail "owsim's exit status $? after the end of its input"
+sim=""
+
+# A bus of several sensors, and the commands the README names for it.
+rm "$work/owsim.in"
+mkfifo "$work/owsim.in"
+./build/owsim --sensor ds18b20,temp=4 --sensor ds18b20,temp=-18 --sensor ds18s20,temp=21.5 \
+    <"$work/owsim.in" >"$work/owsim.out" &
+sim=$!
+exec 3>"$work/owsim.in"
+wait_for "$patience" "terminal from the bus's owsim" test -s "$work/owsim.out"
+added=$(owsim_says "add ds18b20,temp=30")
+case $added in "ok 28"??????????????) ;; *) fail "owsim add: $added" ;; esac
+[ "$(owsim_says "on ${added#ok } temp 5")" = ok ] || fail "owsim on"
+listed=$(owsim_says list)
+[ "$(echo "$listed" | wc -w)" -eq 5 ] && echo "$listed" | grep -qF " ${added#ok }:ds18b20" ||
+    fail "owsim list: $listed"
+[ "$(owsim_says "remove ${added#ok }")" = ok ] || fail "owsim remove"
+exec 3>&-
+wait_end "$sim" || fail "the bus's owsim's exit status $? after the end of its input"
 sim=""
 
 mkdir -p ~/.config

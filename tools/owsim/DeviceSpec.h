@@ -19,7 +19,7 @@ struct DeviceSpec {
     bool parasite = false;
 };
 
-// The spec, or nothing with `error` set.
+// The device that text describes, or nothing with `error` set.
 std::optional<DeviceSpec> ParseDeviceSpec(std::string_view text, std::string& error);
 
 // A temperature in °C within the sensors' range, in 1/16 °C; nothing with `error` set.
