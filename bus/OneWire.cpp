@@ -2,6 +2,7 @@
 #include "bus/OneWire.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -143,10 +144,17 @@ bool Exchange(std::span<std::uint8_t> line, std::uint32_t baud, std::uint32_t bu
     return received == count;
 }
 
-void AppendSlots(std::uint8_t value, std::vector<std::uint8_t>& line) {
-    for (std::size_t bit = 0; bit < SlotsPerByte; ++bit, value >>= 1)
-        line.push_back((value & 1) != 0 ? WriteOneSlot : WriteZeroSlot);
+// The slots of one byte, least significant bit first, into the eight bytes of `slots`.
+void WriteSlots(std::uint8_t value, std::span<std::uint8_t> slots) {
+    for (std::uint8_t& slot : slots) {
+        slot = (value & 1) != 0 ? WriteOneSlot : WriteZeroSlot;
+        value >>= 1;
+    }
 }
+
+// The longest run the sensors use (Match ROM, the ROM code, Read Scratchpad and its nine
+// bytes) keeps its slots on the stack; only a longer one takes them from the heap.
+constexpr std::size_t StackRunBytes = 1 + 8 + 1 + 9;
 
 // The bit read is bit 0 of each echo; the first slot is the least significant bit.
 std::uint8_t ByteFromEchoes(std::span<const std::uint8_t> echoes) {
@@ -255,10 +263,14 @@ bool OWTouchBits(std::span<std::uint8_t> bits) {
 
 bool OWWriteThenRead(std::span<const std::uint8_t> command, std::span<std::uint8_t> answer) {
     const std::size_t bytes = command.size() + answer.size();
-    std::vector<std::uint8_t> line;
-    line.reserve(bytes * SlotsPerByte);
-    for (std::uint8_t value : command) AppendSlots(value, line);
-    line.resize(bytes * SlotsPerByte, ReadSlot);
+    std::array<std::uint8_t, StackRunBytes * SlotsPerByte> stackSlots;
+    std::vector<std::uint8_t> heapSlots(bytes > StackRunBytes ? bytes * SlotsPerByte : 0);
+    const std::span<std::uint8_t> line = bytes > StackRunBytes
+                                             ? std::span(heapSlots)
+                                             : std::span(stackSlots).first(bytes * SlotsPerByte);
+    for (std::size_t i = 0; i < command.size(); ++i)
+        WriteSlots(command[i], line.subspan(i * SlotsPerByte, SlotsPerByte));
+    std::ranges::fill(line.subspan(command.size() * SlotsPerByte), ReadSlot);
     const bool complete =
         Exchange(line, SlotBaud, static_cast<std::uint32_t>(bytes) * EchoBudgetMs);
     const std::span<const std::uint8_t> answerEchoes =

@@ -159,6 +159,27 @@ TEST_F(OneWireLink, ReadRomAndItsEightBytesAsOneBurst) {
     EXPECT_EQ(Counter("romreads"), 2) << "the command itself reached the sensor";
 }
 
+TEST_F(OneWireLink, BurstsShorterAndLongerThanAScratchpadReadCarryEverySlot) {
+    // Past the ROM nobody drives the bus: the extra bytes read 0xFF. 19 bytes are the longest
+    // burst the sensor commands send; the runs around that length must all go out whole.
+    StartSim({"--rom", "28FF641E0F0000"});
+    const std::vector<std::uint8_t> romCode{0x28, 0xFF, 0x64, 0x1E, 0x0F, 0x00, 0x00, 0x34};
+    const std::uint8_t readRom[] = {0x33};
+    int slots = 0;
+    for (const std::size_t answerBytes :
+         {std::size_t{8}, std::size_t{18}, std::size_t{19}, std::size_t{30}}) {
+        SCOPED_TRACE(answerBytes);
+        ASSERT_TRUE(OWReset());
+        std::vector<std::uint8_t> answer(answerBytes, 0);
+        ASSERT_TRUE(OWWriteThenRead(readRom, answer));
+        std::vector<std::uint8_t> expected = romCode;
+        expected.resize(answerBytes, 0xFF);
+        EXPECT_EQ(answer, expected);
+        slots += static_cast<int>(8 * (1 + answerBytes));
+        EXPECT_EQ(Counter("slots"), slots);
+    }
+}
+
 // CPU time of this thread: the echo wait sleeps in the kernel, it never polls.
 std::chrono::microseconds ThreadCpu() {
     rusage usage{};
