@@ -37,6 +37,19 @@ QLineEdit* PortEdit(QWidget* parent) {
     return edit;
 }
 
+// How a user makes a file that only its owner may read, in the words of the system.
+#ifdef _WIN32
+const QString PasswordNoteText = QStringLiteral(
+    "The password is read from its own file, which must belong to you and be readable by you "
+    "alone: in its Properties, Security, Advanced, disable inheritance and leave only yourself "
+    "(SYSTEM and Administrators may stay), or run icacls FILE /inheritance:r /grant:r "
+    "\"%USERNAME%:F\". It is never stored in QM.ini.");
+#else
+const QString PasswordNoteText = QStringLiteral(
+    "The password is read from its own file, which must belong to you and be readable by you "
+    "alone (chmod 600). It is never stored in QM.ini.");
+#endif
+
 std::string Text(const QLineEdit* edit) { return edit->text().trimmed().toStdString(); }
 
 }  // namespace
@@ -69,10 +82,7 @@ FeedsDialog::FeedsDialog(QWidget* owner, feeds::FeedSettings& settings, feeds::F
     PasswordFile = new QLineEdit(GroupMqtt);
     SelectPasswordFileButton = new QPushButton(QStringLiteral("..."), GroupMqtt);
     Prefix = new QLineEdit(GroupMqtt);
-    PasswordNote = new QLabel(
-        QStringLiteral("The password is read from its own file, which must belong to you and "
-                       "be readable by you alone (chmod 600). It is never stored in QM.ini."),
-        GroupMqtt);
+    PasswordNote = new QLabel(PasswordNoteText, GroupMqtt);
     PasswordNote->setWordWrap(true);
     auto* passwordRow = new QHBoxLayout;
     passwordRow->addWidget(PasswordFile);
@@ -82,7 +92,10 @@ FeedsDialog::FeedsDialog(QWidget* owner, feeds::FeedSettings& settings, feeds::F
     mqttForm->addRow(QStringLiteral("&Broker:"), MqttHost);
     mqttForm->addRow(QStringLiteral("Po&rt:"), MqttPort);
     mqttForm->addRow(QStringLiteral("&User:"), MqttUser);
-    mqttForm->addRow(QStringLiteral("Password &file:"), passwordRow);
+    // A row of two widgets gets no buddy from the form: the label is given its edit.
+    auto* passwordLabel = new QLabel(QStringLiteral("Pass&word file:"), GroupMqtt);
+    passwordLabel->setBuddy(PasswordFile);
+    mqttForm->addRow(passwordLabel, passwordRow);
     mqttForm->addRow(QStringLiteral("Topic pre&fix:"), Prefix);
     mqttForm->addRow(PasswordNote);
 

@@ -2,28 +2,29 @@
 #include "display/PaintBox.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QPainter>
+#include <utility>
+
+#include "platform/qt/ShownTextAccessible.h"
 
 namespace qm52::display {
 
 namespace {
 
-// A picture, or a text once the box has a value to tell.
-class PaintBoxAccessible : public QAccessibleWidget {
+// A picture, or a text once the box has a value to tell; its description is the
+// announcement while one holds.
+class PaintBoxAccessible : public platform::ShownTextAccessible {
   public:
-    explicit PaintBoxAccessible(PaintBox* box) : QAccessibleWidget(box, QAccessible::Graphic) {}
+    explicit PaintBoxAccessible(PaintBox* box)
+        : ShownTextAccessible(box, QAccessible::Graphic, [](const QWidget& widget) {
+              return static_cast<const PaintBox&>(widget).AccessibleValue();
+          }) {}
 
-    QAccessible::Role role() const override {
-        return Box()->AccessibleValue().isEmpty() ? QAccessible::Graphic : QAccessible::StaticText;
-    }
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value) return Box()->AccessibleValue();
-        return QAccessibleWidget::text(t);
+        const QString& announcement = static_cast<const PaintBox*>(widget())->Announcement();
+        if (t == QAccessible::Description && !announcement.isEmpty()) return announcement;
+        return ShownTextAccessible::text(t);
     }
-
-  private:
-    PaintBox* Box() const { return static_cast<PaintBox*>(widget()); }
 };
 
 QAccessibleInterface* PaintBoxFactory(const QString& className, QObject* object) {
@@ -52,15 +53,25 @@ void PaintBox::SetImage(const QImage& image) {
 
 void PaintBox::SetAccessibleValue(const QString& value) {
     if (value == m_accessibleValue) return;
-    m_accessibleValue = value;
-    QAccessibleValueChangeEvent event(this, value);
-    QAccessible::updateAccessibility(&event);
+    const QString before = std::exchange(m_accessibleValue, value);
+    platform::ReportShownTextChange(this, before, value);
 }
 
 void PaintBox::Announce(const QString& text) {
-    setAccessibleDescription(text);
-    QAccessibleEvent event(this, QAccessible::Alert);
-    QAccessible::updateAccessibility(&event);
+    m_announcement = text;
+    if (!QAccessible::isActive()) return;
+    QAccessibleEvent descriptionChange(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&descriptionChange);
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+}
+
+void PaintBox::EndAnnouncement() {
+    if (m_announcement.isEmpty()) return;
+    m_announcement.clear();
+    if (!QAccessible::isActive()) return;
+    QAccessibleEvent descriptionChange(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&descriptionChange);
 }
 
 void PaintBox::paintEvent(QPaintEvent*) {

@@ -23,9 +23,11 @@ class PaintBox : public QWidget {
     // The text the picture shows; a change is reported as the accessible value's change.
     void SetAccessibleValue(const QString& value);
     const QString& AccessibleValue() const { return m_accessibleValue; }
-    // Something the user must hear now (an alarm, a failure): it becomes the description
-    // and is reported as an alert.
+    // Something the user must hear now (an alarm, a failure): it is reported as an alert and
+    // is the description in place of the widget's own until EndAnnouncement.
     void Announce(const QString& text);
+    void EndAnnouncement();
+    const QString& Announcement() const { return m_announcement; }
 
   signals:
     // Emitted at the start of every paint event, before the picture is drawn.
@@ -37,6 +39,7 @@ class PaintBox : public QWidget {
   private:
     QImage m_image;
     QString m_accessibleValue;
+    QString m_announcement;
 };
 
 }  // namespace qm52::display

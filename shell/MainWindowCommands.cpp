@@ -259,7 +259,7 @@ bool MainWindow::FormClose() {
     const bool sessionEnd = m_closeRequested;
     bool portClosed = false;
     try {
-        RunCloseStep(sessionEnd, [] { WriteInformationRecord(); });
+        RunCloseStep(sessionEnd, [this] { WriteInformationRecord(m_folders); });
         bus::CloseSensorLine();
         portClosed = true;
         if (m_sensorPort.OpenPort == 0) m_sensorPort.OpenPort = m_settings.Port;

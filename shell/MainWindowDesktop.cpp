@@ -3,6 +3,7 @@
 // announcement to assistive technology, and the tray icon with its status.
 #include <QCoreApplication>
 #include <QTime>
+#include <vector>
 
 #include "display/Alarm.h"
 #include "display/Display.h"
@@ -67,7 +68,11 @@ void MainWindow::FollowDisplay(const display::DisplaySnapshot& snapshot) {
         snapshot.Samples.History[0].Reading,
         snapshot.Alarm.LoL,
         snapshot.Alarm.HiL};
-    for (const notify::Notice& notice : m_notices.Observe(state, Now())) {
+    const std::vector<notify::Notice> notices = m_notices.Observe(state, Now());
+    // An announcement is the panel's description while what it tells of holds: an alarm or a
+    // failure until it is over, news such as a recovery until the next reading.
+    if (notices.empty() && !state.AlarmOn && !state.SensorError) m_panelView->EndAnnouncement();
+    for (const notify::Notice& notice : notices) {
         m_panelView->Announce(QString::fromStdString(notice.Summary + ". " + notice.Body));
         if (!m_settings.Desktop.Notifications) continue;
         if (!m_notifier)

@@ -4,6 +4,7 @@
 #include <QSettings>
 #include <QString>
 #include <array>
+#include <memory>
 
 #include "dialogs/AboutText.h"
 #include "settings/SettingsError.h"
@@ -29,15 +30,29 @@ constexpr std::array<RecordValue, 6> Record{{
     {"Web-Site", Asterisks},
 }};
 
+constexpr const char* RecordFileName = "Information.conf";  // a portable copy's, beside QM.ini
+
+std::unique_ptr<QSettings> OpenRecord(const platform::ProgramFolders& folders) {
+#ifndef _WIN32
+    if (folders.portable)
+        return std::make_unique<QSettings>(
+            QString::fromStdString(folders.settings + RecordFileName), QSettings::IniFormat);
+#else
+    (void)folders;  // Windows keeps it in the registry, where it has always been
+#endif
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, "QM52",
+                                       "Information");
+}
+
 }  // namespace
 
-void WriteInformationRecord() {
-    QSettings record(QSettings::NativeFormat, QSettings::UserScope, "QM52", "Information");
+void WriteInformationRecord(const platform::ProgramFolders& folders) {
+    const std::unique_ptr<QSettings> record = OpenRecord(folders);
     for (const RecordValue& value : Record)
-        record.setValue(value.name, QString::fromUtf8(value.text));
+        record->setValue(value.name, QString::fromUtf8(value.text));
     // QSettings stores all values in one write, so a failure means none of them was stored.
-    record.sync();
-    if (record.status() != QSettings::NoError) {
+    record->sync();
+    if (record->status() != QSettings::NoError) {
         throw settings::SettingsWriteError(std::string("Failed to set data for '") +
                                            Record.front().name + "'");
     }

@@ -3,20 +3,49 @@
 
 #include <qdrawutil.h>
 
+#include <QAccessible>
 #include <QPainter>
+#include <utility>
+
+#include "platform/qt/ShownTextAccessible.h"
 
 namespace qm52::widgets {
 
 namespace {
 constexpr int BevelWidth = 1;
 constexpr int Bevels = 2;  // outer raised, inner lowered
+
+// The caption as it reads, without the blanks that keep it off the edge.
+QString ShownText(const QWidget& widget) {
+    return static_cast<const Panel&>(widget).text().trimmed();
+}
+
+QAccessibleInterface* PanelFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("qm52::widgets::Panel") && object && object->isWidgetType())
+        return new platform::ShownTextAccessible(static_cast<QWidget*>(object), QAccessible::Border,
+                                                 ShownText);
+    return nullptr;
+}
+
+void InstallAccessibleFactory() {
+    static const bool installed = [] {
+        QAccessible::installFactory(PanelFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
 }  // namespace
 
-Panel::Panel(QWidget* parent) : QFrame(parent) { setAutoFillBackground(true); }
+Panel::Panel(QWidget* parent) : QFrame(parent) {
+    InstallAccessibleFactory();
+    setAutoFillBackground(true);
+}
 
 void Panel::setText(const QString& text) {
     if (text == m_text) return;
-    m_text = text;
+    const QString before = std::exchange(m_text, text);
+    platform::ReportShownTextChange(this, before.trimmed(), text.trimmed());
     update();
 }
 

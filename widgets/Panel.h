@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A panel of the main window and the dialogs: a raised outer and a lowered inner one-pixel bevel
 // and an optional one-line caption. Trailing blanks of the caption count, so a right-aligned "25.0
-// °C  " keeps its distance from the edge.
+// °C  " keeps its distance from the edge. Assistive technology reads the caption as the panel's
+// value and text, without those blanks.
 #pragma once
 
 #include <QFrame>

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
@@ -65,6 +68,33 @@ TEST_F(FeedsDialogTest, ShowsTheSettingsAndDropsWhatAPortCannotTake) {
     EXPECT_EQ(dialog->MetricsPort->text(), "9100");
     Retype(dialog->MqttPort, "1234567");
     EXPECT_EQ(dialog->MqttPort->text(), "12345") << "five digits at most";
+}
+
+// A label shows its & as the underline of its key only when it has a field to lead to; each
+// key leads to one place.
+TEST_F(FeedsDialogTest, EveryLabelKeyLeadsToItsOwnField) {
+    const auto dialog = Dialog();
+    QMap<QChar, QString> keys;
+    const auto takeKey = [&keys](const QString& text) {
+        const qsizetype amp = text.indexOf(QLatin1Char('&'));
+        if (amp < 0 || amp + 1 >= text.size()) return;
+        const QChar key = text.at(amp + 1).toLower();
+        EXPECT_FALSE(keys.contains(key))
+            << text.toStdString() << " and " << keys.value(key).toStdString();
+        keys.insert(key, text);
+    };
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+        if (!label->text().contains(QLatin1Char('&'))) continue;
+        EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+        takeKey(label->text());
+    }
+    for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+        takeKey(button->text());
+    EXPECT_GE(keys.size(), 8);
+    const auto labels = dialog->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&dialog](const QLabel* label) {
+        return label->buddy() == dialog->PasswordFile;
+    }));
 }
 
 TEST_F(FeedsDialogTest, AnUnusableFieldIsNamedAndNothingIsStored) {

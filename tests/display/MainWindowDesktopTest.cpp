@@ -94,6 +94,34 @@ TEST_F(MainWindowDesktopTest, NoticesArePostedAndAnnouncedOnceEach) {
         QString::fromUtf8("Sensor recovered: 20.0 °C. Valid readings again since ")));
 }
 
+// The announcement stands in for the panel's description while what it tells of holds, and
+// gives way to the description once it is over.
+TEST_F(MainWindowDesktopTest, TheDescriptionKeepsNoPastAnnouncement) {
+    const QString standing = m_window->PanelView()->accessibleDescription();
+    ASSERT_FALSE(standing.isEmpty());
+    struct Step {
+        measure::Temp reading;
+        bool failed;
+        const char* described;  // the description's start
+    };
+    const Step steps[] = {
+        {20.0L, false, "The current temperature"},
+        {35.0L, false, "Temperature alarm: 35.0 °C. The temperature is above"},
+        {35.5L, false, "Temperature alarm: 35.0 °C"},  // the same alarm
+        {21.5L, false, "The current temperature"},
+        {21.5L, true, "Sensor error"},
+        {21.5L, true, "Sensor error"},
+        {21.0L, false, "Sensor recovered: 21.0 °C"},
+        {21.0L, false, "The current temperature"},
+    };
+    for (const Step& step : steps) {
+        Reading(step.reading, step.failed);
+        EXPECT_TRUE(Announced().startsWith(QString::fromUtf8(step.described)))
+            << static_cast<double>(step.reading) << ": " << Announced().toStdString();
+    }
+    EXPECT_EQ(Announced(), standing);
+}
+
 TEST_F(MainWindowDesktopTest, TurnedOffNoticesAreStillAnnouncedButNotPosted) {
     MainWindow& w = *m_window;
     EXPECT_TRUE(w.M_Notify->isChecked());
@@ -179,6 +207,46 @@ TEST_F(MainWindowDesktopTest, ControlsCarryNamesAndThePanelItsValue) {
     Reading(22.6L, true);
     EXPECT_EQ(panel->text(QAccessible::Value), QString::fromUtf8("Sensor error!"));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(w.GraphView())->role(), QAccessible::Graphic);
+}
+
+// A screen reader reads the panel and the three fields as it reads labels: their name, and
+// their text as the value and through the text interface, new with each reading.
+TEST_F(MainWindowDesktopTest, ThePanelAndTheFieldsTellTheirTextWithEachReading) {
+    MainWindow& w = *m_window;
+    struct Shown {
+        QWidget* widget;
+        const char* name;
+    };
+    const Shown shown[] = {{w.PanelView(), "Temperature"},
+                           {w.MinimumField, "Minimum"},
+                           {w.AverageField, "Average"},
+                           {w.MaximumField, "Maximum"}};
+    struct Step {
+        measure::SampleHistory history;
+        bool failed;
+        const char* texts[4];  // panel, Min, Avrg., Max
+    };
+    const Step steps[] = {
+        {HistoryOf({20.0L}), false, {"20.0 °C", "20.0 °C", "20.0 °C", "20.0 °C"}},
+        {HistoryOf({25.0L, 20.0L}), false, {"25.0 °C", "20.0 °C", "22.5 °C", "25.0 °C"}},
+        {HistoryOf({25.0L, 20.0L}), true, {"Sensor error!", "20.0 °C", "22.5 °C", "25.0 °C"}},
+    };
+    w.SharedMeasurement().ProcessState = measure::ProcessRunning;
+    for (const Step& step : steps) {
+        PublishSamples(w.SharedMeasurement(), step.history);
+        PublishSensorError(w.SharedMeasurement(), step.failed);
+        w.UpdateDisplay();
+        for (std::size_t i = 0; i < std::size(shown); ++i) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(shown[i].widget);
+            const QString expected = QString::fromUtf8(step.texts[i]);
+            EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(shown[i].name));
+            EXPECT_EQ(a->text(QAccessible::Value), expected) << shown[i].name;
+            EXPECT_EQ(a->role(), QAccessible::StaticText) << shown[i].name;
+            QAccessibleTextInterface* text = a->textInterface();
+            ASSERT_NE(text, nullptr) << shown[i].name;
+            EXPECT_EQ(text->text(0, text->characterCount()), expected) << shown[i].name;
+        }
+    }
 }
 
 }  // namespace

@@ -55,6 +55,12 @@ if command -v systemd-analyze >/dev/null; then
 else
     echo "systemd-analyze is not installed: the packed unit is not verified"
 fi
+# Every shared object names the C library it runs on (lintian's library-not-linked-against-libc
+# sees it in a Release build too).
+for library in "$work/root/usr/$libdir"/*.so; do
+    readelf -d "$library" | grep -F NEEDED | grep -qF '[libc.so.6]' ||
+        fail "$library is not linked against libc: $(readelf -d "$library" | grep -F NEEDED)"
+done
 depends=$(dpkg-deb -f "$deb" Depends)
 for package in libqt6widgets6 libqt6multimedia6 libqt6network6 qt6-qpa-plugins libc6; do
     echo "$depends" | grep -q "$package" || fail "no dependency on $package: $depends"

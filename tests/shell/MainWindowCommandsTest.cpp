@@ -412,7 +412,9 @@ TEST_F(MainWindowTest, CloseWhileMeasuringStopsTheThreadAndSavesTheSettings) {
     const std::string ini = ReadFile(m_dir.File("QM.ini"));
     EXPECT_NE(ini.find("PORT=2"), std::string::npos) << ini;
     EXPECT_NE(ini.find("[LEVELS]"), std::string::npos) << ini;
-    EXPECT_TRUE(fs::exists(m_dir.File("config/QM52/Information.conf")));
+    // A copy with QM.ini beside it is portable: the record is beside QM.ini too.
+    EXPECT_TRUE(fs::exists(m_dir.File("Information.conf")));
+    EXPECT_FALSE(fs::exists(m_dir.File("config/QM52/Information.conf")));
 }
 
 // What the window's own objects hold (the value panel's text colour, the feeds' and the
@@ -509,7 +511,9 @@ TEST_F(MainWindowTest, SignalCloseWithAnUnwritableSettingsFileReportsOnStandardE
         << errors;
     EXPECT_EQ(m_window->SharedMeasurement().ProcessState,
               ProcessFinished);  // the measurement was stopped first
-    EXPECT_TRUE(fs::exists(m_dir.File("config/QM52/Information.conf")));
+    // A copy with QM.ini beside it is portable: the record is beside QM.ini too.
+    EXPECT_TRUE(fs::exists(m_dir.File("Information.conf")));
+    EXPECT_FALSE(fs::exists(m_dir.File("config/QM52/Information.conf")));
 }
 
 TEST_F(MainWindowTest, SignalCloseAnswersAnOpenQuestionAndClosesInOrder) {

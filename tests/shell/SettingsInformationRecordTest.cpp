@@ -37,29 +37,47 @@ class InformationRecordTest : public testing::Test {
     test::TempDir m_dir;
 };
 
-TEST_F(InformationRecordTest, WritesTheSixValuesAsStrings) {
+// An installed copy writes the record in the user's configuration, a portable one beside its
+// QM.ini and nowhere else.
+TEST_F(InformationRecordTest, WritesTheSixValuesAsStringsWhereTheCopyKeepsItsFiles) {
     ASSERT_TRUE(homeIsolated);
-    UsePath(m_dir.Path());
-    WriteInformationRecord();
+    struct Case {
+        bool portable;
+        std::string written;
+        std::string untouched;
+    };
+    test::TempDir native;
+    test::TempDir beside;
+    UsePath(native.Path());
+    for (const Case& c :
+         {Case{false, native.File("QM52/Information.conf"), beside.File("Information.conf")},
+          Case{true, beside.File("Information.conf"), native.File("QM52/Information.conf")}}) {
+        std::filesystem::remove(c.written);
+        const platform::ProgramFolders folders{c.portable, beside.Path() + "/",
+                                               beside.Path() + "/"};
+        WriteInformationRecord(folders);
 
-    const std::string file = m_dir.File("QM52/Information.conf");
-    ASSERT_TRUE(std::filesystem::exists(file));
-    QSettings record(QString::fromStdString(file), QSettings::IniFormat);
-    const QString asterisks(21, '*');
-    EXPECT_EQ(record.allKeys().size(), 6);
-    // The credit and copyright of the About dialog; the copyright carries its year.
-    EXPECT_EQ(record.value("Reautor").toString(), QString::fromUtf8(dialogs::CreditLine));
-    EXPECT_EQ(record.value("Copyright").toString(), QString::fromUtf8(dialogs::CopyrightLine));
-    EXPECT_TRUE(
-        record.value("Copyright").toString().contains(QRegularExpression("\\b20\\d\\d\\b")));
-    EXPECT_EQ(record.value("E-mail").toString(), asterisks);
-    EXPECT_EQ(record.value("Product").toString(), "Gradix 2.0F");
-    EXPECT_EQ(record.value("Version").toString(), "2.0F");
-    EXPECT_EQ(record.value("Web-Site").toString(), asterisks);
+        ASSERT_TRUE(std::filesystem::exists(c.written)) << c.written;
+        EXPECT_FALSE(std::filesystem::exists(c.untouched)) << c.untouched;
+        QSettings record(QString::fromStdString(c.written), QSettings::IniFormat);
+        const QString asterisks(21, '*');
+        EXPECT_EQ(record.allKeys().size(), 6);
+        // The credit and copyright of the About dialog; the copyright carries its year.
+        EXPECT_EQ(record.value("Reautor").toString(), QString::fromUtf8(dialogs::CreditLine));
+        EXPECT_EQ(record.value("Copyright").toString(), QString::fromUtf8(dialogs::CopyrightLine));
+        EXPECT_TRUE(
+            record.value("Copyright").toString().contains(QRegularExpression("\\b20\\d\\d\\b")));
+        EXPECT_EQ(record.value("E-mail").toString(), asterisks);
+        EXPECT_EQ(record.value("Product").toString(), "Gradix 2.0F");
+        EXPECT_EQ(record.value("Version").toString(), "2.0F");
+        EXPECT_EQ(record.value("Web-Site").toString(), asterisks);
 
-    // Written at every close: a second write replaces the values, it does not fail.
-    WriteInformationRecord();
-    EXPECT_EQ(QSettings(QString::fromStdString(file), QSettings::IniFormat).allKeys().size(), 6);
+        // Written at every close: a second write replaces the values, it does not fail.
+        WriteInformationRecord(folders);
+        EXPECT_EQ(
+            QSettings(QString::fromStdString(c.written), QSettings::IniFormat).allKeys().size(), 6);
+        std::filesystem::remove(c.written);
+    }
 }
 
 TEST_F(InformationRecordTest, ARecordThatCannotBeWrittenRaisesTheError) {
@@ -67,7 +85,8 @@ TEST_F(InformationRecordTest, ARecordThatCannotBeWrittenRaisesTheError) {
     std::ofstream(m_dir.File("QM52")) << "in the way";
     UsePath(m_dir.Path());
     try {
-        WriteInformationRecord();
+        WriteInformationRecord(
+            platform::ProgramFolders{false, m_dir.File("settings/"), m_dir.File("data/")});
         FAIL() << "no error";
     } catch (const settings::SettingsWriteError& e) {
         EXPECT_STREQ(e.what(), "Failed to set data for 'Reautor'");
