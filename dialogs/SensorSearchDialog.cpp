@@ -5,8 +5,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
+#include <algorithm>
 
 #include "bus/SensorSearch.h"
+#include "dialogs/SensorSearchRules.h"
 #include "platform/Tick.h"
 #include "platform/qt/GuiCall.h"
 
@@ -98,9 +100,22 @@ void SensorSearchDialog::FormActivate() {
 void SensorSearchDialog::TimerTimer() {
     Timer->stop();
     bus::SearchResult search;
-    if (m_sensorPort.Open(m_port)) search = bus::FindSensor(m_wait);
-    const bool found = search.Found;
-    if (found) {
+    std::vector<bus::RomCode> roms;
+    if (m_sensorPort.Open(m_port)) {
+        search = bus::FindSensor(m_wait);
+        // Several devices answer Read ROM at once: their codes collide into a CRC error, a
+        // family of 0, or rarely a code that passes. The search of the whole tree tells them
+        // apart; a bus where nothing answered is not searched again.
+        const bus::ReadFailure failure = search.Failure;
+        if (search.Found || failure == bus::ReadFailure::Crc ||
+            failure == bus::ReadFailure::NotASensor) {
+            if (bus::SearchRoms(roms) != bus::ReadFailure::None || roms.size() < 2) roms.clear();
+        }
+    }
+    const bool found = search.Found || !roms.empty();
+    if (!roms.empty()) {
+        ShowBus(roms);
+    } else if (found) {
         const bus::SensorIdentity& identity = search.Identity;
         SetText(Sensor, QString::fromStdString(identity.ResultText));
         SetText(SN, QString::fromStdString("Serial number: " + identity.SerialNumber + "h"));
@@ -120,6 +135,16 @@ void SensorSearchDialog::TimerTimer() {
     m_measurement.SensorFound = found;
     m_finished = true;
     close();
+}
+
+void SensorSearchDialog::ShowBus(const std::vector<bus::RomCode>& roms) {
+    const SearchReport report = ReportBus(roms, m_measurement.ShownSensorId.Load());
+    SetText(Sensor, QString::fromStdString(report.Result));
+    SetText(SN, QString::fromStdString(report.List));
+    m_sensorPort.Sensor = report.Shown;
+    // The list needs the room the one serial number line had, and more.
+    setFixedSize(std::max(ClientWidth, SN->x() + SN->width() + SN->x()),
+                 std::max(ClientHeight, SN->y() + SN->height() + SN->x()));
 }
 
 void SensorSearchDialog::FormKeyDown(QKeyEvent* event) {

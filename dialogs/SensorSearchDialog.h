@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sensor search dialog "Sensor initialisation": opens the chosen port, reads the ROM code
-// of the one sensor on the bus, shows what it found and closes itself. The user cannot close
+// of the one sensor on the bus (or, on a bus of several devices, lists them all), shows what
+// it found and closes itself. The user cannot close
 // it: it has no close button and Alt+F4 and Esc are discarded.
 #pragma once
 
 #include <QDialog>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
+#include "bus/SensorIdentity.h"
 #include "measure/Measurement.h"
 #include "measure/SensorPort.h"
 
@@ -51,6 +54,10 @@ class SensorSearchDialog : public QDialog {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // The result of a bus of several devices: their count and list; the shown sensor (the
+    // chosen one, else the first temperature sensor) goes to the sensor port.
+    void ShowBus(const std::vector<bus::RomCode>& roms);
+
     std::uint8_t m_port;
     measure::Measurement& m_measurement;
     measure::SensorPort& m_sensorPort;

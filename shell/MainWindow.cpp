@@ -93,6 +93,7 @@ void MainWindow::UpdateDisplay() {
     ShowFrame(display::RenderDisplay(snapshot, m_valuePanel, *m_alarm,
                                      display::SystemColoursOf(palette()), ratio));
     FollowDisplay(snapshot);
+    RefreshSensorsTable(snapshot);
     // The feeds tell what the window shows, from the same snapshot.
     feeds::ReadingState state =
         FeedStateOf(snapshot, m_measurement.SensorFound, m_sensorPort.Sensor, m_alarm->IsOn());

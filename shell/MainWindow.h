@@ -12,6 +12,7 @@
 #include <string>
 
 #include "dialogs/PortErrorBox.h"
+#include "dialogs/SensorsWindow.h"
 #include "display/AlarmSound.h"
 #include "display/ValuePanel.h"
 #include "feeds/qt/FeedService.h"
@@ -153,6 +154,12 @@ class MainWindow : public QMainWindow {
     // "&History..." shows the history window, "History &keeping..." how long it keeps rows.
     void M_HistoryClick();
     void M_HistoryKeepingClick();
+    // The sensors of the bus (MainWindowSensors.cpp): "Se&nsors..." opens the sensors table
+    // beside the window (one window, raised when open), "&Rescan the bus" has the sampling
+    // cycle search the bus again between two cycles.
+    void M_SensorsClick();
+    void M_RescanClick();
+    dialogs::SensorsWindow* SensorsTable() const { return m_sensorsWindow; }
     // ScaleLowLabel and LevelLowLabel in the colours' LPTColor, ScaleHighLabel and
     // LevelHighLabel in their HPTColor.
     void ColourLevelLabels();
@@ -220,6 +227,8 @@ class MainWindow : public QMainWindow {
     QAction* M_StartStop = nullptr;
     QAction* M_Reset = nullptr;
     QAction* M_History = nullptr;
+    QAction* M_Sensors = nullptr;
+    QAction* M_Rescan = nullptr;
     QAction* M_ActionSeparator = nullptr;
     QAction* M_Exit = nullptr;
     QMenu* M_Options = nullptr;
@@ -285,6 +294,8 @@ class MainWindow : public QMainWindow {
     // the notifier when notifications are on, and always to assistive technology), and the
     // tray's status.
     void FollowDisplay(const display::DisplaySnapshot& snapshot);
+    // The sensors table, while it is open, shows the devices of the snapshot.
+    void RefreshSensorsTable(const display::DisplaySnapshot& snapshot);
     void ApplyDesktopSettings();  // the menu's marks and the tray, from m_settings.Desktop
     // Brings the window back from the task bar; nothing when it is not minimised.
     void RestoreApplication();
@@ -303,6 +314,7 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<display::Alarm> m_alarm;
     dialogs::PortErrorBox m_portUi;
     std::unique_ptr<feeds::FeedService> m_feeds;
+    QPointer<dialogs::SensorsWindow> m_sensorsWindow;  // made at its first opening
     notify::NoticeRules m_notices;
     std::unique_ptr<notify::Notifier> m_notifier;  // made with the first notice
     std::unique_ptr<notify::TrayIcon> m_tray;      // while "Tray icon" is on

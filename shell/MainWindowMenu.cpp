@@ -25,6 +25,8 @@ void MainWindow::CreateMenu() {
     M_Reset->setShortcut(Qt::Key_F8);
     M_History = M_Action->addAction(QStringLiteral("&History..."));
     M_History->setShortcut(Qt::CTRL | Qt::Key_H);
+    M_Sensors = M_Action->addAction(QStringLiteral("Se&nsors..."));
+    M_Rescan = M_Action->addAction(QStringLiteral("&Rescan the bus"));
     M_ActionSeparator = M_Action->addSeparator();
     M_Exit = M_Action->addAction(QStringLiteral("&Exit"));
     // Alt+X of old, and Ctrl+Q as every other desktop program ends.
@@ -62,6 +64,8 @@ void MainWindow::CreateMenu() {
     connect(M_StartStop, &QAction::triggered, this, &MainWindow::StartStopClick);
     connect(StartButton, &QPushButton::clicked, this, &MainWindow::StartStopClick);
     connect(M_Reset, &QAction::triggered, this, &MainWindow::M_ResetClick);
+    connect(M_Sensors, &QAction::triggered, this, &MainWindow::M_SensorsClick);
+    connect(M_Rescan, &QAction::triggered, this, &MainWindow::M_RescanClick);
     connect(M_Exit, &QAction::triggered, this, &MainWindow::M_ExitClick);
     connect(ExitButton, &QPushButton::clicked, this, &MainWindow::M_ExitClick);
     connect(M_AlarmSound, &QAction::triggered, this, &MainWindow::M_AlarmSoundClick);

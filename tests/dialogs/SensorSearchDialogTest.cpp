@@ -11,10 +11,13 @@
 #include <QTimer>
 #include <QtTest/QTest>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <vector>
 
 #include "bus/OneWire.h"
 #include "bus/PortUi.h"
+#include "bus/SensorIdentity.h"
 #include "dialogs/PortErrorBox.h"
 #include "dialogs/SensorSearchDialog.h"
 #include "measure/MeasureTypes.h"
@@ -39,6 +42,28 @@ constexpr int TimedOut = -1;  // the guard's result for a dialog that did not cl
 const QColor Blue(0, 0, 255);
 
 std::string ProgramFolder() { return fs::read_symlink("/proc/self/exe").parent_path().string(); }
+
+// The identity on the first line of a device list that is a temperature sensor's.
+std::string FirstTemperatureId(const QStringList& lines) {
+    for (const QString& line : lines)
+        if (!line.startsWith(QStringLiteral("not a")))
+            return line.section(QStringLiteral("  "), 1).toStdString();
+    return {};
+}
+
+// That sensor's ROM code in read order, from its identity (family, serial MSB first, CRC).
+bus::RomCode FirstTemperatureRom(const QStringList& lines) {
+    const std::string id = FirstTemperatureId(lines);
+    bus::RomCode rom{};
+    const auto byte = [&id](int i) {
+        return static_cast<std::uint8_t>(
+            std::stoi(id.substr(static_cast<std::size_t>(2 * i), 2), nullptr, 16));
+    };
+    rom[0] = byte(0);
+    for (int i = 1; i <= 6; ++i) rom[static_cast<std::size_t>(i)] = byte(7 - i);
+    rom[7] = byte(7);
+    return rom;
+}
 
 // What a search showed and did, as the dialog looked while its result was on screen.
 struct SearchRun {
@@ -247,6 +272,59 @@ TEST_F(SensorSearchDialogTest, NoDeviceAfterThreeAttemptsAndThreePauses) {
     EXPECT_EQ(m_sensorPort.Sensor.SerialLow, 0u);
     // The port stays open although nothing was found.
     EXPECT_EQ(m_sensorPort.OpenPort, 1);
+}
+
+// A bus of several devices: the count and every device with its type and identity, a device
+// that is no temperature sensor named as such; the sensor port gets the chosen sensor, else
+// the first temperature sensor of the search.
+TEST_F(SensorSearchDialogTest, SeveralDevicesAreCountedAndListed) {
+    test::OwSimProcess& sim =
+        StartSim({"--sensor", "ds18b20,rom=28A23B4C010800", "--sensor", "other,rom=01AABBCCDDEEFF",
+                  "--sensor", "ds18s20,rom=10A23B4C010800"});
+    // The bus's devices by identity, from owsim's list: "ok <id>:<type> ...".
+    std::map<std::string, std::string> types;
+    std::istringstream list(sim.Command("list"));
+    std::string word;
+    list >> word;
+    while (list >> word) types[word.substr(0, 16)] = word.substr(17, word.find(':', 17) - 17);
+    ASSERT_EQ(types.size(), 3u);
+
+    for (const bool chooseSecond : {false, true}) {
+        std::string chosen;
+        for (const auto& [id, type] : types)
+            if (type == "ds18s20") chosen = id;
+        m_measurement.ShownSensorId = chooseSecond ? chosen : std::string();
+        const SearchRun run = RunSearch();
+        ASSERT_FALSE(run.waits.empty());
+        EXPECT_EQ(run.waits.back(), 1500u) << "the collided Read ROM attempts may pause before";
+        EXPECT_EQ(run.sensor, "Found 3 devices:");
+        QStringList lines = run.serial.split('\n');
+        ASSERT_EQ(lines.size(), 3) << run.serial.toStdString();
+        std::map<std::string, std::string> shown;
+        for (const QString& line : lines) {
+            const QStringList parts = line.split(QStringLiteral("  "));
+            ASSERT_EQ(parts.size(), 2) << line.toStdString();
+            shown[parts[1].toStdString()] = parts[0].toStdString();
+        }
+        for (const auto& [id, type] : types) {
+            const std::string expected = type == "ds18b20" ? "DS18B20"
+                                         : type == "ds18s20"
+                                             ? "DS18S20"
+                                             : "not a temperature sensor (family 01)";
+            EXPECT_EQ(shown[id], expected) << id;
+        }
+        EXPECT_TRUE(m_measurement.SensorFound);
+        const bus::SensorIdentity& sensor = m_sensorPort.Sensor;
+        const std::uint8_t expectedType =
+            chooseSecond ? std::uint8_t{measure::SensorDS18S20}
+                         : bus::IdentifySensor(FirstTemperatureRom(lines)).SensorType;
+        EXPECT_EQ(sensor.SensorType, expectedType);
+        if (chooseSecond)
+            EXPECT_EQ(bus::RomCodeText(sensor.SerialHigh, sensor.SerialLow), chosen);
+        else
+            EXPECT_EQ(bus::RomCodeText(sensor.SerialHigh, sensor.SerialLow),
+                      FirstTemperatureId(lines));
+    }
 }
 
 TEST_F(SensorSearchDialogTest, CrcErrorFirstThenFoundAfterOnePause) {

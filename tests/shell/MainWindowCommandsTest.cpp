@@ -25,6 +25,7 @@
 #include <functional>
 #include <sstream>
 
+#include "dialogs/SensorsWindow.h"
 #include "display/Colour.h"
 #include "display/PaintBox.h"
 #include "measure/MeasureTypes.h"
@@ -139,6 +140,8 @@ TEST_F(MainWindowTest, MenuItemsCaptionsAndShortcuts) {
         {w.M_StartStop, "&Start", QKeySequence(Qt::Key_F9)},
         {w.M_Reset, "&Throw off", QKeySequence(Qt::Key_F8)},
         {w.M_History, "&History...", QKeySequence(Qt::CTRL | Qt::Key_H)},
+        {w.M_Sensors, "Se&nsors...", QKeySequence()},
+        {w.M_Rescan, "&Rescan the bus", QKeySequence()},
         {w.M_Exit, "&Exit", QKeySequence(Qt::ALT | Qt::Key_X)},
         {w.M_AlarmSound, "&Alarm sound", QKeySequence(Qt::Key_F5)},
         {w.M_Colours, "&Sensor...", QKeySequence(Qt::Key_F4)},
@@ -160,8 +163,9 @@ TEST_F(MainWindowTest, MenuItemsCaptionsAndShortcuts) {
     }
     EXPECT_EQ(w.M_Exit->shortcuts(), (QList<QKeySequence>{QKeySequence(Qt::ALT | Qt::Key_X),
                                                           QKeySequence(Qt::CTRL | Qt::Key_Q)}));
-    EXPECT_EQ(w.M_Action->actions(), (QList<QAction*>{w.M_StartStop, w.M_Reset, w.M_History,
-                                                      w.M_ActionSeparator, w.M_Exit}));
+    EXPECT_EQ(w.M_Action->actions(),
+              (QList<QAction*>{w.M_StartStop, w.M_Reset, w.M_History, w.M_Sensors, w.M_Rescan,
+                               w.M_ActionSeparator, w.M_Exit}));
     EXPECT_TRUE(w.M_ActionSeparator->isSeparator());
     EXPECT_EQ(w.M_Options->actions(),
               (QList<QAction*>{w.M_AlarmSound, w.M_Colours, w.M_Saving, w.M_Feeds,
@@ -169,6 +173,33 @@ TEST_F(MainWindowTest, MenuItemsCaptionsAndShortcuts) {
                                w.M_OptionsSeparator, w.M_AutoRun}));
     EXPECT_TRUE(w.M_OptionsSeparator->isSeparator());
     EXPECT_EQ(w.M_Port->actions(), (QList<QAction*>{w.M_COM1, w.M_COM2, w.M_COM3, w.M_COM4}));
+}
+
+// Rescan asks the cycle for a new search of the bus; Sensors opens the one sensors table,
+// which follows each redraw while open.
+TEST_F(MainWindowTest, RescanAsksTheCycleAndSensorsOpensTheTable) {
+    Create();
+    shell::MainWindow& w = *m_window;
+    measure::Measurement& measurement = w.SharedMeasurement();
+    EXPECT_FALSE(measurement.RescanRequested.load());
+    w.M_Rescan->trigger();
+    EXPECT_TRUE(measurement.RescanRequested.load());
+
+    EXPECT_EQ(w.SensorsTable(), nullptr);
+    w.M_Sensors->trigger();
+    dialogs::SensorsWindow* table = w.SensorsTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(table->isVisible());
+    EXPECT_EQ(table->Model()->rowCount(), 0);
+    measure::BusSensorStatus sensor;
+    sensor.Id = "280008014C3BA2F7";
+    sensor.SensorType = measure::SensorDS18B20;
+    sensor.Value = 21.5L;
+    measurement.Published.Modify([&](measure::PublishedReading& p) { p.Sensors = {sensor}; });
+    w.UpdateDisplay();
+    EXPECT_EQ(table->Model()->rowCount(), 1);
+    w.M_Sensors->trigger();
+    EXPECT_EQ(w.SensorsTable(), table) << "one table, raised again";
 }
 
 TEST_F(MainWindowTest, StartWithoutSensorAsksAndMeasuresTheDemonstrationUntilStop) {
