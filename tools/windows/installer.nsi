@@ -55,4 +55,11 @@ Section "Uninstall"
     RMDir "$INSTDIR"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
     DeleteRegKey HKLM "Software\QM52"
+    ; The small information record every copy, a portable one too, writes at each exit is
+    ; the user's: asked, and kept by a silent uninstall.
+    !define RECORD_QUESTION "Also remove the information record QM52 writes at every exit (HKEY_CURRENT_USER\Software\QM52\Information)? Portable copies of QM52 write it as well."
+    MessageBox MB_YESNO|MB_ICONQUESTION "${RECORD_QUESTION}" /SD IDNO IDNO keepRecord
+    DeleteRegKey HKCU "Software\QM52\Information"
+    DeleteRegKey /ifempty HKCU "Software\QM52"
+    keepRecord:
 SectionEnd

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the Wine tests and the Wine benchmark (sourced, not run): owsim on a control pipe and
-# one private Wine prefix whose COM1 is owsim's pseudo-terminal and COM2..COM4 paths that do
-# not exist, so no Windows program run here can reach a real serial port (Wine gives the lines
+# one private Wine prefix whose COM1 is owsim's pseudo-terminal and COM2..COM5 and COM256 paths
+# that do not exist, so no Windows program run here can reach a real serial port (Wine gives the lines
 # it finds, /dev/ttyS0 among them, the COM numbers left free).
 # Needs: $work (a private folder, removed by the caller's cleanup), $linux (the Linux build).
 
@@ -67,7 +67,9 @@ make_prefix() {  # the prefix with the ports mapped, for the pty that start_owsi
     {
         printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n'
         printf '"COM1"="%s"\r\n' "$pty"
-        for n in 2 3 4; do printf '"COM%s"="/nonexistent/qm52-com%s"\r\n' "$n" "$n"; done
+        # COM5 and COM256 too, which the tests of the Windows port names open: unmapped, Wine
+        # would give them lines of this machine.
+        for n in 2 3 4 5 256; do printf '"COM%s"="/nonexistent/qm52-com%s"\r\n' "$n" "$n"; done
         printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
         for face in "MS Shell Dlg" "MS Shell Dlg 2" "Tahoma" "Segoe UI"; do
             printf '"%s"="Liberation Sans"\r\n' "$face"

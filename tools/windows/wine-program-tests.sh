@@ -284,4 +284,9 @@ installer_tests() {
     program_check "the uninstaller removes the program" eventually 30 test ! -e "$installed/QM52.exe"
     program_check "and all it installed" eventually 10 test ! -e "$installed"
     program_check "the user's QM.ini stays" test -f "$appdata"
+    # Its question about the information record answers no when silent: the record stays.
+    program_check "the silent uninstall keeps HKCU\\Software\\QM52\\Information" \
+        sh -c "wine reg query 'HKCU\\Software\\QM52\\Information' >/dev/null 2>&1"
+    program_check "README.txt names that record" \
+        grep -qF 'HKEY_CURRENT_USER\Software\QM52\' "$win/dist/QM52/README.txt"
 }

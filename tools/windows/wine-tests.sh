@@ -79,6 +79,29 @@ probe_case empty-bus "fault empty"
 control "fault none"
 control "type ds18b20"
 
+# Windows names its ports COM1 to COM256, also in the device namespace: the probe takes them
+# as ports (COM5 does not exist here: 69), and its help shows them, not a Linux device.
+echo "== qm52-probe.exe and the Windows port names"
+for port in COM5 COM256 '\\.\COM5'; do
+    set +e
+    (cd "$win" && wine ./qm52-probe.exe "$port") >/dev/null 2>&1
+    status=$?
+    set -e
+    if [ "$status" -eq 69 ]; then
+        echo "probe $port: a port that cannot be opened (exit 69)"
+    else
+        echo "probe $port: exit $status, not 69"
+        failed=1
+    fi
+done
+help=$(cd "$win" && wine ./qm52-probe.exe --help 2>&1 | tr -d '\r')
+if echo "$help" | grep -qF 'COM5 to COM256' && ! echo "$help" | grep -qF '/dev/'; then
+    echo "probe --help names the Windows ports"
+else
+    echo "probe --help: $help"
+    failed=1
+fi
+
 # A test program under Wine, with two more tries like the rest of the suite.
 run_tries() {  # program, arguments...
     for try in 1 2 3; do
