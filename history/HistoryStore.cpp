@@ -53,6 +53,11 @@ std::int64_t FloorMinute(std::int64_t ms) {
 
 }  // namespace
 
+Retention RetentionOf(std::int64_t rawHours, std::int64_t minuteDays) {
+    constexpr std::int64_t HourMs = 3600LL * 1000;
+    return {rawHours * HourMs, minuteDays * 24 * HourMs};
+}
+
 std::string HistoryPath(const std::string& dataFolder) { return dataFolder + HistoryFileName; }
 
 std::string MoveAside(const std::string& path, std::int64_t nowMs) {

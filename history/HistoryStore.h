@@ -25,6 +25,9 @@ struct Retention {
     bool operator==(const Retention&) const = default;
 };
 
+// The retention the settings give in hours of raw readings and days of minute rows.
+Retention RetentionOf(std::int64_t rawHours, std::int64_t minuteDays);
+
 // The history file in the program's data folder (with its trailing separator).
 std::string HistoryPath(const std::string& dataFolder);
 

@@ -75,4 +75,12 @@ std::vector<Record> RecordsOf(const measure::PublishedReading& published, std::i
     return records;
 }
 
+std::function<void(const measure::PublishedReading&)> RecordHook(
+    std::shared_ptr<HistoryWriter> writer, std::string sensorId) {
+    return [writer = std::move(writer),
+            sensorId = std::move(sensorId)](const measure::PublishedReading& published) {
+        writer->Add(RecordsOf(published, SystemNowMs(), sensorId));
+    };
+}
+
 }  // namespace qm52::history

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bus/ReadFailure.h"
 #include "history/HistoryRecord.h"
+#include "history/HistoryWriter.h"
 #include "measure/Measurement.h"
 
 namespace qm52::history {
@@ -20,5 +23,10 @@ const char* FailureName(bus::ReadFailure failure);
 // sensorId, or its failure when the cycle reported a sensor error.
 std::vector<Record> RecordsOf(const measure::PublishedReading& published, std::int64_t nowMs,
                               const std::string& sensorId);
+
+// The sampling cycle's Record hook: the records of each published reading, stamped with the
+// system clock, queued on writer (which never blocks the cycle).
+std::function<void(const measure::PublishedReading&)> RecordHook(
+    std::shared_ptr<HistoryWriter> writer, std::string sensorId);
 
 }  // namespace qm52::history

@@ -15,6 +15,12 @@
 #include "service/ServiceLog.h"
 #include "service/ServicePort.h"
 
+#ifdef QM52_HISTORY
+#include "history/HistoryStore.h"
+#include "history/HistoryWriter.h"
+#include "history/ReadingRecords.h"
+#endif
+
 namespace qm52::service {
 
 namespace {
@@ -58,6 +64,7 @@ int Service::Start() {
     if (const int failed = OpenPort(); failed != ExitOk) return failed;
     if (const int failed = FindSensor(); failed != ExitOk) return failed;
     if (const int failed = OpenExports(); failed != ExitOk) return failed;
+    OpenHistory();
     StartFeeds();
     return ExitOk;
 }
@@ -129,6 +136,17 @@ void Service::StartFeeds() {
         Log("Prometheus endpoint on port " + std::to_string(port));
 }
 
+void Service::OpenHistory() {
+#ifdef QM52_HISTORY
+    history::WriterSettings keep;
+    keep.Path = history::HistoryPath(m_folders.dataFolder);
+    keep.Keep = history::RetentionOf(m_settings.History.RawHours, m_settings.History.MinuteDays);
+    // The writer tells its own trouble on standard error, once per episode.
+    m_history = std::make_shared<history::HistoryWriter>(keep);
+    Log("history in " + keep.Path);
+#endif
+}
+
 void Service::StartSampling() {
     m_measurement.SaveCounter = m_measurement.PeriodSave.load();  // the first cycle exports
     m_measurement.ProcessState = measure::ProcessStarting;
@@ -141,13 +159,26 @@ void Service::StartSampling() {
     hooks.UpdateDisplay = [this] { AfterCycle(); };
     hooks.SetTitle = [](const std::string&) {};  // the status line tells the value instead
     hooks.TellExport = [](const std::string& text, bool) { Log(OneLine(text)); };
+#ifdef QM52_HISTORY
+    if (m_history)
+        hooks.Record = history::RecordHook(m_history, bus::RomCodeText(m_sensor.SerialHigh,
+                                                                        m_sensor.SerialLow));
+#endif
     m_sampling = std::thread([this, hooks = std::move(hooks)]() mutable {
         measure::SamplingCycle(m_measurement, std::move(hooks), measure::CycleUnitMs).Run();
     });
 }
 
+std::uint64_t Service::HistoryErrors() const {
+#ifdef QM52_HISTORY
+    if (m_history) return m_history->ErrorCount();
+#endif
+    return 0;
+}
+
 void Service::AfterCycle() {
-    const feeds::ReadingState state = ServiceFeedState(m_measurement, m_sensor, m_alarm);
+    feeds::ReadingState state = ServiceFeedState(m_measurement, m_sensor, m_alarm);
+    state.HistoryErrors = HistoryErrors();
     m_feeds->Refresh(state);
     // The start's update comes before any reading.
     if (m_measurement.ProcessState.load() != measure::ProcessRunning) return;
@@ -165,9 +196,14 @@ void Service::Stop() {
         m_measurement.ProcessState = measure::ProcessStopped;
     }
     if (m_feeds) {
-        m_feeds->Refresh(ServiceFeedState(m_measurement, m_sensor, m_alarm));
+        feeds::ReadingState state = ServiceFeedState(m_measurement, m_sensor, m_alarm);
+        state.HistoryErrors = HistoryErrors();
+        m_feeds->Refresh(state);
         m_feeds.reset();
     }
+#ifdef QM52_HISTORY
+    if (m_history) m_history->Flush();  // the last readings are in the file before the end
+#endif
     measure::CloseCelsiusFile();
     bus::CloseSensorLine();
     bus::SetPortUi(nullptr);

@@ -4,6 +4,7 @@
 // lines and systemd's readiness following each cycle instead of a redraw.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,6 +21,9 @@
 
 namespace qm52::feeds {
 class FeedService;
+}
+namespace qm52::history {
+class HistoryWriter;
 }
 
 namespace qm52::service {
@@ -64,8 +68,11 @@ class Service {
     int FindSensor();
     int OpenExports();
     void StartFeeds();
+    // The history's writer beside the export files, when this build keeps a history.
+    void OpenHistory();
     // After each cycle, on the sampling thread: the event lines, the feeds, systemd.
     void AfterCycle();
+    std::uint64_t HistoryErrors() const;  // troubles of the history file, each told once
 
     ServiceFolders m_folders;
     measure::Measurement m_measurement;
@@ -78,6 +85,7 @@ class Service {
     // The sampling thread's while it runs, the main thread's before and after.
     bus::SensorIdentity m_sensor;
     std::unique_ptr<feeds::FeedService> m_feeds;
+    std::shared_ptr<history::HistoryWriter> m_history;  // none in a build without SQLite
     EventLog m_events{""};
     Readiness m_readiness;
     std::thread m_sampling;

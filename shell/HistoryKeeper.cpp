@@ -26,8 +26,7 @@ QString SensorName(const measure::Measurement& measurement, const std::string& i
 }
 
 history::Retention RetentionOf(const settings::HistorySettings& keep) {
-    constexpr std::int64_t Hour = 3600LL * 1000;
-    return {keep.RawHours * Hour, keep.MinuteDays * 24 * Hour};
+    return history::RetentionOf(keep.RawHours, keep.MinuteDays);
 }
 }  // namespace
 
@@ -55,9 +54,7 @@ HistoryKeeper::~HistoryKeeper() {
 
 std::function<void(const measure::PublishedReading&)> HistoryKeeper::RecordHook(
     const std::string& sensorId) {
-    return [writer = m_parts->Writer, sensorId](const measure::PublishedReading& published) {
-        writer->Add(history::RecordsOf(published, history::SystemNowMs(), sensorId));
-    };
+    return history::RecordHook(m_parts->Writer, sensorId);
 }
 
 void HistoryKeeper::SetRetention(const settings::HistorySettings& keep) {

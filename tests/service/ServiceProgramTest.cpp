@@ -19,12 +19,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "history/HistoryStore.h"
 #include "tests/support/OwSimProcess.h"
 #include "tests/support/TestPaths.h"
 
@@ -266,6 +268,15 @@ TEST_F(Service, MeasuresExportsAndFeedsThenEndsOnSigterm) {
         EXPECT_EQ(flock(line, LOCK_EX | LOCK_NB), 0);
         close(line);
     }
+    // Every reading is in the history beside DATA/, the last one included.
+    history::HistoryStore stored(history::HistoryPath(m_dir.File("data/")),
+                                 history::Connection::Mode::ReadOnly);
+    const auto readings = stored.Readings(0, std::numeric_limits<std::int64_t>::max());
+    ASSERT_EQ(readings.size(), 1u);
+    const auto& values = readings.begin()->second;
+    ASSERT_GE(values.size(), 2u);
+    EXPECT_EQ(values.front().Value, 21.5);
+    EXPECT_EQ(values.back().Value, 22.25);
 }
 
 TEST_F(Service, SigintEndsItToo) {
