@@ -50,6 +50,8 @@ ln -sfn /dev/pts/4 build/ports/com1
 ./build/qm52-probe COM1
 ./build/QM52
 ./build/owsim --sensor ds18b20,temp=4 --sensor ds18b20,temp=-18 --sensor ds18s20,temp=21.5
+QM52 --export-history 2026-12-01 now december.csv    # local time; 2026-12-01T08:00Z for UTC
+QM52 --export-history 2026-12-18T06:00 2026-12-18T18:00 -   # to standard output
 mkdir -p ~/.config
 printf '"'"'%s\n'"'"' '"'"'the password'"'"' > ~/.config/qm52-mqtt-password
 chmod 600 ~/.config/qm52-mqtt-password'
@@ -203,6 +205,14 @@ for step in "temp -3.25|^t = -3\.3 .C$" "fault empty|^Sensor rerror!$" "fault no
 done
 end_with_ctrl_q "$program"
 program=""
+# The history kept what the walkthrough measured; the README's exports of it, by the name the
+# installed program has.
+QM52() { ./build/QM52 "$@"; }
+QM52 --export-history 2026-12-01 now december.csv || fail "export-history to a file: $?"
+grep -q ',21\.5' december.csv || fail "export-history: $(cat december.csv)"
+QM52 --export-history 2026-12-18T06:00 2026-12-18T18:00 - >"$work/export.csv" ||
+    fail "export-history to standard output: $?"
+[ -s "$work/export.csv" ] || fail "export-history wrote nothing to standard output"
 exec 3>&-  # Ctrl+D
 wait_end "$sim" || fail "owsim's exit status $? after the end of its input"
 sim=""
