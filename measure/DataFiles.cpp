@@ -138,7 +138,7 @@ bool OpenDataFiles(const std::string& dataHome, ExportFileChoice& choice) {
         state.Celsius.Bind(choice.FileSave);
         state.Fahrenheit.Bind(folder + FahrenheitFileName);
         state.SensorFiles.clear();
-        // An existing line stays until the first export; a missing file is made empty.
+        // An existing line stays until the first export, which makes a missing file.
         error = platform::OpenForReplacement(choice.FileSave, state.HeldCelsius);
     }
     if (error) {

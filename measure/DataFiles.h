@@ -27,10 +27,10 @@ inline constexpr const char* ExportFailureCaption = "Error";
 // Creates the DATA folder in dataHome (the folder that holds DATA/, with its trailing
 // separator; one level, never a parent), names the two
 // files and checks that the Celsius file can be opened or created and replaced (a FIFO, a
-// device or a read-only file cannot); it stays open until the next export or
-// CloseCelsiusFile. The Celsius file is choice's: with FileType 0 it sets FileSave to the
-// automatic path; an empty custom FileSave falls back to that path and sets FileType to 0. GUI
-// thread only.
+// device or a read-only file cannot); an existing one stays open until the next export or
+// CloseCelsiusFile, a missing one is first made by the export, with its line. The Celsius
+// file is choice's: with FileType 0 it sets FileSave to the automatic path; an empty custom
+// FileSave falls back to that path and sets FileType to 0. GUI thread only.
 bool OpenDataFiles(const std::string& dataHome, ExportFileChoice& choice);
 
 // Releases the Celsius file that OpenDataFiles left open (the saving dialog's close).

@@ -89,9 +89,11 @@ class HeldFile {
     std::intptr_t m_native = NoFile;  // a descriptor, or a Windows handle
 };
 
-// Opens path for appending by the same rule and its refusals, creating it empty when it is
-// missing. Empty when it could; held then holds the file, except for a link that will be
-// replaced itself and on Windows, where a file held open would stop the replacement.
+// Opens path for appending by the same rule and its refusals. A missing file is not made (a
+// reader would find it empty until the first replacement): a file is made beside it under a
+// fresh name and removed again, so a folder that takes no new file fails here. Empty when it
+// could; held then holds an existing file, except for a link that will be replaced itself
+// and on Windows, where a file held open would stop the replacement.
 std::error_code OpenForReplacement(const std::string& path, HeldFile& held);
 
 }  // namespace qm52::platform

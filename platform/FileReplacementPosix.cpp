@@ -281,12 +281,18 @@ std::error_code OpenForReplacement(const std::string& path, HeldFile& held) {
     if (const auto error = Refusal(entry)) return error;
     if (entry.exists && S_ISLNK(entry.status.st_mode)) return {};
 
+    if (!entry.exists) {
+        // An empty file would be what a reader finds until the first replacement: only the
+        // folder's consent to a new file is checked, with one made and removed at once.
+        std::string freshName;
+        if (CreateFresh(entry, freshName).Get() < 0) return LastError();
+        ::unlinkat(entry.folder.Get(), freshName.c_str(), 0);
+        return {};
+    }
     // Never blocking: a FIFO put in the file's place since the look above fails the check
     // after the open instead of waiting for a reader.
-    const int create = entry.exists ? 0 : O_CREAT | O_EXCL;
     Descriptor fd(::openat(entry.folder.Get(), entry.name.c_str(),
-                           O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | create,
-                           NewFileMode));
+                           O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.Get() < 0) return LastError();
     struct stat opened {};
     if (::fstat(fd.Get(), &opened) != 0) return LastError();

@@ -145,10 +145,19 @@ std::error_code OpenForReplacement(const std::string& path, HeldFile& held) {
     const std::filesystem::path target = WidePath(path);
     bool exists = false;
     if (const auto error = Refusal(target, exists)) return error;
+    if (!exists) {
+        // No empty file for a reader to find: only a new file's consent is checked.
+        std::filesystem::path fresh;
+        Handle made(CreateFresh(target, fresh));
+        if (!made.Valid()) return LastError();
+        made.Close();
+        ::DeleteFileW(fresh.c_str());
+        return {};
+    }
     // Checked and let go: a file held open here would stop the move of a replacement.
     Handle file(::CreateFileW(target.c_str(), FILE_APPEND_DATA,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) return LastError();
     return {};
 }

@@ -143,7 +143,8 @@ TEST_F(SavingDialogMeasuringTest, EnablingAgainLetsTheNextDueCycleExport) {
     EXPECT_EQ(RunModal(dialog, [&] { QTest::mouseClick(dialog.CancelButton, Qt::LeftButton); }),
               QDialog::Rejected);
     EXPECT_TRUE(WaitForCelsius(AutomaticPath(), "+30.0'C\r\n"));
-    EXPECT_EQ(ReadAll(m_dir.File("DATA/tempF.txt")), "+86.0'F\r\n");
+    // The Fahrenheit file is replaced just after the Celsius one.
+    EXPECT_TRUE(WaitForCelsius(m_dir.File("DATA/tempF.txt"), "+86.0'F\r\n"));
 }
 
 TEST_F(SavingDialogMeasuringTest, OkWithANewFileSwitchesInsideAnAcknowledgedPause) {

@@ -246,8 +246,10 @@ TEST_F(SavingDialogTest, OkWithAnUnchangedChoiceTakesThePeriodAndLeavesTheFilesA
 TEST_F(SavingDialogTest, CustomToAutomaticTakesTheAutomaticPathShownReadOnlyNextTime) {
     m_exportFile.FileType = 1;
     m_exportFile.FileSave = m_dir.File("mine.txt");
+    std::ofstream(m_exportFile.FileSave) << "+1.0'C\r\n";
     m_measurement.Save = true;
     ASSERT_TRUE(OpenDataFiles(m_dataHome, m_exportFile));
+    ASSERT_EQ(OpenDescriptorsOn(m_dir.File("mine.txt")), 1);
     {
         SavingDialog dialog(nullptr, m_measurement, m_exportFile, m_dataHome);
         test::Choose(dialog.FileDataAuto);
@@ -256,7 +258,7 @@ TEST_F(SavingDialogTest, CustomToAutomaticTakesTheAutomaticPathShownReadOnlyNext
     EXPECT_EQ(m_exportFile.FileType, 0);
     EXPECT_EQ(m_exportFile.FileSave, AutomaticPath());
     EXPECT_EQ(CelsiusFilePath(), AutomaticPath());
-    EXPECT_TRUE(fs::exists(AutomaticPath()));
+    EXPECT_FALSE(fs::exists(AutomaticPath())) << "the first export makes it, with its line";
     EXPECT_EQ(OpenDescriptorsOn(m_dir.File("mine.txt")), 0);  // the old file was let go
     SavingDialog again(nullptr, m_measurement, m_exportFile, m_dataHome);
     EXPECT_EQ(again.FilePath->text(), QString::fromStdString(AutomaticPath()));
@@ -287,7 +289,7 @@ TEST_F(SavingDialogTest, FileButtonOffersTextFilesAndTakesTheChosenPath) {
     EXPECT_EQ(m_exportFile.FileType, 1);
     EXPECT_EQ(m_exportFile.FileSave, m_dir.File("chosen.txt"));
     EXPECT_EQ(CelsiusFilePath(), m_dir.File("chosen.txt"));
-    EXPECT_EQ(OpenDescriptorsOn(m_dir.File("chosen.txt")), 1);
+    EXPECT_FALSE(fs::exists(m_dir.File("chosen.txt"))) << "the first export makes it";
 }
 
 // The file in use is the usual pick: it is offered, taken as it is without an overwrite
@@ -295,7 +297,7 @@ TEST_F(SavingDialogTest, FileButtonOffersTextFilesAndTakesTheChosenPath) {
 TEST_F(SavingDialogTest, FilePickerTakesTheFileInUseWithoutAskingAndListsEveryFile) {
     m_measurement.Save = true;
     ASSERT_TRUE(OpenDataFiles(m_dataHome, m_exportFile));
-    for (const char* name : {"tempF.txt", "README", "log.csv"})
+    for (const char* name : {"tempC.txt", "tempF.txt", "README", "log.csv"})
         std::ofstream(m_dir.File(std::string("DATA/") + name)) << "x";
     m_exportFile.FileType = 1;
     SavingDialog dialog(nullptr, m_measurement, m_exportFile, m_dataHome);
@@ -351,6 +353,8 @@ TEST_F(SavingDialogTest, CancelTakesNeitherPeriodNorFileChoice) {
 
 TEST_F(SavingDialogTest, DisablingWhileIdleClosesTheCelsiusFileAtOnceAndStaysAfterCancel) {
     m_measurement.Save = true;
+    fs::create_directory(m_dir.File("DATA"));
+    std::ofstream(AutomaticPath()) << "+19.0'C\r\n";  // a file there is held until the export
     ASSERT_TRUE(OpenDataFiles(m_dataHome, m_exportFile));
     ASSERT_EQ(OpenDescriptorsOn(AutomaticPath()), 1);
     {
@@ -368,6 +372,8 @@ TEST_F(SavingDialogTest, DisablingWhileIdleClosesTheCelsiusFileAtOnceAndStaysAft
 
 TEST_F(SavingDialogTest, EnablingOpensTheFilesAtOnceAndStaysAfterCancel) {
     m_exportFile.FileSave.clear();
+    fs::create_directory(m_dir.File("DATA"));
+    std::ofstream(AutomaticPath()) << "+19.0'C\r\n";  // a file there is held until the export
     {
         SavingDialog dialog(nullptr, m_measurement, m_exportFile, m_dataHome);
         Click(dialog.NoSaveData);

@@ -85,13 +85,13 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{0.25L, "+0.3'C\r\n", "+32.4'F\r\n"},
                     LineCase{-53.25L, "-53.3'C\r\n", "-63.8'F\r\n"}));
 
-TEST_F(DataFilesTest, AutomaticNameCreatesTheFolderAndAnEmptyCelsiusFile) {
+TEST_F(DataFilesTest, AutomaticNameCreatesTheFolderAndTheFirstExportTheFiles) {
     ASSERT_TRUE(OpenDataFiles(m_dataHome, m_exportFile));
     EXPECT_EQ(m_exportFile.FileSave, Data("tempC.txt"));
     EXPECT_EQ(CelsiusFilePath(), Data("tempC.txt"));
     EXPECT_EQ(FahrenheitFilePath(), Data("tempF.txt"));
-    EXPECT_EQ(ReadAll(Data("tempC.txt")), "");
-    EXPECT_FALSE(fs::exists(Data("tempF.txt")));  // only an export writes it
+    // Only an export writes them: an empty file is what a reader must never find.
+    EXPECT_EQ(Entries(m_dir.File("DATA")), std::vector<std::string>{});
     EXPECT_TRUE(m_failures.empty());
 
     ASSERT_TRUE(WriteDataFiles(21.0L));
@@ -366,6 +366,52 @@ TEST_F(DataFilesTest, LinksPlantedByAnotherUserInASharedFolderAreNotFollowed) {
         EXPECT_TRUE(fs::is_regular_file(Data(name))) << name;
     }
     EXPECT_EQ(ReadAll(Data("tempC.txt")), "+20.0'C\r\n");
+}
+
+// A reader that polls the Celsius file from before the start finds it missing or whole,
+// never empty: the files come into being with their first line.
+TEST_F(DataFilesTest, AReaderFromTheFirstStartNeverSeesAnEmptyFile) {
+    std::atomic<bool> reading{true};
+    std::atomic<int> reads{0};
+    std::atomic<int> bad{0};
+    std::thread reader([&] {
+        while (reading) {
+            std::ifstream file(Data("tempC.txt"), std::ios::binary);
+            if (!file) continue;
+            ++reads;
+            std::ostringstream text;
+            text << file.rdbuf();
+            if (text.str() != "+20.0'C\r\n") ++bad;
+        }
+    });
+    ASSERT_TRUE(OpenDataFiles(m_dataHome, m_exportFile));
+    // The time a first reading takes, shortened: the reader polls the empty DATA folder.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(reads, 0);
+    ASSERT_TRUE(WriteDataFiles(20.0L));
+    for (int n = 0; n < 100 && reads < 1000; ++n)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    reading = false;
+    reader.join();
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(bad, 0);
+}
+
+// A folder that takes no new file fails at the open, as a file that cannot be made did,
+// and leaves nothing behind (root makes files anywhere, so this runs as an ordinary user).
+TEST_F(DataFilesTest, AMissingCelsiusFileInAClosedFolderFailsAtTheOpen) {
+    AsOrdinaryUser([&] {
+        fs::create_directory(m_dir.File("closed"));
+        fs::permissions(m_dir.File("closed"), fs::perms(0555));
+        m_exportFile.FileType = 1;
+        m_exportFile.FileSave = m_dir.File("closed/custom.txt");
+        EXPECT_FALSE(OpenDataFiles(m_dataHome, m_exportFile));
+        ASSERT_EQ(m_failures.size(), 1u);
+        EXPECT_EQ(m_failures[0], "File not found\r\n" + m_dir.File("closed/custom.txt") +
+                                     "\r\r\nProgram stoped process!");
+        EXPECT_EQ(Entries(m_dir.File("closed")), std::vector<std::string>{});
+        fs::permissions(m_dir.File("closed"), fs::perms(0755));
+    });
 }
 
 // A full disk, or one without free inodes: the export fails with the disk's reason and the

@@ -285,11 +285,11 @@ TEST_F(FileReplacementTest, FollowedLinksChainAndMayLeadToANewFile) {
               std::errc::too_many_symbolic_link_levels);
 }
 
-TEST_F(FileReplacementTest, OpenForReplacementHoldsAnExistingFileOrMakesAnEmptyOne) {
+TEST_F(FileReplacementTest, OpenForReplacementHoldsAnExistingFileAndMakesNoEmptyOne) {
     HeldFile held;
-    EXPECT_FALSE(OpenForReplacement(File("made.txt"), held));
-    EXPECT_TRUE(held.IsOpen());
-    EXPECT_EQ(ReadAll(File("made.txt")), "");
+    EXPECT_FALSE(OpenForReplacement(File("missing.txt"), held));
+    EXPECT_FALSE(held.IsOpen());
+    EXPECT_EQ(Entries(m_dir.Path()), std::vector<std::string>{});  // the trial file is gone
 
     WriteText(File("kept.txt"), "kept");
     EXPECT_FALSE(OpenForReplacement(File("kept.txt"), held));
