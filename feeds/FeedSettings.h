@@ -75,8 +75,10 @@ std::optional<std::uint16_t> ValidPort(std::int64_t port);
 // not taken, so the address bound is always the one written.
 bool IsValidBindAddress(std::string_view address);
 
-// A host name or numeric address for the broker: letters, digits, '-', '.', ':' (IPv6), no
-// blanks or control characters, at most 253 characters, not empty.
+// The broker: a dotted quad of four decimal numbers, an IPv6 address, or a DNS name (labels
+// of letters, digits, '-' and '_', the last not all digits), at most 253 characters. The old
+// numeric forms ("0", "127.1", "0x7f.1", "0177.0.0.1", "2130706433"), which a resolver
+// takes as addresses, are none of these.
 bool IsValidHost(std::string_view host);
 
 // A user name: printable characters without blanks, at most 64.

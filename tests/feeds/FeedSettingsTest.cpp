@@ -41,6 +41,49 @@ TEST(FeedSettingsTest, TopicPrefixesCannotAddWildcardsLevelsOrReservedTopics) {
     for (const TextCase& c : cases) EXPECT_EQ(IsValidTopicPrefix(c.text), c.valid) << c.text;
 }
 
+// The resolver takes the old numeric forms as addresses ("0" is 0.0.0.0, this machine, and
+// "0x7f.1" is 127.0.0.1), so a broker host is a name or a plain address literal.
+TEST(FeedSettingsTest, BrokerHostIsADnsNameOrAnAddressLiteral) {
+    const std::string longestLabel(63, 'l');
+    const TextCase cases[] = {
+        {"broker.lan", true},
+        {"localhost", true},
+        {"mqtt-1.home.example.", true},  // the root's dot
+        {"my_broker", true},
+        {"192.168.1.5", true},
+        {"127.0.0.1", true},
+        {"fe80::1", true},
+        {"::ffff:127.0.0.1", true},
+        {longestLabel + ".lan", true},
+        {"0", false},
+        {"0x7f", false},
+        {"0x", false},
+        {"127.1", false},
+        {"127.0.1", false},
+        {"2130706433", false},
+        {"0x7f.1", false},
+        {"0x7f000001", false},
+        {"0X7F.0.0.1", false},
+        {"0177.0.0.1", false},
+        {"127.0.0.1.", false},
+        {"1.2.3.4.5", false},
+        {"127.0.0.256", false},
+        {"host.123", false},  // no top level is all digits
+        {"-broker.lan", false},
+        {"broker-.lan", false},
+        {"broker..lan", false},
+        {".broker", false},
+        {longestLabel + "l.lan", false},
+        {"", false},
+        {"a b", false},
+        {"host;rm", false},
+        {"[::1]", false},
+        {"fe80::1%eth0", false},
+        {std::string(MaxHostLength + 1, 'h'), false},
+    };
+    for (const TextCase& c : cases) EXPECT_EQ(IsValidHost(c.text), c.valid) << c.text;
+}
+
 TEST(FeedSettingsTest, AddressesHostsUsersAndPasswordFilesHaveTheirRules) {
     EXPECT_TRUE(IsValidBindAddress("127.0.0.1"));
     EXPECT_TRUE(IsValidBindAddress("0.0.0.0"));
@@ -48,14 +91,6 @@ TEST(FeedSettingsTest, AddressesHostsUsersAndPasswordFilesHaveTheirRules) {
     EXPECT_FALSE(IsValidBindAddress("localhost")) << "a name could resolve to anything";
     EXPECT_FALSE(IsValidBindAddress("127.0.0.256"));
     EXPECT_FALSE(IsValidBindAddress(""));
-
-    EXPECT_TRUE(IsValidHost("broker.lan"));
-    EXPECT_TRUE(IsValidHost("192.168.1.5"));
-    EXPECT_TRUE(IsValidHost("fe80::1"));
-    EXPECT_FALSE(IsValidHost(""));
-    EXPECT_FALSE(IsValidHost("a b"));
-    EXPECT_FALSE(IsValidHost("host;rm"));
-    EXPECT_FALSE(IsValidHost(std::string(MaxHostLength + 1, 'h')));
 
     EXPECT_TRUE(IsValidUser(""));
     EXPECT_TRUE(IsValidUser("qm52@home"));
