@@ -2,10 +2,13 @@
 // POSIX (Linux) backend of the serial port library: the system calls of the front end on one
 // exclusively held terminal device, mapped onto termios, with the Windows time-out rules.
 #include <fcntl.h>
+#include <linux/major.h>
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -66,8 +69,8 @@ constexpr BaudSpeed kBaudSpeeds[] = {
 
 // What this program last set on its line: the 1-Wire bus changes the rate twice per reset,
 // and the terminal settings need not be read back nor the modem lines set again each time
-// (on a USB converter each of those is a round trip over the bus). Nobody else can change
-// them while the line is held exclusively.
+// (on a USB converter each of those is a round trip over the bus). No other program can
+// change them while a serial line is held exclusively.
 struct AppliedSettings {
     std::optional<termios> terminal;
     std::optional<bool> dtr;
@@ -200,18 +203,34 @@ void GiveBackLowLatency(int fd, int ownFlags) {
 
 // ---- exclusive open
 
+// A pseudo-terminal's line lives as long as its master end, so an exclusive mode set on it
+// outlives a program killed before its close and shuts every ordinary user out until root
+// clears it. A serial line's mode ends with its last close, the kill's included.
+bool IsPseudoTerminal(dev_t device) {
+    const unsigned int deviceMajor = major(device);
+    return deviceMajor == PTY_SLAVE_MAJOR ||
+           (deviceMajor >= UNIX98_PTY_SLAVE_MAJOR &&
+            deviceMajor < UNIX98_PTY_SLAVE_MAJOR + UNIX98_PTY_MAJOR_COUNT);
+}
+
+bool UsesExclusiveMode(int fd) {
+    struct stat line {};
+    return fstat(fd, &line) == 0 && !IsPseudoTerminal(line.st_rdev);
+}
+
 // Why a freshly opened descriptor may not be held: 0 when it may. flock() conflicts between any
-// two open descriptions, in this process too and for root; TIOCEXCL keeps other programs'
-// opens out, and a line someone else made exclusive is left alone. The exclusive mode of a
-// line that nobody else has open is stale: a program was killed before its close cleared it
-// (a pseudo-terminal keeps it while its master lives), and it is cleared.
+// two open descriptions, in this process too and for root, and ends with the holder, a killed
+// one too: that alone keeps our programs apart. A serial line is also made exclusive, which
+// keeps other programs' opens out; a pseudo-terminal is not (see IsPseudoTerminal). A line
+// someone else made exclusive is left alone; the exclusive mode of a line that nobody else
+// has open is stale (another program was killed before its close cleared it), and goes.
 int HoldRefusal(int fd) {
     if (!isatty(fd)) return ENOTTY;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? EBUSY : errno;
     int exclusive = 0;
     if (ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0 && LineOpenElsewhere(fd))
         return EBUSY;
-    if (ioctl(fd, TIOCEXCL) != 0) return errno;
+    if (ioctl(fd, UsesExclusiveMode(fd) ? TIOCEXCL : TIOCNXCL) != 0) return errno;
     return 0;
 }
 
@@ -231,7 +250,7 @@ int OpenExclusive(const std::string& device) {
 
 // The exclusive mode belongs to the line, not the descriptor, and outlives the close.
 bool CloseExclusive(int fd) {
-    ioctl(fd, TIOCNXCL);
+    if (UsesExclusiveMode(fd)) ioctl(fd, TIOCNXCL);
     return close(fd) == 0;
 }
 

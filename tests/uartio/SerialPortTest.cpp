@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/TestPaths.h"
+#include "tests/support/Unprivileged.h"
 #include "tests/uartio/PseudoTerminal.h"
 #include "uartio/FrontEnd.h"
 #include "uartio/PosixBackend.h"
@@ -91,7 +93,10 @@ TEST_F(SerialPort, HeldPortCannotBeOpenedAgain) {
     EXPECT_FALSE(line.Exclusive()) << "the access test leaves the line as it found it";
 
     OpenConfigured();
-    EXPECT_TRUE(line.Exclusive());
+    // Our programs keep apart by the lock; a pseudo-terminal is never made exclusive, since
+    // a kill would leave that mode on the line (see below).
+    EXPECT_FALSE(line.Exclusive());
+    EXPECT_NE(flock(line.Fd(), LOCK_EX | LOCK_NB), 0) << "the port's lock is held";
     EXPECT_FALSE(AccessCOM(Port()));
     EXPECT_FALSE(OpenCOM(Port()));
     const test::PseudoTerminal other;
@@ -153,6 +158,42 @@ TEST_F(SerialPort, ExclusiveModeOfAKilledProgramIsCleared) {
     ASSERT_TRUE(CloseCOM());
     const LineView line(Port());
     EXPECT_FALSE(line.Exclusive());
+}
+
+// One of our programs killed while it holds a pseudo-terminal: the lock ended with it and no
+// exclusive mode is left, so an ordinary user's next start opens the line. Until the kill
+// the hold stays. Under root the whole of it runs as "nobody", who owns the line then.
+TEST_F(SerialPort, AKilledHolderLeavesTheLineFreeForAnOrdinaryUser) {
+    const test::TempDir folder;
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(Port(), test::NobodyId, test::NobodyId), 0);
+    }
+    EXPECT_EQ(test::RunUnprivileged(folder.Path(),
+                                    [&] {
+                                        int ready[2];
+                                        if (pipe(ready) != 0) return 2;
+                                        const pid_t holder = fork();
+                                        if (holder == 0) {
+                                            const char held = OpenCOM(Port()) ? '1' : '0';
+                                            if (write(ready[1], &held, 1) != 1) _exit(1);
+                                            pause();
+                                            _exit(0);
+                                        }
+                                        close(ready[1]);
+                                        char held = 0;
+                                        EXPECT_EQ(read(ready[0], &held, 1), 1);
+                                        close(ready[0]);
+                                        EXPECT_EQ(held, '1');
+                                        EXPECT_FALSE(OpenCOM(Port())) << "a running program's hold";
+                                        EXPECT_EQ(errno, EBUSY);
+                                        kill(holder, SIGKILL);
+                                        waitpid(holder, nullptr, 0);
+                                        EXPECT_TRUE(AccessCOM(Port()));
+                                        EXPECT_TRUE(OpenCOM(Port())) << std::strerror(errno);
+                                        EXPECT_TRUE(CloseCOM());
+                                        return test::FailuresAsExitCode();
+                                    }),
+              0);
 }
 
 TEST_F(SerialPort, RefusesWhatIsNoUsablePort) {
