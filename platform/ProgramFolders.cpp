@@ -17,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kSettingsFileName = "QM.ini";
+constexpr const char* kDataFolder = "DATA";
 constexpr const char* kApplicationFolder = "QM52";
 constexpr const char* kDefaultConfigHome = ".config";
 constexpr const char* kDefaultDataHome = ".local/share";
@@ -59,7 +60,28 @@ bool IsSystemLocation(const std::string& folder) {
     return false;
 }
 
-bool KeepsFilesBesideProgram(const std::string& programFolder) {
+bool TrustedOwner(uid_t owner) { return owner == geteuid() || owner == 0; }
+
+// Why the program folder, which would be a portable copy's, cannot be trusted with the
+// settings and the export files: another user could plant a QM.ini that points the export at
+// the running user's files, or a DATA (or a link in its place) that leads it elsewhere. Empty
+// when nobody else can write there: the folder is the user's or root's, not writable by group
+// or others (sticky or not), and a QM.ini or DATA there is the user's or root's too.
+std::string UntrustedReason(const std::string& programFolder) {
+    struct stat folder {};
+    if (stat(programFolder.c_str(), &folder) != 0) return "its folder cannot be examined";
+    if (!TrustedOwner(folder.st_uid)) return "its folder belongs to another user";
+    if ((folder.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "other users may write into its folder";
+    for (const char* name : {kSettingsFileName, kDataFolder}) {
+        struct stat entry {};
+        const std::string path = (fs::path(programFolder) / name).string();
+        if (lstat(path.c_str(), &entry) == 0 && !TrustedOwner(entry.st_uid))
+            return std::string(name) + " beside it belongs to another user";
+    }
+    return {};
+}
+
+bool WouldKeepFilesBesideProgram(const std::string& programFolder) {
     if (programFolder.empty()) return false;
     std::error_code error;
     const auto settings = fs::symlink_status(fs::path(programFolder) / kSettingsFileName, error);
@@ -93,12 +115,15 @@ FolderEnvironment SystemFolderEnvironment() {
 }
 
 ProgramFolders ChooseFolders(const FolderEnvironment& environment) {
-    if (KeepsFilesBesideProgram(environment.programFolder)) {
+    std::string refusal;
+    if (WouldKeepFilesBesideProgram(environment.programFolder)) {
+        refusal = UntrustedReason(environment.programFolder);
         const std::string folder = environment.programFolder + "/";
-        return {true, folder, folder};
+        if (refusal.empty()) return {true, folder, folder, {}};
+        refusal = "not a portable copy in " + folder + ": " + refusal;
     }
     return {false, UserFolder(environment.configHome, environment.home, kDefaultConfigHome),
-            UserFolder(environment.dataHome, environment.home, kDefaultDataHome)};
+            UserFolder(environment.dataHome, environment.home, kDefaultDataHome), refusal};
 }
 
 bool MakeUserFolders(const ProgramFolders& folders) {

@@ -22,6 +22,9 @@ struct ProgramFolders {
     bool portable = true;
     std::string settings;  // holds QM.ini and ports/
     std::string data;      // holds DATA/
+    // Why the program's folder, which would have been a portable copy's, was not trusted
+    // with the files (another user may write there); empty otherwise. For the user, once.
+    std::string refusal;
 };
 
 // The running program's folder and the user's variables (the home folder from the password
@@ -30,9 +33,12 @@ FolderEnvironment SystemFolderEnvironment();
 
 // A program folder that already holds QM.ini, or that is writable and not a system location
 // (under /usr, /opt or /bin, where root may write too), keeps everything beside the
-// program; otherwise settings go to <config home>/QM52/ and export files to
-// <data home>/QM52/. A variable that is unset or not an absolute path counts as unset, as
-// the XDG rules say; then ~/.config and ~/.local/share are used.
+// program, unless a user other than the one running (or root) could have planted what is
+// there: a folder of another user's or writable by group or others (sticky or not), or a
+// QM.ini or DATA of another user's (refusal says which); otherwise settings go to
+// <config home>/QM52/ and export files to <data home>/QM52/. A variable that is unset or
+// not an absolute path counts as unset, as the XDG rules say; then ~/.config and
+// ~/.local/share are used.
 ProgramFolders ChooseFolders(const FolderEnvironment& environment);
 
 // Makes the user's QM52 folders for an installed program, each missing level for the user

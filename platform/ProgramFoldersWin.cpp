@@ -104,10 +104,12 @@ FolderEnvironment SystemFolderEnvironment() {
 ProgramFolders ChooseFolders(const FolderEnvironment& environment) {
     if (KeepsFilesBesideProgram(environment.programFolder)) {
         const std::string folder = environment.programFolder + "\\";
-        return {true, folder, folder};
+        return {true, folder, folder, {}};
     }
-    return {false, UserFolder(environment.configHome, environment.home, kDefaultConfigHome),
-            UserFolder(environment.dataHome, environment.home, kDefaultDataHome)};
+    return {false,
+            UserFolder(environment.configHome, environment.home, kDefaultConfigHome),
+            UserFolder(environment.dataHome, environment.home, kDefaultDataHome),
+            {}};
 }
 
 bool MakeUserFolders(const ProgramFolders& folders) {

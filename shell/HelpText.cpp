@@ -78,4 +78,10 @@ std::string HelpText(const platform::ProgramFolders& folders) {
 
 std::string VersionText() { return std::string("QM52 ") + platform::ProgramVersion + "\n"; }
 
+std::string FolderRefusalNotice(const platform::ProgramFolders& folders) {
+    if (folders.refusal.empty()) return {};
+    return "QM52: " + folders.refusal + "; QM.ini is in " + folders.settings + " and DATA/ in " +
+           folders.data + " instead\n";
+}
+
 }  // namespace qm52::shell

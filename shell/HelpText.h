@@ -31,4 +31,8 @@ std::string HelpText(const platform::ProgramFolders& folders);
 // "QM52 <version>".
 std::string VersionText();
 
+// The line for standard error when the program's folder was not trusted as a portable copy's
+// and the user's folders are used instead; empty otherwise.
+std::string FolderRefusalNotice(const platform::ProgramFolders& folders);
+
 }  // namespace qm52::shell

@@ -106,9 +106,13 @@ class MainWindow : public QMainWindow {
 
     // A second start of the program asked for this window: hide, restore, raise.
     void BringToFront();
-    // SIGTERM or SIGINT: answer open dialogs as Esc does, then close as the close box does,
+    // SIGTERM, SIGINT or SIGHUP: answer open dialogs as Esc does, then close as the close box does,
     // except that a settings file that cannot be written is reported on standard error.
     void RequestClose();
+    // The display's connection is gone and the process is ending (platform::DisplayLossGuard):
+    // the close of RequestClose, without a window message processed or a box shown, and the
+    // feeds told that the program went offline.
+    void CloseWithoutDisplay();
 
     // The scale and level edits (MainWindowLimits.cpp). The key-press handlers return the
     // character the edit receives, 0 to drop it; the key-down handlers return true when
@@ -328,6 +332,7 @@ class MainWindow : public QMainWindow {
     bool m_waiting = false;         // a wait for the sampling thread's end is running
     bool m_closePending = false;    // a close came during that wait
     bool m_closeRequested = false;  // RequestClose is under way
+    bool m_displayLost = false;     // CloseWithoutDisplay is under way
     int m_displayRuns = 0;
     // Made by FormCreate in the data folder; after the measurement, so it goes first.
     std::unique_ptr<HistoryKeeper> m_history;

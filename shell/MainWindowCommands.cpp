@@ -25,6 +25,7 @@
 #include "platform/ProgramFolders.h"
 #include "platform/qt/GuiCall.h"
 #include "settings/Settings.h"
+#include "shell/HelpText.h"
 #include "shell/HistoryKeeper.h"
 #include "shell/MainWindow.h"
 #include "shell/SettingsInformationRecord.h"
@@ -52,6 +53,7 @@ void MainWindow::FormCreate() {
     platform::FolderEnvironment environment = platform::SystemFolderEnvironment();
     if (!m_programFolder.empty()) environment.programFolder = m_programFolder;
     m_folders = platform::ChooseFolders(environment);
+    std::fputs(FolderRefusalNotice(m_folders).c_str(), stderr);
     // A folder that cannot be made shows up as the settings or export failure it causes.
     platform::MakeUserFolders(m_folders);
     platform::MakePortsFolder(m_folders);  // only a help for the user: failing costs nothing
@@ -159,9 +161,11 @@ void MainWindow::WaitForSamplingEnd() {
     // new 3 would never end.
     if (m_measurement.ProcessState.exchange(measure::ProcessStopped) == measure::ProcessFinished)
         m_measurement.ProcessState = measure::ProcessFinished;
-    platform::WaitProcessingMessages(
-        [this] { return m_measurement.ProcessState == measure::ProcessFinished; },
-        platform::WaitCursor::Hourglass);
+    const auto ended = [this] { return m_measurement.ProcessState == measure::ProcessFinished; };
+    if (m_displayLost)
+        platform::WaitRunningGuiWork(ended);  // the thread's hand-overs still need the GUI thread
+    else
+        platform::WaitProcessingMessages(ended, platform::WaitCursor::Hourglass);
     StartButton->setEnabled(true);
     M_StartStop->setEnabled(true);
     m_waiting = false;
@@ -234,6 +238,13 @@ void MainWindow::RequestClose() {
     close();
 }
 
+void MainWindow::CloseWithoutDisplay() {
+    m_displayLost = true;
+    m_closeRequested = true;
+    FormClose();
+    m_feeds.reset();  // the broker hears "offline" now: nothing else ends the feeds any more
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (m_waiting) {
         // A wait for the thread's end is running further down the stack; close after it.
@@ -268,6 +279,10 @@ bool MainWindow::FormClose() {
                                    CurrentWindowSettings());
         });
     } catch (const std::exception& error) {
+        if (m_displayLost) {
+            std::fprintf(stderr, "%s: %s\n", ProgramName, error.what());
+            return true;
+        }
         QMessageBox::critical(this, windowTitle(), QString::fromStdString(error.what()));
         ReturnToIdle(portClosed);
         return false;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program QM52: one instance per user, the main window and its message loop. Every
-// path ends with exit code 0 but a usage error, 64 as in sysexits.h, and a failed export of
-// the history (sysexits.h's codes too).
+// path ends with exit code 0 but a usage error, 64 as in sysexits.h, a failed export of the
+// history (sysexits.h's codes too), and the loss of the display, which Qt ends with 1 (after
+// the window's close).
 #include <QApplication>
 #include <cstdio>
 
@@ -10,6 +11,7 @@
 #include "display/Resources.h"
 #include "measure/qt/ExportFailureBox.h"
 #include "platform/ProgramFolders.h"
+#include "platform/qt/DisplayLoss.h"
 #include "platform/qt/SignalBridge.h"
 #include "platform/qt/SingleInstance.h"
 #include "shell/HelpText.h"
@@ -28,6 +30,7 @@ int main(int argc, char** argv) {
     switch (commandLine.action) {
         case shell::CommandLineAction::Help: {
             const auto folders = platform::ChooseFolders(platform::SystemFolderEnvironment());
+            std::fputs(shell::FolderRefusalNotice(folders).c_str(), stderr);
             std::fputs(shell::HelpText(folders).c_str(), stdout);
             return 0;
         }
@@ -72,6 +75,9 @@ int main(int argc, char** argv) {
     QObject::connect(&signalBridge, &platform::SignalBridge::TerminationRequested, &window,
                      &shell::MainWindow::RequestClose);
     signalBridge.StartForwarding();  // the window closes in order from here on
+    // Qt ends the process itself when the display's connection breaks; the window closes
+    // first. Disarmed before the window goes.
+    const platform::DisplayLossGuard displayLoss([&window] { window.CloseWithoutDisplay(); });
     window.show();
     app.exec();
     return 0;

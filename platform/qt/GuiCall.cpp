@@ -7,11 +7,13 @@
 #include <QObject>
 #include <QThread>
 #include <QTimer>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace qm52::platform {
 
@@ -125,6 +127,13 @@ void WaitProcessingMessages(const std::function<bool()>& done, WaitCursor cursor
     wake.start(WaitTurnMs);
     while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (hourglass) QApplication::restoreOverrideCursor();
+}
+
+void WaitRunningGuiWork(const std::function<bool()>& done) {
+    while (!done()) {
+        g_caller->RunJobs();
+        std::this_thread::sleep_for(std::chrono::milliseconds(WaitTurnMs));
+    }
 }
 
 std::function<void(const std::function<bool()>&)> ProcessingMessagesWait(WaitCursor cursor) {

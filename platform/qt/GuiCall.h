@@ -39,6 +39,11 @@ enum class WaitCursor { Hourglass, Unchanged };
 // loop sleeps between turns, so it does not spin a core.
 void WaitProcessingMessages(const std::function<bool()>& done, WaitCursor cursor);
 
+// Runs the work handed to the GUI thread until done() returns true, processing no window
+// message: the wait of a close after the display has gone, when the platform would end the
+// process at the first look at its connection.
+void WaitRunningGuiWork(const std::function<bool()>& done);
+
 // That wait with its cursor chosen, for code that is handed a way to wait.
 std::function<void(const std::function<bool()>&)> ProcessingMessagesWait(WaitCursor cursor);
 

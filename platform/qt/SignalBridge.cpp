@@ -16,7 +16,8 @@ namespace {
 volatile std::sig_atomic_t s_writeFd = -1;
 volatile std::sig_atomic_t s_forwarding = 0;
 
-constexpr int HandledSignals[] = {SIGTERM, SIGINT};
+// SIGHUP: the terminal or the session the program was started from has ended (a logout).
+constexpr int HandledSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 extern "C" void ForwardSignal(int signalNumber) {
     if (s_forwarding == 0) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// SIGTERM and SIGINT (logout, kill, Ctrl+C) as a Qt signal on the GUI thread, so that the
-// program can close its window in order instead of dying in the middle of a measurement.
+// SIGTERM, SIGINT and SIGHUP (logout, kill, Ctrl+C, a closed terminal) as a Qt signal on the GUI
+// thread, so that the program can close its window in order instead of dying in the middle of a
+// measurement.
 #pragma once
 
 #include <QObject>

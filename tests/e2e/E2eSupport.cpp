@@ -117,12 +117,16 @@ XServer::XServer() {
     m_display = ":" + number.substr(0, number.find('\n'));
 }
 
-XServer::~XServer() {
+XServer::~XServer() { Stop(); }
+
+void XServer::Stop() {
+    if (m_pid < 0) return;
     kill(m_pid, SIGTERM);
     if (!WaitPid(m_pid, std::chrono::seconds(5))) {
         kill(m_pid, SIGKILL);
         waitpid(m_pid, nullptr, 0);
     }
+    m_pid = -1;
 }
 
 ProgramFolder::ProgramFolder() {

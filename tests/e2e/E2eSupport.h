@@ -38,6 +38,8 @@ class XServer {
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
     const std::string& Display() const { return m_display; }  // ":N"
+    // Ends the server now, under the clients still connected.
+    void Stop();
 
   private:
     pid_t m_pid = -1;

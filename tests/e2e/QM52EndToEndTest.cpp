@@ -1,16 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real QM52 in a folder of its own under a private X server, its sensor played by
 // owsim: it finds the sensor, measures and exports, ends in order on SIGTERM (also when the
-// settings cannot be written), carries its icon, stays a single instance, and offers the
-// demonstration when the bus is empty.
+// settings cannot be written), on SIGHUP and when its display goes, carries its icon, stays a
+// single instance, and offers the demonstration when the bus is empty.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -246,6 +252,57 @@ TEST_F(QM52EndToEndTest, SigtermWithAnUnwritableSettingsFileEndsWithTheErrorOnSt
         << errors;
     EXPECT_EQ(m_folder.ReadFile("QM.ini"), Settings(false));
 }
+
+// The session ends under a measuring program by a logout (SIGHUP) or by the loss of its
+// display (the X server ends): it closes as on SIGTERM, with QM.ini saved (the keys the
+// start's file lacked are there), the information record written and the port let go.
+enum class SessionEnd { Hangup, DisplayLost };
+
+void PrintTo(SessionEnd end, std::ostream* out) {
+    *out << (end == SessionEnd::Hangup ? "SIGHUP" : "the X server's end");
+}
+
+class SessionEndTest : public QM52EndToEndTest, public testing::WithParamInterface<SessionEnd> {};
+
+TEST_P(SessionEndTest, SavesTheSettingsAndLetsThePortGo) {
+    OwSimProcess sensor({"--type", "ds18b20", "--temp", "20"});
+    LinkPorts(m_folder.Path(), sensor.SlavePath());
+    m_folder.WriteFile("QM.ini", Settings(true));
+    RunningProgram program(m_folder, m_x.Display(), m_folder.File("errors.txt"));
+    ASSERT_TRUE(WaitForWindow(m_x.Display(), program.Pid(), MainTitles, Patience(20s)));
+    ASSERT_TRUE(FileReads("DATA/tempC.txt", "+20.0'C\r\n")) << "measuring";
+
+    std::optional<int> status;
+    if (GetParam() == SessionEnd::Hangup) {
+        program.Signal(SIGHUP);
+        status = program.WaitExit(Patience(5s));
+        EXPECT_TRUE(ExitedWithZero(status));
+    } else {
+        m_x.Stop();
+        status = program.WaitExit(Patience(10s));
+        // Qt's own end of the process, after the window's close; a crash would be a signal.
+        EXPECT_TRUE(status && WIFEXITED(*status)) << status.value_or(-1);
+    }
+    ASSERT_TRUE(status) << m_folder.ReadFile("errors.txt").value_or("");
+    const std::string ini = m_folder.ReadFile("QM.ini").value_or("");
+    for (const char* line : {"PORT=1", "AutoRun=1", "LoT=", "HiT=", "LoL=", "HiL=", "FileSave="})
+        EXPECT_NE(ini.find(line), std::string::npos) << line << " missing in\n" << ini;
+    EXPECT_TRUE(m_folder.ReadFile("config/QM52/Information.conf").has_value());
+
+    const int line = open(sensor.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(line, 0) << std::strerror(errno);
+    int exclusive = 1;
+    EXPECT_EQ(ioctl(line, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    EXPECT_EQ(flock(line, LOCK_EX | LOCK_NB), 0);
+    close(line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SessionEndTest,
+                         testing::Values(SessionEnd::Hangup, SessionEnd::DisplayLost),
+                         [](const testing::TestParamInfo<SessionEnd>& info) {
+                             return info.param == SessionEnd::Hangup ? "Hangup" : "DisplayLost";
+                         });
 
 TEST_F(QM52EndToEndTest, EmptyBusWithAutoRunAsksForTheDemoAfterTwoSearches) {
     OwSimProcess sensor({"--type", "ds18b20", "--fault", "empty"});

@@ -95,7 +95,7 @@ TEST(ProgramFolders, PortsFolderIsMadeWithAReadmeThatSaysWhatALinkDoes) {
     EXPECT_EQ(line, "mine");
 
     std::ofstream(home.File("blocked")) << "a file where the settings folder should be";
-    EXPECT_FALSE(MakePortsFolder({false, home.File("blocked") + "/", home.Path() + "/"}));
+    EXPECT_FALSE(MakePortsFolder({false, home.File("blocked") + "/", home.Path() + "/", {}}));
 }
 
 TEST(ProgramFolders, AnInstalledProgramUsesTheXdgFoldersOrTheirDefaults) {
@@ -117,6 +117,52 @@ TEST(ProgramFolders, AnInstalledProgramUsesTheXdgFoldersOrTheirDefaults) {
         EXPECT_FALSE(chosen.portable);
         EXPECT_EQ(chosen.settings, c.settings) << c.configHome;
         EXPECT_EQ(chosen.data, c.data) << c.dataHome;
+    }
+}
+
+// A folder another user can write into, or a QM.ini or DATA another user left there, could
+// point the export at the running user's files: such a copy takes the user's folders and
+// says why. Giving entries to another user needs root, as the attacker had it.
+TEST(ProgramFolders, AFolderOthersCouldHavePlantedInIsNeverPortable) {
+    struct Case {
+        const char* name;
+        fs::perms mode;
+        bool othersFolder;
+        const char* othersEntry;  // QM.ini or DATA (a link), of another user; nullptr for none
+        bool portable;
+    };
+    const Case cases[] = {
+        {"the user's own", fs::perms(0755), false, nullptr, true},
+        {"group-writable", fs::perms(0775), false, nullptr, false},
+        {"world-writable", fs::perms(0777), false, nullptr, false},
+        {"sticky and world-writable", fs::perms(01777), false, nullptr, false},
+        {"writable by others only", fs::perms(0757), false, nullptr, false},
+        {"another user's folder", fs::perms(0755), true, nullptr, false},
+        {"another user's QM.ini", fs::perms(0755), false, "QM.ini", false},
+        {"another user's DATA link", fs::perms(0755), false, "DATA", false},
+    };
+    for (const Case& c : cases) {
+        const test::TempDir folder;
+        if ((c.othersFolder || c.othersEntry != nullptr) && geteuid() != 0) continue;
+        std::ofstream(folder.File("QM.ini")) << "[GENERAL]\r\n";  // the user's own
+        if (c.othersEntry != nullptr) {
+            fs::remove(folder.File(c.othersEntry));
+            fs::create_symlink("/root", folder.File(c.othersEntry));
+            ASSERT_EQ(lchown(folder.File(c.othersEntry).c_str(), NobodyId, NobodyId), 0);
+        }
+        if (c.othersFolder) {
+            ASSERT_EQ(chown(folder.Path().c_str(), NobodyId, NobodyId), 0);
+        }
+        fs::permissions(folder.Path(), c.mode);
+        const ProgramFolders chosen = ChooseFolders({folder.Path(), "", "", "/home/user"});
+        fs::permissions(folder.Path(), fs::perms(0700));
+        EXPECT_EQ(chosen.portable, c.portable) << c.name;
+        EXPECT_EQ(chosen.refusal.empty(), c.portable) << c.name << ": " << chosen.refusal;
+        EXPECT_EQ(chosen.settings, c.portable ? folder.Path() + "/" : "/home/user/.config/QM52/")
+            << c.name;
+        if (!c.portable) {
+            EXPECT_NE(chosen.refusal.find(folder.Path()), std::string::npos) << chosen.refusal;
+        }
     }
 }
 
