@@ -13,6 +13,7 @@ namespace {
 constexpr rlim_t FewestConnections = 8;
 constexpr rlim_t MostConnections = 256;
 constexpr rlim_t DescriptorShare = 4;  // a quarter of the limit at most
+constexpr int PeerShare = 4;           // of the cap, for each peer address
 }  // namespace
 
 EndpointLimits DefaultEndpointLimits() {
@@ -23,6 +24,7 @@ EndpointLimits DefaultEndpointLimits() {
     EndpointLimits limits;
     limits.MaxConnections = static_cast<int>(
         std::clamp(descriptors / DescriptorShare, FewestConnections, MostConnections));
+    limits.MaxConnectionsPerPeer = limits.MaxConnections / PeerShare;
     return limits;
 }
 

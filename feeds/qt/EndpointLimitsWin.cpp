@@ -8,6 +8,7 @@ namespace qm52::feeds {
 EndpointLimits DefaultEndpointLimits() {
     EndpointLimits limits;
     limits.MaxConnections = 256;
+    limits.MaxConnectionsPerPeer = 64;  // a quarter, as on POSIX
     return limits;
 }
 

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <functional>
 #include <future>
+#include <map>
 
 #include "feeds/HttpExchange.h"
 
@@ -87,12 +88,19 @@ class Listener {
     void Accept() {
         while (QTcpSocket* socket = m_server.nextPendingConnection()) {
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            if (m_open >= m_limits.MaxConnections) {
+            const QString peer = PeerKey(socket->peerAddress());
+            const auto held = m_perPeer.find(peer);
+            if (m_open >= m_limits.MaxConnections ||
+                (held != m_perPeer.end() && held->second >= m_limits.MaxConnectionsPerPeer)) {
                 Refuse(socket);
                 continue;
             }
             ++m_open;
-            QObject::connect(socket, &QObject::destroyed, &m_server, [this] { --m_open; });
+            ++m_perPeer[peer];
+            QObject::connect(socket, &QObject::destroyed, &m_server, [this, peer] {
+                --m_open;
+                if (--m_perPeer[peer] == 0) m_perPeer.erase(peer);
+            });
             auto connection = std::make_shared<Connection>(socket, m_limits, m_text);
             const auto serve = [connection] { connection->Serve(); };
             QObject::connect(socket, &QTcpSocket::readyRead, socket, serve);
@@ -113,10 +121,18 @@ class Listener {
             QTimer::singleShot(m_limits.RequestTimeout, socket, &QTcpSocket::abort);
     }
 
+    // An IPv4 peer is the same peer whether it came over IPv4 or as an IPv4-mapped address.
+    static QString PeerKey(const QHostAddress& address) {
+        bool isIpv4 = false;
+        const quint32 ipv4 = address.toIPv4Address(&isIpv4);
+        return isIpv4 ? QHostAddress(ipv4).toString() : address.toString();
+    }
+
     EndpointLimits m_limits;
     TextSource m_text;
     QTcpServer m_server;
     int m_open = 0;
+    std::map<QString, int> m_perPeer;  // connections open, by peer address; none at 0
 };
 
 // The thread: listens, tells the outcome, and serves until its loop is told to quit.

@@ -20,6 +20,9 @@ struct EndpointLimits {
     // Connections served at once; more are answered 503 and closed. Well below the
     // process's descriptor limit, so that a flood of clients never starves the export files.
     int MaxConnections = 0;
+    // Of those, the most that one peer address holds, so that one host's clients (slow ones
+    // above all) cannot shut out another host's scraper; more get 503 too.
+    int MaxConnectionsPerPeer = 0;
     // A request head must be complete this long after the connection opened or the last
     // answer went out; an idle or half-sent connection is closed then.
     std::chrono::milliseconds RequestTimeout{5000};
@@ -27,7 +30,8 @@ struct EndpointLimits {
     std::size_t MaxPendingOutput = 64 * 1024;
 };
 
-// The limits for this process: the connection cap from its descriptor limit.
+// The limits for this process: the connection cap from its descriptor limit, a quarter of it
+// for each peer.
 EndpointLimits DefaultEndpointLimits();
 
 class MetricsServer {

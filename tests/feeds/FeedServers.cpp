@@ -125,9 +125,16 @@ HttpAnswer HttpRequest(const std::string& host, std::uint16_t port, const std::s
     return answer;
 }
 
-TcpClient::TcpClient(std::uint16_t port) {
+TcpClient::TcpClient(std::uint16_t port, const std::string& from) {
     sockaddr_in address{};
     m_fd = LoopbackSocket(port, address);
+    if (!from.empty()) {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, from.c_str(), &source.sin_addr) != 1 ||
+            ::bind(m_fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0)
+            return;
+    }
     m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
 }
 
@@ -162,7 +169,7 @@ std::string TcpClient::Receive(std::chrono::milliseconds timeout) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             end - std::chrono::steady_clock::now());
         pollfd p{m_fd, POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) != 1) break;
+        if (left.count() < 0 || ::poll(&p, 1, static_cast<int>(left.count())) != 1) break;
         const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
         if (n <= 0) {
             m_closed = true;

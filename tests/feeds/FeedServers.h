@@ -33,10 +33,11 @@ struct HttpAnswer {
 HttpAnswer HttpRequest(const std::string& address, std::uint16_t port, const std::string& method,
                        const std::string& target);
 
-// A raw TCP connection to 127.0.0.1:port, for clients that misbehave on purpose.
+// A raw TCP connection to 127.0.0.1:port, for clients that misbehave on purpose; from
+// another loopback address (127.0.0.2) when one is given, as a second host.
 class TcpClient {
   public:
-    explicit TcpClient(std::uint16_t port);
+    explicit TcpClient(std::uint16_t port, const std::string& from = {});
     ~TcpClient();
     TcpClient(const TcpClient&) = delete;
     TcpClient& operator=(const TcpClient&) = delete;
@@ -46,7 +47,8 @@ class TcpClient {
     // Sends as much of data as the server takes within timeout, reading nothing; true when
     // all of it went.
     bool SendFor(const std::string& data, std::chrono::milliseconds timeout);
-    // What arrives within timeout; stops early once the server has closed.
+    // What arrives within timeout (0: what is there now); stops early once the server has
+    // closed.
     std::string Receive(std::chrono::milliseconds timeout);
     // Receives until the server closes; true when that happened within timeout.
     bool ClosedWithin(std::chrono::milliseconds timeout);

@@ -38,6 +38,7 @@ class MetricsServerTest : public testing::Test {
         m_server.reset();
         EndpointLimits limits;
         limits.MaxConnections = 4;
+        limits.MaxConnectionsPerPeer = 4;  // every client here comes from one address
         limits.RequestTimeout = timeout;
         limits.MaxPendingOutput = 4096;
         m_server = std::make_unique<MetricsServer>(limits);
@@ -129,6 +130,69 @@ TEST_F(MetricsServerTest, ConnectionsBeyondTheCapAreTurnedAway) {
         Patience))
         << "a closed connection frees its place";
     EXPECT_EQ(answer.Body, Text);
+}
+
+// 400 clients from 127.0.0.1 that send a byte a second (one cut off at the deadline, or
+// turned away, comes back at once) and a scraper from 127.0.0.2, with the program's own
+// limits: one host holds no more than its share of the connections, each held one is cut
+// off at the deadline however it trickles, and every scrape is answered. Bounded: 400
+// clients, 9 rounds of a second.
+TEST(MetricsServerFairness, SlowClientsOfOneHostLeaveRoomForAnotherHostsScraper) {
+    const EndpointLimits limits = DefaultEndpointLimits();
+    ASSERT_LT(limits.MaxConnectionsPerPeer, 400);
+    MetricsServer server(limits);
+    QString error;
+    ASSERT_TRUE(server.Listen("127.0.0.1", 0, error)) << error.toStdString();
+    server.SetText(Text);
+    const std::uint16_t port = server.Port();
+
+    constexpr int SlowClients = 400;
+    constexpr int Rounds = 9;  // beyond the deadline: the held ones are cut and come back
+    struct Slow {
+        std::unique_ptr<test::TcpClient> client;
+        std::size_t sent = 0;
+    };
+    std::vector<Slow> slow(SlowClients);
+    int scrapes = 0;
+    int held = 0;  // slow clients still connected after their first byte went
+    for (int round = 0; round < Rounds; ++round) {
+        const auto roundEnd = std::chrono::steady_clock::now() + 1s;
+        held = 0;
+        for (Slow& s : slow) {
+            if (s.client) s.client->Receive(0ms);
+            if (!s.client || s.client->Closed()) s = {std::make_unique<test::TcpClient>(port), 0};
+            if (s.sent + 2 < Get.size() && s.client->Send(Get.substr(s.sent, 1))) ++s.sent;
+        }
+        // The turned-away ones get their 503 and the end: the rest stay within the share.
+        EXPECT_TRUE(test::WaitFor(
+            [&] {
+                held = 0;
+                for (Slow& s : slow) {
+                    const std::string answer = s.client->Receive(0ms);
+                    EXPECT_EQ(answer.find("200 OK"), std::string::npos) << "never a whole head";
+                    if (!s.client->Closed()) ++held;
+                }
+                return held <= limits.MaxConnectionsPerPeer;
+            },
+            Patience))
+            << "round " << round << ": " << held << " held";
+
+        test::TcpClient scraper(port, "127.0.0.2");
+        ASSERT_TRUE(scraper.Connected());
+        ASSERT_TRUE(scraper.Send("GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+        std::string answer;
+        test::WaitFor(
+            [&] {
+                answer += scraper.Receive(20ms);
+                return scraper.Closed() || answer.ends_with(Text);
+            },
+            Patience);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK", 0), 0u) << "round " << round << ": " << answer;
+        scrapes += answer.rfind("HTTP/1.1 200 OK", 0) == 0 ? 1 : 0;
+        std::this_thread::sleep_until(roundEnd);
+    }
+    EXPECT_EQ(scrapes, Rounds);
+    EXPECT_GT(held, 0) << "the slow clients did hold connections";
 }
 
 TEST_F(MetricsServerTest, KeepAliveServesInTurnAndConnectionCloseEndsIt) {
