@@ -45,9 +45,10 @@ as_user() {
         XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" \
         QT_QPA_PLATFORM=offscreen $runner "$@"
 }
-# Starts the program, waits for its export file to appear, ends it with SIGTERM as a logout
+# Starts the program, waits for its export folder to appear (made at the start; the files in
+# it come with the first reading, which needs a sensor), ends it with SIGTERM as a logout
 # does and waits until it has saved its settings and ended.
-run_until_exported() {  # export file
+run_until_exported() {  # export folder
     as_user "$program" &
     pid=$!
     waited=0
@@ -124,7 +125,7 @@ fi
 help=$(as_user "$program" --help) || fail "--help exits with $?"
 echo "$help" | grep -qF "$work/config/QM52/QM.ini" || fail "--help: $help"
 echo "$help" | grep -qF "$work/data/QM52/DATA/" || fail "--help: $help"
-run_until_exported "$work/data/QM52/DATA/tempC.txt"
+run_until_exported "$work/data/QM52/DATA"
 saved=$(cat "$work/config/QM52/QM.ini")
 echo "$saved" | grep -q '^PeriodSave=' || fail "QM.ini in the configuration folder not saved"
 echo "$saved" | grep -q '^; kept by the save' || fail "QM.ini lost a line: $saved"
@@ -138,7 +139,7 @@ link_ports_nowhere "$prefix/$bindir"
 rm -rf "$work/data/QM52"
 help=$(as_user "$program" --help)
 echo "$help" | grep -qF "$prefix/$bindir/QM.ini" || fail "--help: $help"
-run_until_exported "$prefix/$bindir/DATA/tempC.txt"
+run_until_exported "$prefix/$bindir/DATA"
 grep -q '^PeriodSave=' "$prefix/$bindir/QM.ini" || fail "QM.ini beside the program not saved"
 [ ! -e "$work/data/QM52" ] || fail "export files in the data folder of a portable copy"
 echo "install test passed"
