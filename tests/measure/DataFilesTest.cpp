@@ -261,8 +261,8 @@ TEST_F(DataFilesTest, EachSensorHasAFileNamedByItsIdentityOnly) {
     EXPECT_EQ(ReadAll(Data(fridge + ".txt")), "+1000.0'C\r\n") << "tempC.txt's failure mark";
     EXPECT_EQ(Entries(m_dir.File("DATA")),
               (std::vector<std::string>{fridge + ".txt", freezer + ".txt"}));
-    EXPECT_EQ(Entries(m_dir.Path()), (std::vector<std::string>{"DATA", "room.txt"}));
-    EXPECT_EQ(ReadAll(m_dir.File("room.txt")), "") << "the Celsius file stays the shown sensor's";
+    // The Celsius file stays the shown sensor's: not made before its own first export.
+    EXPECT_EQ(Entries(m_dir.Path()), (std::vector<std::string>{"DATA"}));
     EXPECT_EQ(SensorFilePath(freezer), Data(freezer + ".txt"));
     EXPECT_EQ(SensorFilePath("../../escape"), "");
 
