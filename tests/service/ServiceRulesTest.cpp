@@ -53,7 +53,7 @@ TEST(ServiceOptions, CommandLines) {
 
 TEST(ServiceFolders, OptionsThenSystemdThenTheWindowsFolders) {
     const platform::ProgramFolders window{false, "/home/u/.config/QM52/",
-                                          "/home/u/.local/share/QM52/"};
+                                          "/home/u/.local/share/QM52/", {}};
     struct Case {
         ServiceOptions options;
         ServiceEnvironment environment;
