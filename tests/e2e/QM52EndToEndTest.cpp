@@ -123,7 +123,7 @@ TEST_P(MeasuringTest, FindsTheSensorExportsItsTemperaturesAndSavesOnSigterm) {
          {"PORT=1", "AutoRun=1", "Save=1", "PeriodSave=1", "SignalUse=", "ControlT=", "AutoScale=",
           "TempColor=", "HPTColor=", "LoT=", "HiT=", "LoL=", "HiL=", "FileType=", "FileSave="})
         EXPECT_NE(ini.find(line), std::string::npos) << line << " missing in\n" << ini;
-    EXPECT_TRUE(m_folder.ReadFile("config/QM52/Information.conf").has_value());
+    EXPECT_TRUE(m_folder.ReadFile("Information.conf").has_value());
 
     // Both temperatures are in the history, which the command line exports.
     RunningProgram exporter(m_folder, m_x.Display(), m_folder.File("export-err.txt"),
@@ -287,7 +287,7 @@ TEST_P(SessionEndTest, SavesTheSettingsAndLetsThePortGo) {
     const std::string ini = m_folder.ReadFile("QM.ini").value_or("");
     for (const char* line : {"PORT=1", "AutoRun=1", "LoT=", "HiT=", "LoL=", "HiL=", "FileSave="})
         EXPECT_NE(ini.find(line), std::string::npos) << line << " missing in\n" << ini;
-    EXPECT_TRUE(m_folder.ReadFile("config/QM52/Information.conf").has_value());
+    EXPECT_TRUE(m_folder.ReadFile("Information.conf").has_value());
 
     const int line = open(sensor.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(line, 0) << std::strerror(errno);
