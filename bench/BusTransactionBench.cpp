@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "bus/OneWire.h"
+#include "bus/SensorSearch.h"
+#include "measure/BusReader.h"
 #include "measure/MeasureTypes.h"
 #include "measure/SensorPort.h"
 #include "measure/SensorReading.h"
@@ -36,8 +38,9 @@ constexpr const char* SimTemp = "25.0625";
 constexpr measure::Temp ExpectedTemp = 25.0625L;
 constexpr const char* Digitemp = "/usr/bin/digitemp_DS9097";
 constexpr int PlainPty = -1;  // benchmark argument: no line timing, instant echo
-// A reading's line time: two resets at 9600 baud and 104 slots at 115200, ten bits each.
-constexpr double LineTimeMs = 2 * 10 * 1000.0 / 9600 + 104 * 10 * 1000.0 / 115200;
+// A reading's line time: two resets at 9600 baud and 168 slots at 115200 (Skip ROM and
+// Convert T; Match ROM, the ROM, Read Scratchpad and nine bytes), ten bits each.
+constexpr double LineTimeMs = 2 * 10 * 1000.0 / 9600 + 168 * 10 * 1000.0 / 115200;
 constexpr int RoundTripsAllowed = 5;
 constexpr double TargetMargin = 1.2;
 
@@ -95,15 +98,21 @@ void OwnTransaction(benchmark::State& state) {
         state.SkipWithError("cannot open owsim");
         return;
     }
-    // The first reading of a run also checks the ROM and reads twice, as after a failure;
+    // The sampling cycle's pass over a bus of one sensor: the broadcast conversion, then the
+    // scratchpad by Match ROM. The first reading of a run reads twice, as after a failure;
     // the loop times the readings in a row that follow it.
-    measure::SensorReader reader(bus::SensorIdentity{});
-    reader.Read(0);
+    const bus::SearchResult search = bus::FindSensor();
+    if (!search.Found) {
+        state.SkipWithError("no sensor on owsim");
+        return;
+    }
+    measure::BusReader reader({measure::SensorRom(search.Identity)});
+    reader.ReadAll(0);
     const long before = SimExchanges(sim);
     long failed = 0;
     const rusage usageBefore = ThreadUsage();
     for (auto _ : state) {
-        const measure::Reading reading = reader.Read(0);
+        const measure::Reading reading = reader.ReadAll(0).front().Result;
         // On a busy machine an echo can miss its budget; the program retries such a
         // reading, so it is counted here rather than ending the run.
         if (!reading.Valid())

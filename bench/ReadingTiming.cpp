@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bus/OneWire.h"
+#include "bus/SensorSearch.h"
 #include "measure/MeasureTypes.h"
 #include "measure/SensorPort.h"
 #include "measure/SensorReading.h"
@@ -58,8 +59,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "reason: %s\n", uartio::LastError().text.c_str());
         return ExitFailed;
     }
-    // The first reading checks the ROM and reads twice; the timed ones follow it in a row.
-    measure::SensorReader reader(bus::SensorIdentity{});
+    // The sensor by its ROM, as the program reads it. The first reading reads twice; the
+    // timed ones follow it in a row.
+    const bus::SearchResult search = bus::FindSensor();
+    if (!search.Found) {
+        std::fprintf(stderr, "no sensor: %s\n", bus::ReadFailureText(search.Failure));
+        return ExitFailed;
+    }
+    measure::SensorReader reader(measure::SensorRom(search.Identity));
     reader.Read(0);
     int failed = 0;
     const double cpuBefore = CpuSeconds();

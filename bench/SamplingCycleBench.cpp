@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bus/OneWire.h"
+#include "bus/SensorSearch.h"
 #include "history/HistoryWriter.h"
 #include "history/ReadingRecords.h"
 #include "measure/DataFiles.h"
@@ -38,22 +39,39 @@ double CpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// owsim with a bus of `sensors` DS18B20 at SimTemp.
+std::vector<std::string> SimArgs(std::int64_t sensors) {
+    if (sensors == 1) return {"--type", "ds18b20", "--temp", "23.5"};
+    std::vector<std::string> args;
+    for (std::int64_t i = 0; i < sensors; ++i)
+        args.insert(args.end(), {"--sensor", "ds18b20,temp=23.5"});
+    return args;
+}
+
 // Runs Cycles cycles of the thread's body on this thread with the given waits, exporting in
-// every cycle, and reports CPU per cycle and the cycle start intervals. Without the sensor the
-// cycles measure the demonstration wave: the cycle's own work without the bus. With history,
+// every cycle, and reports CPU per cycle (from the second cycle on: the first searches the
+// bus) and the cycle start intervals, for a bus of state.range(0) sensors. Without the sensor
+// the cycles measure the demonstration wave: the cycle's own work without the bus. With history,
 // every reading goes to a history writer as in the program (its thread's CPU counts too).
 void SampleOnOwSim(benchmark::State& state, measure::SamplingTiming timing, bool sensor = true,
                    bool history = false) {
-    test::OwSimProcess sim({"--type", "ds18b20", "--temp", "23.5"});
+    const std::int64_t sensors = state.range(0);
+    test::OwSimProcess sim(SimArgs(sensors));
     test::TempDir folder;
     measure::SensorPort port;
     if (!port.OpenNamed(sim.SlavePath())) {
         state.SkipWithError("cannot open owsim");
         return;
     }
+    std::vector<bus::RomCode> roms;
+    if (bus::SearchRoms(roms) != bus::ReadFailure::None ||
+        roms.size() != static_cast<std::size_t>(sensors)) {
+        state.SkipWithError("the search did not find every sensor");
+        return;
+    }
+    port.Sensor = bus::IdentifySensor(roms.front());  // as the search dialog leaves it
     measure::Measurement measurement;
     measurement.SensorFound = sensor;
-    port.Sensor.SensorType = measure::SensorDS18B20;
     measurement.OneSecondCycle = true;
     measurement.Save = true;
     measurement.PeriodSave = 0;
@@ -72,14 +90,20 @@ void SampleOnOwSim(benchmark::State& state, measure::SamplingTiming timing, bool
         int tickCalls = 0;   // two per cycle: its start and its pacing
         bool wrong = false;
         measure::SamplingHooks hooks = measure::ProductHooks(timing, port.OpenPort, port.Sensor);
-        hooks.Tick = [tick = hooks.Tick, &starts, &ticks = tickCalls] {
-            if (ticks++ % 2 == 0) starts.push_back(Clock::now());  // the cycle's start tick
+        double cpuBefore = 0;
+        hooks.Tick = [tick = hooks.Tick, &starts, &ticks = tickCalls, &cpuBefore] {
+            if (ticks++ % 2 == 0) {
+                starts.push_back(Clock::now());  // the cycle's start tick
+                if (starts.size() == 2) cpuBefore = CpuSeconds();
+            }
             return tick();
         };
-        hooks.ReadSensor = [read = hooks.ReadSensor, &wrong] {
-            const measure::Temp t = read();
-            wrong = wrong || t != SimTemp;
-            return t;
+        hooks.ReadSensors = [read = hooks.ReadSensors, &wrong, sensors] {
+            std::vector<measure::SensorResult> results = read();
+            wrong = wrong || results.size() != static_cast<std::size_t>(sensors);
+            for (const measure::SensorResult& result : results)
+                wrong = wrong || result.Result.Value != SimTemp;
+            return results;
         };
         hooks.UpdateDisplay = [&completed, &measurement] {
             if (++completed == Cycles) measurement.ProcessState = measure::ProcessStopped;
@@ -92,7 +116,6 @@ void SampleOnOwSim(benchmark::State& state, measure::SamplingTiming timing, bool
 
         measurement.Published = measure::PublishedReading{};  // an empty history, no error
         measurement.ProcessState = measure::ProcessStarting;
-        const double cpuBefore = CpuSeconds();
         measure::SamplingCycle(measurement, hooks, timing.PeriodUnitMs).Run();
         if (writer) writer->Flush();  // its commits belong to these cycles
         const double cpu = CpuSeconds() - cpuBefore;
@@ -113,7 +136,7 @@ void SampleOnOwSim(benchmark::State& state, measure::SamplingTiming timing, bool
         const double span =
             std::chrono::duration<double, std::milli>(starts.back() - starts.front()).count();
 
-        state.counters["cpu_ms_per_cycle"] = cpu * 1000.0 / Cycles;
+        state.counters["cpu_ms_per_cycle"] = cpu * 1000.0 / (Cycles - 1);
         if (period == 0) continue;  // back to back: no pacing to judge
         state.counters["interval_min_ms"] = *low;
         state.counters["interval_max_ms"] = *high;
@@ -127,29 +150,49 @@ void SampleOnOwSim(benchmark::State& state, measure::SamplingTiming timing, bool
 
 // The product's waits: 750 ms conversion, 1000 ms period. Takes a minute.
 void ProductTiming(benchmark::State& state) { SampleOnOwSim(state, measure::SamplingTiming{}); }
-BENCHMARK(ProductTiming)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ProductTiming)
+    ->Arg(1)
+    ->Arg(8)
+    ->ArgName("sensors")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // No waits: cycles back to back, the same CPU work per cycle.
 void NoWaits(benchmark::State& state) {
     SampleOnOwSim(state, measure::SamplingTiming{.PeriodUnitMs = 0, .ConversionMs = 0});
 }
-BENCHMARK(NoWaits)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(NoWaits)
+    ->Arg(1)
+    ->Arg(8)
+    ->ArgName("sensors")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The same two with every reading kept in the history.
 void ProductTimingWithHistory(benchmark::State& state) {
     SampleOnOwSim(state, measure::SamplingTiming{}, true, true);
 }
-BENCHMARK(ProductTimingWithHistory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ProductTimingWithHistory)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 void NoWaitsWithHistory(benchmark::State& state) {
     SampleOnOwSim(state, measure::SamplingTiming{.PeriodUnitMs = 0, .ConversionMs = 0}, true, true);
 }
-BENCHMARK(NoWaitsWithHistory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(NoWaitsWithHistory)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // No waits and no sensor: the cycle's own work (history, export files, hand-overs).
 void NoWaitsDemonstration(benchmark::State& state) {
     SampleOnOwSim(state, measure::SamplingTiming{.PeriodUnitMs = 0, .ConversionMs = 0}, false);
 }
-BENCHMARK(NoWaitsDemonstration)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(NoWaitsDemonstration)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -26,9 +26,9 @@ struct SensorCalibration {
 
 struct BusSensorStatus {
     bus::RomCode Rom{};
-    std::string Id;                         // the sensor's written identity: 16 hex digits
-    std::uint8_t SensorType = SensorNone;   // SensorNone: not a temperature sensor, never read
-    bool Parasite = false;                  // Read Power Supply said so
+    std::string Id;                        // the sensor's written identity: 16 hex digits
+    std::uint8_t SensorType = SensorNone;  // SensorNone: not a temperature sensor, never read
+    bool Parasite = false;                 // Read Power Supply said so
     SensorCalibration Calibration;
     Temp Measured = InvalidTemp;  // as read this cycle, before the offset
     Temp Value = InvalidTemp;     // Measured + offset: shown, exported, fed, alarmed

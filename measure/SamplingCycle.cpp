@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "measure/SamplingCycle.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -10,6 +12,7 @@
 
 #include "bus/OneWire.h"
 #include "measure/DataFiles.h"
+#include "measure/ShownSensor.h"
 #include "measure/TempFormat.h"
 #include "platform/Tick.h"
 
@@ -22,16 +25,26 @@ constexpr const char* ProgramName = "QM52";  // leads its lines on standard erro
 }  // namespace
 
 SamplingHooks ProductHooks(const SamplingTiming& timing, std::uint8_t port,
-                           const bus::SensorIdentity& sensor, SensorReader::NewSensor newSensor) {
+                           const bus::SensorIdentity& sensor, NewSensor newSensor) {
     return ProductHooks(timing, bus::PortName(port), sensor, std::move(newSensor));
 }
 
 SamplingHooks ProductHooks(const SamplingTiming& timing, const std::string& portName,
-                           const bus::SensorIdentity& sensor, SensorReader::NewSensor newSensor) {
+                           const bus::SensorIdentity& sensor, NewSensor newSensor) {
     SamplingHooks hooks;
-    const auto reader = std::make_shared<SensorReader>(sensor, std::move(newSensor));
-    hooks.ReadSensor = [reader, conversionMs = timing.ConversionMs] {
-        return reader->Read(conversionMs).Value;
+    const bus::RomCode sensorRom = SensorRom(sensor);
+    std::vector<bus::RomCode> known;
+    if (sensor.SensorType != SensorNone) known.push_back(sensorRom);
+    const auto reader = std::make_shared<BusReader>(known);
+    hooks.ReadSensors = [reader, conversionMs = timing.ConversionMs] {
+        return reader->ReadAll(conversionMs);
+    };
+    hooks.Rescan = [reader] { reader->Search(); };
+    hooks.ShownSensorChanged = [told = sensorRom,
+                                newSensor = std::move(newSensor)](const bus::RomCode& rom) mutable {
+        if (rom == told) return;
+        told = rom;
+        if (newSensor) newSensor(bus::IdentifySensor(rom));
     };
     hooks.LineLost = bus::PortLost;
     hooks.Reopen = [reader, portName] {
@@ -40,10 +53,16 @@ SamplingHooks ProductHooks(const SamplingTiming& timing, const std::string& port
         return open;
     };
     hooks.Export = WriteDataFiles;
+    hooks.ExportSensors = WriteSensorFiles;
     hooks.TellExport = [](const std::string& text, bool) {
         std::fprintf(stderr, "%s: %s\n", ProgramName, text.c_str());
     };
     hooks.Tick = platform::TickCount;
+    hooks.UnixMs = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
     hooks.Sleep = platform::SleepMs;
     return hooks;
 }
@@ -129,6 +148,7 @@ SamplingCycle::Outcome SamplingCycle::RunCycle() {
     const std::uint32_t now = m_hooks.Tick();
     const std::uint32_t cycleStart = m_plannedStart.value_or(now);
     m_plannedStart.reset();
+    RescanIfDue();
     const Temp t = Produce();
 
     if (IsFailedReading(t)) {
@@ -171,11 +191,26 @@ void SamplingCycle::Publish(Temp t, bool reported, bool exportFailed) {
         if (failed) ++counters.FailedReadingCount;
         counters.Reconnects += std::exchange(m_reconnects, 0);
         if (exportFailed) ++counters.ExportErrorCount;
+        published.Sensors = m_sensors;
         if (!reported) return;
         if (!failed) AddSample(published.Samples, entry);
         published.SensorError = failed;
         if (m_measured && m_hooks.Record) m_hooks.Record(published);
     });
+}
+
+// A search between two cycles: at the first, after a reconnect, after a sensor went, or at
+// the user's request.
+void SamplingCycle::RescanIfDue() {
+    if (!m_measurement.SensorFound.load()) return;
+    const bool requested = m_measurement.RescanRequested.exchange(false);
+    if (!std::exchange(m_rescanDue, false) && !requested) return;
+    if (!m_hooks.Rescan) return;
+    try {
+        m_hooks.Rescan();
+    } catch (...) {
+        // A search that went wrong leaves the sensors as they were.
+    }
 }
 
 Temp SamplingCycle::Produce() {
@@ -184,27 +219,108 @@ Temp SamplingCycle::Produce() {
         return DemonstrationTemp(m_measurement.Published.Read(
             [](const PublishedReading& published) { return published.Samples.SampleIndex; }));
     }
+    std::vector<SensorResult> results;
     try {
-        return ReadReconnecting();
+        results = ReadReconnecting();
     } catch (...) {
-        return InvalidTemp;  // a reading that went wrong in any way is a failed one
+        // A pass that went wrong in any way failed for every sensor.
+        results = FailedPass(bus::ReadFailure::LostEcho);
     }
+    return Track(results);
 }
 
 // At most one reopen per cycle, so a line that stays away costs one attempt per period. The
 // attempt right after a reading that lost the line lets go of the gone device at once: a USB
 // converter that comes back while its old descriptor is still held gets a new name.
-Temp SamplingCycle::ReadReconnecting() {
+std::vector<SensorResult> SamplingCycle::ReadReconnecting() {
     const bool lostBefore = m_hooks.LineLost && m_hooks.LineLost();
-    if (lostBefore && !Reconnect()) return InvalidTemp;
-    const Temp t = m_hooks.ReadSensor();
+    if (lostBefore && !Reconnect()) return FailedPass(bus::ReadFailure::LineLost);
+    std::vector<SensorResult> results = m_hooks.ReadSensors();
     if (!lostBefore && m_hooks.LineLost && m_hooks.LineLost()) Reconnect();
-    return t;
+    return results;
+}
+
+std::vector<SensorResult> SamplingCycle::FailedPass(bus::ReadFailure failure) const {
+    std::vector<SensorResult> results;
+    for (const BusSensorStatus& status : m_sensors) {
+        results.push_back({status.Rom, status.SensorType, status.Parasite, {}});
+        if (status.SensorType != SensorNone) results.back().Result.Failure = failure;
+    }
+    return results;
+}
+
+Temp SamplingCycle::Track(const std::vector<SensorResult>& results) {
+    const std::int64_t now = m_hooks.UnixMs ? m_hooks.UnixMs() : 0;
+    std::vector<BusSensorStatus> statuses;
+    statuses.reserve(results.size());
+    m_measurement.Calibrations.Read(
+        [&](const std::map<std::string, SensorCalibration>& calibrations) {
+            for (const SensorResult& result : results) {
+                Reading reading = result.Result;
+                // No number, or none a sensor can give, is never a reading.
+                if (reading.Valid() && IsFailedReading(reading.Value))
+                    reading.Failure = bus::ReadFailure::OutOfRange;
+                BusSensorStatus status;
+                if (const auto old =
+                        std::ranges::find(m_sensors, result.Rom, &BusSensorStatus::Rom);
+                    old != m_sensors.end()) {
+                    status = std::move(*old);
+                } else {
+                    status.Rom = result.Rom;
+                    status.Id = bus::SensorIdText(result.Rom);
+                }
+                status.SensorType = result.SensorType;
+                status.Parasite = result.Parasite;
+                const auto calibration = calibrations.find(status.Id);
+                status.Calibration =
+                    calibration != calibrations.end() ? calibration->second : SensorCalibration{};
+                if (status.SensorType != SensorNone) Record(status, reading, now);
+                statuses.push_back(std::move(status));
+            }
+        });
+    m_sensors = std::move(statuses);
+
+    const std::optional<std::size_t> shown =
+        ShownSensorIndex(m_sensors, m_measurement.ShownSensorId.Load());
+    if (!shown) return InvalidTemp;
+    const BusSensorStatus& status = m_sensors[*shown];
+    if (m_shownRom != status.Rom) {
+        m_shownRom = status.Rom;
+        if (m_hooks.ShownSensorChanged) m_hooks.ShownSensorChanged(status.Rom);
+    }
+    return status.FailuresInRow == 0 ? status.Value : InvalidTemp;
+}
+
+// A valid reading counts at once. A failed one keeps the sensor's last value and state through
+// its silent retries (as the shown sensor's panel does); after them the value is no longer
+// current: Gone when the sensor stopped answering, Error otherwise.
+void SamplingCycle::Record(BusSensorStatus& status, const Reading& reading, std::int64_t now) {
+    status.Failure = reading.Failure;
+    if (reading.Valid()) {
+        status.Measured = reading.Value;
+        status.Value = reading.Value + status.Calibration.Offset;
+        status.State = SensorState::Reading;
+        status.FailuresInRow = 0;
+        const bool first = status.Min == InvalidTemp;
+        if (first || status.Value < status.Min) status.Min = status.Value;
+        if (first || status.Value > status.Max) status.Max = status.Value;
+        status.LastValidUnixMs = now;
+        return;
+    }
+    if (++status.FailuresInRow <= SilentRetries) return;
+    status.Measured = InvalidTemp;
+    status.Value = InvalidTemp;
+    const SensorState state =
+        reading.Failure == bus::ReadFailure::NoPresence ? SensorState::Gone : SensorState::Error;
+    // A sensor that left may have been swapped for another: the next cycle searches.
+    if (state == SensorState::Gone && status.State != SensorState::Gone) m_rescanDue = true;
+    status.State = state;
 }
 
 bool SamplingCycle::Reconnect() {
     if (!m_hooks.Reopen()) return false;
     ++m_reconnects;
+    m_rescanDue = true;  // sensors may have been added while the line was away
     return true;
 }
 
@@ -217,6 +333,10 @@ bool SamplingCycle::ExportIfDue(Temp t) {
     ExportResult result;
     try {
         result = m_hooks.Export(t);
+        if (m_hooks.ExportSensors) {
+            const ExportResult sensors = m_hooks.ExportSensors(m_sensors);
+            if (result) result = sensors;
+        }
     } catch (const std::exception& error) {
         result = {"", error.what()};
     } catch (...) {

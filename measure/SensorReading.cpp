@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "measure/SensorReading.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "bus/CommandCodes.h"
 #include "bus/OneWire.h"
-#include "bus/SensorSearch.h"
 #include "measure/TempDecode.h"
 #include "platform/Tick.h"
 
@@ -36,12 +37,17 @@ unsigned TemperatureWord(const bus::Scratchpad& pad) {
     return (unsigned{pad[TempMsbAt]} << 8) | pad[TempLsbAt];
 }
 
-Reading Failed(ReadFailure failure) { return {InvalidTemp, failure}; }
+Reading FailedReading(ReadFailure failure) { return {InvalidTemp, failure}; }
+
+bool HasDS18S20PowerUpBytes(const bus::Scratchpad& pad) {
+    return TemperatureWord(pad) == DS18S20PowerUpWord &&
+           pad[CountRemainAt] == DS18S20PowerUpCountRemain && pad[CountPerCAt] == DS18S20CountPerC;
+}
 
 // The same conversion read again; the bytes must be the same.
-ReadFailure ConfirmScratchpad(const bus::Scratchpad& first) {
+ReadFailure ConfirmScratchpad(const bus::RomCode& rom, const bus::Scratchpad& first) {
     bus::Scratchpad again{};
-    if (const ReadFailure failure = bus::ReadScratchpadChecked(again); failure != ReadFailure::None)
+    if (const ReadFailure failure = bus::ReadScratchpadOf(rom, again); failure != ReadFailure::None)
         return failure;
     return again == first ? ReadFailure::None : ReadFailure::Unconfirmed;
 }
@@ -51,52 +57,72 @@ ReadFailure ConfirmScratchpad(const bus::Scratchpad& first) {
 Reading DecodeScratchpad(std::uint8_t sensorType, const bus::Scratchpad& pad) {
     if (!IsDS18S20Kind(sensorType) && TemperatureWord(pad) == DS18B20PowerUpWord &&
         pad[CountRemainAt] == DS18B20PowerUpByte6)
-        return Failed(ReadFailure::PowerOnValue);
-    if (IsDS18S20Kind(sensorType) && pad[CountPerCAt] == 0) return Failed(ReadFailure::ZeroCount);
+        return FailedReading(ReadFailure::PowerOnValue);
+    if (IsDS18S20Kind(sensorType) && pad[CountPerCAt] == 0)
+        return FailedReading(ReadFailure::ZeroCount);
     const Temp t = DecodeTemperature(sensorType, pad[TempLsbAt], pad[TempMsbAt], pad[CountRemainAt],
                                      pad[CountPerCAt]);
-    if (!(t >= RangeBottom && t <= RangeTop)) return Failed(ReadFailure::OutOfRange);
+    if (!(t >= RangeBottom && t <= RangeTop)) return FailedReading(ReadFailure::OutOfRange);
     return {t, ReadFailure::None};
 }
 
-SensorReader::SensorReader(const bus::SensorIdentity& sensor, NewSensor newSensor)
-    : m_sensor(sensor), m_newSensor(std::move(newSensor)) {}
-
-Reading SensorReader::Read(std::uint32_t conversionWaitMs) {
-    Reading reading = Attempt(conversionWaitMs);
-    if (!reading.Valid() && bus::PortLost()) reading.Failure = ReadFailure::LineLost;
-    if (reading.Valid()) m_lastValid = reading.Value;
-    m_checkSensor = !reading.Valid();
-    return reading;
+bus::RomCode SensorRom(const bus::SensorIdentity& sensor) {
+    const auto byte = [](std::uint32_t word, int at) {
+        return static_cast<std::uint8_t>(word >> (8 * at));
+    };
+    return {byte(sensor.SerialHigh, 3), byte(sensor.SerialLow, 1),  byte(sensor.SerialLow, 2),
+            byte(sensor.SerialLow, 3),  byte(sensor.SerialHigh, 0), byte(sensor.SerialHigh, 1),
+            byte(sensor.SerialHigh, 2), byte(sensor.SerialLow, 0)};
 }
 
-Reading SensorReader::Attempt(std::uint32_t conversionWaitMs) {
+ReadFailure ConvertOne(const bus::RomCode& rom) {
+    if (const ReadFailure reset = bus::ResetFailure(bus::ResetBus()); reset != ReadFailure::None)
+        return reset;
+    std::array<std::uint8_t, std::tuple_size_v<bus::RomCode> + 2> command{};
+    command.front() = bus::MatchRom;
+    std::ranges::copy(rom, command.begin() + 1);
+    command.back() = bus::ConvertT;
+    return bus::OWWriteBytes(command) ? ReadFailure::None : ReadFailure::LostEcho;
+}
+
+SensorReader::SensorReader(const bus::RomCode& rom)
+    : m_rom(rom), m_sensorType(bus::IdentifySensor(rom).SensorType) {}
+
+Reading SensorReader::Read(std::uint32_t conversionWaitMs) {
     // A sensor that missed its Convert T still holds its last or its power-on value: only a
     // conversion whose every slot was echoed makes the scratchpad a reading.
-    if (const ReadFailure reset = bus::ResetFailure(bus::ResetBus()); reset != ReadFailure::None)
-        return Failed(reset);
-    constexpr std::uint8_t convert[] = {bus::SkipRom, bus::ConvertT};
-    if (!bus::OWWriteBytes(convert)) return Failed(ReadFailure::LostEcho);
-    if (conversionWaitMs != 0) platform::SleepMs(conversionWaitMs);
-    bus::Scratchpad pad{};
-    if (const ReadFailure failure = bus::ReadScratchpadChecked(pad); failure != ReadFailure::None)
+    if (const ReadFailure failure = ConvertOne(m_rom); failure != ReadFailure::None)
         return Failed(failure);
+    if (conversionWaitMs != 0) platform::SleepMs(conversionWaitMs);
+    return ReadConverted();
+}
 
-    // One corrupted scratchpad in 256 passes the CRC: where a value is suspect, the ROM (the
-    // sensor may not be the one whose type decoded it) and a second read of the same
-    // conversion must back it.
-    Reading reading = DecodeScratchpad(m_sensor.SensorType, pad);
-    if (m_checkSensor || Jumps(reading)) {
-        if (const ReadFailure failure = CheckSensor(); failure != ReadFailure::None)
-            return Failed(failure);
-        reading = DecodeScratchpad(m_sensor.SensorType, pad);
-        if (!reading.Valid()) return reading;
-        if (const ReadFailure failure = ConfirmScratchpad(pad); failure != ReadFailure::None)
+Reading SensorReader::ReadConverted() {
+    bus::Scratchpad pad{};
+    if (const ReadFailure failure = bus::ReadScratchpadOf(m_rom, pad); failure != ReadFailure::None)
+        return Failed(failure);
+    // One corrupted scratchpad in 256 passes the CRC: where a value is suspect, a second read
+    // of the same conversion must back it.
+    Reading reading = DecodeScratchpad(m_sensorType, pad);
+    if (reading.Valid() && (m_confirmNext || Jumps(reading))) {
+        if (const ReadFailure failure = ConfirmScratchpad(m_rom, pad); failure != ReadFailure::None)
             return Failed(failure);
     }
-    if (reading.Valid() && IsDS18S20Kind(m_sensor.SensorType) &&
-        !PowerUpValueCounts(pad, reading.Value))
-        return Failed(ReadFailure::PowerOnValue);
+    const bool powerUpBytes = IsDS18S20Kind(m_sensorType) && HasDS18S20PowerUpBytes(pad);
+    if (reading.Valid() && powerUpBytes && !PowerUpValueCounts(reading.Value))
+        reading = {InvalidTemp, ReadFailure::PowerOnValue};
+    return Settle(reading, powerUpBytes);
+}
+
+Reading SensorReader::Failed(ReadFailure failure) { return Settle({InvalidTemp, failure}, false); }
+
+Reading SensorReader::Settle(Reading reading, bool powerUpBytes) {
+    if (!reading.Valid() && bus::PortLost()) reading.Failure = ReadFailure::LineLost;
+    if (reading.Valid()) {
+        m_lastValid = reading.Value;
+        m_lastValidPowerUp = powerUpBytes;
+    }
+    m_confirmNext = !reading.Valid();
     return reading;
 }
 
@@ -104,30 +130,17 @@ bool SensorReader::Jumps(const Reading& reading) const {
     return reading.Valid() && m_lastValid && std::fabs(reading.Value - *m_lastValid) > JumpLimit;
 }
 
-// Reads the ROM again; another family or serial is another sensor, identified here.
-ReadFailure SensorReader::CheckSensor() {
-    bus::RomCode rom{};
-    if (const ReadFailure failure = bus::ReadRom(rom); failure != ReadFailure::None) return failure;
-    const bus::SensorIdentity found = bus::IdentifySensor(rom);
-    if (found.SerialHigh == m_sensor.SerialHigh && found.SerialLow == m_sensor.SerialLow)
-        return ReadFailure::None;
-    m_sensor = found;
-    m_lastValid.reset();  // the old sensor's readings say nothing about this one
-    if (m_newSensor) m_newSensor(found);
-    return ReadFailure::None;
-}
-
 // A DS18S20 or DS1820 scratchpad of 85.0 with its power-up count bytes is what a sensor
-// that reset instead of converting holds, byte for byte. It counts only when the valid
-// reading right before it was already close; any other way there (the start, after a
-// failure or a jump) it is a failed reading, so a false 85 is never shown, at the price of
-// a true 85.00 being unreadable until the temperature moves a sixteenth of a degree.
-bool SensorReader::PowerUpValueCounts(const bus::Scratchpad& pad, Temp value) const {
-    const bool powerUpBytes = TemperatureWord(pad) == DS18S20PowerUpWord &&
-                              pad[CountRemainAt] == DS18S20PowerUpCountRemain &&
-                              pad[CountPerCAt] == DS18S20CountPerC;
-    if (!powerUpBytes) return true;
-    return !m_checkSensor && m_lastValid && std::fabs(value - *m_lastValid) <= PowerUpApproach;
+// that reset instead of converting holds, byte for byte. It counts only when the reading
+// right before it was valid, within a degree, and not itself such an 85.0: a sensor that
+// resets at every conversion then gets at most one 85.0 past, right after a true reading
+// close to it, and never feeds itself. Any other way there (the start, after a failure or a
+// jump) it is a failed reading. The price: a true 85.00 held for more than one reading is a
+// failure until the temperature moves a sixteenth of a degree. A second conversion would not
+// help: a resetting sensor shows the same bytes again.
+bool SensorReader::PowerUpValueCounts(Temp value) const {
+    return !m_confirmNext && m_lastValid && !m_lastValidPowerUp &&
+           std::fabs(value - *m_lastValid) <= PowerUpApproach;
 }
 
 }  // namespace qm52::measure

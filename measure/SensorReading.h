@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One temperature reading of the sensor as a sampling cycle takes it (conversion, wait,
-// scratchpad, decoding by sensor type) and the rules that keep a value the sensor did not
-// measure from counting: a line held low, the power-on value, a value out of range, a jump
-// that a second read does not confirm, another sensor put in place of the one found.
+// One sensor's readings as a sampling cycle takes them: its scratchpad read by Match ROM with
+// its ROM, decoded by its type, and the rules that keep a value the sensor did not measure
+// from counting: a line held low, the power-on value, a value out of range, a jump that a
+// second read does not confirm. Another sensor put in its place never answers to its ROM.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 #include "bus/ReadFailure.h"
@@ -36,37 +35,47 @@ struct Reading {
 // degree of 0, a value outside -55 to +125.
 Reading DecodeScratchpad(std::uint8_t sensorType, const bus::Scratchpad& pad);
 
-// The sensor's readings in a row, as the sampling thread and the probe take them. A reading
-// right after the start, a failed reading or a reopened line, and one that jumps more than
-// JumpLimit, reads the ROM again (another sensor is identified before its scratchpad is
-// decoded) and reads the scratchpad of the same conversion a second time: both must agree.
+// The ROM code an identity was made from (its serial words hold all eight bytes).
+bus::RomCode SensorRom(const bus::SensorIdentity& sensor);
+
+// Reset, Match ROM with rom, Convert T: that sensor alone starts a conversion.
+bus::ReadFailure ConvertOne(const bus::RomCode& rom);
+
+// One sensor's readings in a row. A reading right after the start, a failed reading or a
+// reopened line, and one that jumps more than JumpLimit, reads the scratchpad of the same
+// conversion a second time: both must agree.
 class SensorReader {
   public:
-    using NewSensor = std::function<void(const bus::SensorIdentity&)>;
+    // The sensor with this ROM; its type comes from the ROM.
+    explicit SensorReader(const bus::RomCode& rom);
 
-    // `sensor` is the one the search found (its type and serial words count); newSensor is
-    // told of another one found in its place.
-    explicit SensorReader(const bus::SensorIdentity& sensor, NewSensor newSensor = {});
-
-    // Reset, Skip ROM, Convert T, the wait (a benchmark passes 0 to time the bus alone), the
-    // scratchpad and the rules above.
+    // This sensor's conversion alone (Match ROM), the wait (a benchmark passes 0 to time the
+    // bus alone), then ReadConverted.
     Reading Read(std::uint32_t conversionWaitMs = ConversionTimeMs);
 
-    // The line was opened again: whatever is on it now is checked before its value counts.
-    void LineReopened() { m_checkSensor = true; }
+    // The scratchpad of a conversion that has ended, by Match ROM, and the rules above.
+    Reading ReadConverted();
 
-    std::uint8_t SensorType() const { return m_sensor.SensorType; }
+    // A reading that failed before the scratchpad was read (the conversion's command).
+    Reading Failed(bus::ReadFailure failure);
+
+    // The line was opened again: the next value is read twice before it counts.
+    void LineReopened() { m_confirmNext = true; }
+
+    const bus::RomCode& Rom() const { return m_rom; }
+    std::uint8_t SensorType() const { return m_sensorType; }
 
   private:
-    Reading Attempt(std::uint32_t conversionWaitMs);
+    Reading Attempt();
+    Reading Settle(Reading reading, bool powerUpBytes);
     bool Jumps(const Reading& reading) const;
-    bus::ReadFailure CheckSensor();
-    bool PowerUpValueCounts(const bus::Scratchpad& pad, Temp value) const;
+    bool PowerUpValueCounts(Temp value) const;
 
-    bus::SensorIdentity m_sensor;
-    NewSensor m_newSensor;
+    bus::RomCode m_rom;
+    std::uint8_t m_sensorType;
     std::optional<Temp> m_lastValid;
-    bool m_checkSensor = true;  // the start, a failure or a reopen came before this reading
+    bool m_lastValidPowerUp = false;  // the last valid reading was an 85.0 with power-up bytes
+    bool m_confirmNext = true;        // the start, a failure or a reopen came before this reading
 };
 
 }  // namespace qm52::measure

@@ -65,7 +65,7 @@ TEST_P(OnConverter, SearchAndReadingKeepTheirResultsWithinTheirBudgets) {
     EXPECT_EQ(ReadRom(rom), c.romFailure);
     EXPECT_LT(Clock::now() - start, ReadRomBudget + Slack);
     const bool found = c.romFailure == ReadFailure::None;
-    measure::SensorReader reader(found ? IdentifySensor(rom) : SensorIdentity{});
+    measure::SensorReader reader(rom);
     if (found) {
         ASSERT_EQ(reader.Read(0).Value, c.reading);
     }

@@ -122,7 +122,7 @@ class ReadTempTest : public testing::Test {
         // One conversion first: a Convert T lost to a busy machine then repeats the set value
         // instead of the power-up 85.0.
         const Temp set = std::stold(temp);
-        SensorReader reader(search.Identity);
+        SensorReader reader(SensorRom(search.Identity));
         bool primed = false;
         for (int i = 0; i < PrimingAttempts && !primed; ++i) primed = reader.Read(0).Value == set;
         ASSERT_TRUE(primed);

@@ -15,6 +15,14 @@ namespace qm52::measure {
 namespace {
 
 constexpr Temp F = InvalidTemp;  // a failed reading in the tables
+constexpr bus::RomCode SensorRomCode{0x28, 0xA2, 0x3B, 0x4C, 0x01, 0x08, 0x00, 0xF7};
+
+// A pass over a bus of one DS18B20 that read t (F: a CRC failure).
+std::vector<SensorResult> OneSensorRead(Temp t) {
+    SensorResult result{SensorRomCode, SensorDS18B20, false, {t, bus::ReadFailure::None}};
+    if (t == F) result.Result.Failure = bus::ReadFailure::Crc;
+    return {result};
+}
 
 // The cycle with a fake clock, a scripted sensor and recorders for what leaves it.
 class CycleTest : public testing::Test {
@@ -35,12 +43,12 @@ class CycleTest : public testing::Test {
             if (m_onRedraw) m_onRedraw();
         };
         hooks.SetTitle = [this](const std::string& title) { m_titles.push_back(title); };
-        hooks.ReadSensor = [this] {
+        hooks.ReadSensors = [this] {
             m_clock += m_readMs;
             if (m_readings.empty()) throw std::logic_error("the script has no more readings");
             const Temp t = m_readings.front();
             m_readings.pop_front();
-            return t;
+            return OneSensorRead(t);
         };
         hooks.Export = [this](Temp t) {
             m_exports.push_back(t);
@@ -113,7 +121,12 @@ TEST_P(CycleTableTest, Sequence) {
             case 'e':
                 EXPECT_EQ(outcome, SamplingCycle::Outcome::Completed);
                 EXPECT_TRUE(m_measurement.Latest().SensorError);
-                EXPECT_EQ(m_titles.back(), "Sensor rerror!");
+                // A cycle that wrongly retried set no title: this case fails, the rest run.
+                if (m_titles.empty()) {
+                    ADD_FAILURE() << "no title was set";
+                } else {
+                    EXPECT_EQ(m_titles.back(), "Sensor rerror!");
+                }
                 ++completed;
                 break;
         }
@@ -321,6 +334,7 @@ TEST_F(CycleTest, FailedOrThrowingExportKeepsTheCycleGoing) {
     EXPECT_EQ(m_redraws, 3);
     EXPECT_EQ(m_measurement.Latest().Samples.SampleCount, 3);
     EXPECT_EQ(m_measurement.Latest().Counters.ExportErrorCount, 3u);
+    ASSERT_FALSE(m_told.empty());
     EXPECT_EQ(m_told.back(), "failing: Export failed: disk gone. It is tried again every cycle.");
 }
 
@@ -358,13 +372,13 @@ class LineTest : public CycleTest {
   protected:
     SamplingHooks LineHooks() {
         SamplingHooks hooks = Hooks();
-        hooks.ReadSensor = [this, read = hooks.ReadSensor] {
+        hooks.ReadSensors = [this, read = hooks.ReadSensors] {
             EXPECT_TRUE(m_open) << "read from a closed port";
             ++m_reads;
             if (m_present) return read();
             m_clock += m_readMs;
             m_lost = true;
-            return InvalidTemp;
+            return OneSensorRead(F);
         };
         hooks.LineLost = [this] { return m_lost; };
         hooks.Reopen = [this] {
@@ -422,16 +436,17 @@ TEST_F(LineTest, UnpluggedTwiceMeasuringResumesEachTimeItReturns) {
     EXPECT_EQ(s.MaxTemp, 6.0L);
     EXPECT_EQ(s.MinTemp, 1.0L);
     EXPECT_EQ(m_exports, (std::vector<Temp>{1, 2, F, F, 3, 4, F, 5, 6}));
+    ASSERT_FALSE(m_titles.empty());
     EXPECT_EQ(m_titles.back(), "t = 6.0 °C");
 }
 
 TEST_F(LineTest, ADropThatIsOverAtOnceCostsOneRetriedReading) {
     m_readings = {1, F, 2};  // the adapter's hiccup loses the second reading's line
     SamplingHooks hooks = LineHooks();
-    hooks.ReadSensor = [this, read = hooks.ReadSensor] {
-        const Temp t = read();
-        if (t == F) m_lost = true;
-        return t;
+    hooks.ReadSensors = [this, read = hooks.ReadSensors] {
+        std::vector<SensorResult> results = read();
+        if (!results.front().Result.Valid()) m_lost = true;
+        return results;
     };
     const std::uint32_t reconnectsBefore = m_measurement.Latest().Counters.Reconnects;
     SamplingCycle cycle(m_measurement, hooks, CycleUnitMs);
@@ -471,6 +486,7 @@ TEST_F(CycleTest, DemonstrationFollowsSampleIndexAndNeverFails) {
     for (int i = 0; i < 54; ++i) EXPECT_EQ(cycle.RunCycle(), SamplingCycle::Outcome::Completed);
     const SampleHistory s = m_measurement.Latest().Samples;
     EXPECT_EQ(s.SampleIndex, 54);
+    ASSERT_EQ(m_titles.size(), 54u);
     EXPECT_EQ(m_titles[0], "t = 0.0 °C");
     EXPECT_EQ(m_titles[1], "t = 0.9 °C");
     EXPECT_EQ(m_titles[17], "t = 10.0 °C");
@@ -593,9 +609,9 @@ TEST_F(CycleTest, RetriedCyclesStillSeeTheStop) {
     m_measurement.ProcessState = ProcessStarting;
     m_readings = {F};
     SamplingHooks hooks = Hooks();
-    hooks.ReadSensor = [this] {
+    hooks.ReadSensors = [this] {
         m_measurement.ProcessState = ProcessStopped;
-        return InvalidTemp;
+        return OneSensorRead(F);
     };
     SamplingCycle(m_measurement, hooks, CycleUnitMs).Run();
     EXPECT_EQ(m_measurement.ProcessState, ProcessFinished);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One reading as the sampling thread takes it, end to end on owsim: bus, CRC, decoding and
-// the rules that keep a value the sensor did not measure out: a line held low, the power-on
-// value, a value out of range, a jump, another sensor in place of the one found.
+// One sensor's readings as the sampling thread takes them, end to end on owsim: Match ROM,
+// CRC, decoding and the rules that keep a value the sensor did not measure out: a line held
+// low, the power-on value, a value out of range, a jump, another sensor in place of the one
+// found.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -28,15 +29,12 @@ class ReadingOnSim : public test::BusOnOwSim {
         StartSim(std::move(args));
         const bus::SearchResult search = bus::FindSensor([](std::uint32_t) {});
         EXPECT_TRUE(search.Found);
-        m_reader.emplace(search.Identity, [this](const bus::SensorIdentity& sensor) {
-            m_newSensors.push_back(sensor);
-        });
+        m_reader.emplace(SensorRom(search.Identity));
         return *m_reader;
     }
     long Reads() { return Counter("reads"); }
 
     std::optional<SensorReader> m_reader;
-    std::vector<bus::SensorIdentity> m_newSensors;
 };
 
 struct ReadingCase {
@@ -55,15 +53,14 @@ TEST_P(SensorReading, DecodesBySensorType) {
     const Reading first = reader.Read(0);
     ASSERT_TRUE(first.Valid()) << bus::ReadFailureText(first.Failure);
     EXPECT_NEAR(static_cast<double>(first.Value), static_cast<double>(c.expected), 1e-9);
-    // The first reading of a run checks the ROM and reads the conversion twice; the next one
-    // in a row reads once.
+    // The first reading of a run reads the conversion twice; the next one in a row reads
+    // once. The sensor is addressed by its ROM, never read again after the search.
     EXPECT_EQ(Counter("convert"), 1);
     EXPECT_EQ(Reads(), 2);
-    EXPECT_EQ(Counter("romreads"), 2);  // the search's and the check's
     EXPECT_EQ(reader.Read(0).Value, first.Value);
     EXPECT_EQ(Reads(), 3);
-    EXPECT_EQ(Counter("romreads"), 2);
-    EXPECT_TRUE(m_newSensors.empty());
+    EXPECT_EQ(Counter("romreads"), 1);  // the search's
+    EXPECT_EQ(reader.SensorType(), bus::IdentifySensor(reader.Rom()).SensorType);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -175,73 +172,134 @@ TEST_F(ReadingOnSim, BrownOutsAreFailedReadingsAndAReal85Reads) {
 }
 
 // A DS18S20 or DS1820 cannot tell its power-on 85.0 from a conversion to 85.0: that value
-// counts only when a valid reading within a degree came just before it.
-TEST_F(ReadingOnSim, DS18S20Reads85OnlyWhenItGotThereFromClose) {
-    SensorReader& reader = StartReader({"--type", "ds18s20", "--temp", "85"});
-    EXPECT_EQ(reader.Read(0).Failure, ReadFailure::PowerOnValue);  // the start
-    Sim().Command("temp 84.5");
-    EXPECT_EQ(reader.Read(0).Value, 84.5L);
-    Sim().Command("temp 85");
-    EXPECT_EQ(reader.Read(0).Value, 85.0L);
-    EXPECT_EQ(reader.Read(0).Value, 85.0L);
+// counts only right after a valid reading within a degree that was not itself such an 85.0.
+// Each step: owsim commands, then what the next reading must give (a value, or the failure).
+struct PowerUpStep {
+    std::vector<std::string> commands;
+    Temp value;
+    ReadFailure failure = ReadFailure::None;
+};
 
-    Sim().Command("temp 21.5");
-    EXPECT_EQ(reader.Read(0).Value, 21.5L);
-    Sim().Command("fault brownout 1");  // a jump to the power-on value
-    EXPECT_EQ(reader.Read(0).Failure, ReadFailure::PowerOnValue);
-    EXPECT_EQ(reader.Read(0).Failure, ReadFailure::PowerOnValue);  // after a failure
-    Sim().Command("fault none");
-    EXPECT_EQ(reader.Read(0).Value, 21.5L);
+struct PowerUpCase {
+    const char* name;
+    const char* type;
+    std::vector<PowerUpStep> steps;
+};
+
+void PrintTo(const PowerUpCase& c, std::ostream* os) { *os << c.name; }
+
+class PowerUpValues : public ReadingOnSim, public testing::WithParamInterface<PowerUpCase> {};
+
+TEST_P(PowerUpValues, An85WithPowerUpBytesNeverFeedsItself) {
+    const PowerUpCase& c = GetParam();
+    SensorReader& reader = StartReader({"--type", c.type, "--temp", "84.5"});
+    ASSERT_EQ(reader.Read(0).Value, 84.5L);
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        for (const std::string& command : c.steps[i].commands) Sim().Command(command);
+        const Reading reading = reader.Read(0);
+        EXPECT_EQ(reading.Failure, c.steps[i].failure) << bus::ReadFailureText(reading.Failure);
+        EXPECT_EQ(reading.Value, c.steps[i].value);
+    }
 }
 
-// A jump of more than a few degrees reads the same conversion again and the ROM; a small
-// change reads once.
-TEST_F(ReadingOnSim, AJumpIsReadTwiceAndTheSensorChecked) {
+constexpr Temp Invalid = InvalidTemp;
+constexpr ReadFailure PowerOn = ReadFailure::PowerOnValue;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, PowerUpValues,
+    testing::Values(
+        // A sensor that resets at every conversion from 84.5: one 85.0 passes right after the
+        // true reading (a move to 85.0 looks the same), never a second; then 10 degrees reads.
+        PowerUpCase{"ResettingFrom84_5",
+                    "ds18s20",
+                    {{{"fault brownout 1"}, 85.0L},
+                     {{}, Invalid, PowerOn},
+                     {{}, Invalid, PowerOn},
+                     {{}, Invalid, PowerOn},
+                     {{"fault none", "temp 10"}, 10.0L}}},
+        // After a failed reading the power-on bytes never count, however close the last value.
+        PowerUpCase{"CrcFaultThenBrownOut",
+                    "ds18s20",
+                    {{{"fault crc 1"}, Invalid, ReadFailure::Crc},
+                     {{"fault brownout 1"}, Invalid, PowerOn},
+                     {{"fault none"}, 84.5L}}},
+        PowerUpCase{
+            "DS1820ResettingFrom84_5",
+            "ds1820",
+            {{{"fault brownout 1"}, 85.0L}, {{}, Invalid, PowerOn}, {{"fault none"}, 84.5L}}},
+        // A true 85.0 reads once from close by, then fails until the temperature moves.
+        PowerUpCase{"True85",
+                    "ds18s20",
+                    {{{"temp 85"}, 85.0L},
+                     {{}, Invalid, PowerOn},
+                     {{"temp 85.5"}, 85.5L},
+                     {{"temp 85"}, 85.0L}}},
+        // From further than a degree (a jump to the power-on value) it never counts.
+        PowerUpCase{"FromFar",
+                    "ds18s20",
+                    {{{"temp 21.5"}, 21.5L},
+                     {{"fault brownout 1"}, Invalid, PowerOn},
+                     {{"fault none"}, 21.5L}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReadingOnSim, DS18S20PowerUpValueAtTheStartFails) {
+    SensorReader& reader = StartReader({"--type", "ds18s20", "--temp", "85"});
+    EXPECT_EQ(reader.Read(0).Failure, ReadFailure::PowerOnValue);
+}
+
+// A jump of more than a few degrees reads the same conversion again; a small change reads
+// once.
+TEST_F(ReadingOnSim, AJumpIsReadTwice) {
     SensorReader& reader = StartReader({"--temp", "20"});
     ASSERT_EQ(reader.Read(0).Value, 20.0L);
     Sim().Command("temp 24");
     long reads = Reads();
-    long romReads = Counter("romreads");
     EXPECT_EQ(reader.Read(0).Value, 24.0L);
     EXPECT_EQ(Reads() - reads, 1);
-    EXPECT_EQ(Counter("romreads") - romReads, 0);
     Sim().Command("temp 40");
     reads = Reads();
     EXPECT_EQ(reader.Read(0).Value, 40.0L);
     EXPECT_EQ(Reads() - reads, 2);
-    EXPECT_EQ(Counter("romreads") - romReads, 1);
 }
 
-// A DS18S20 put in place of the DS18B20 while measuring: its scratchpad decoded as a
-// DS18B20's would read 2.7 for 21.5. The jump has the ROM read: another sensor, identified
-// before its value is decoded.
-TEST_F(ReadingOnSim, AnotherSensorTypeIsIdentifiedBeforeDecoding) {
-    SensorReader& reader = StartReader({"--type", "ds18b20", "--temp", "21.5"});
-    ASSERT_EQ(reader.Read(0).Value, 21.5L);
-    Sim().Command("type ds18s20");
-    Sim().Command("temp 21.5");
-    EXPECT_EQ(reader.Read(0).Value, 21.5L);
+// Another sensor put in place of the one found never answers to its ROM, whichever of the
+// eight bytes differ: the reading fails as a sensor that is not there, never decodes another
+// sensor's scratchpad by the old type. The old one back, it reads again.
+struct SwapCase {
+    const char* name;
+    std::vector<std::string> commands;
+};
+
+void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.name; }
+
+class Swaps : public ReadingOnSim, public testing::WithParamInterface<SwapCase> {};
+
+TEST_P(Swaps, AnotherSensorNeverAnswersAsTheOne) {
+    SensorReader& reader = StartReader({"--type", "ds18s20", "--temp", "24"});
+    ASSERT_EQ(reader.Read(0).Value, 24.0L);
+    const bus::RomCode found = reader.Rom();
+    for (const std::string& command : GetParam().commands) Sim().Command(command);
+    for (int i = 0; i <= SilentRetries; ++i) {
+        const Reading reading = reader.Read(0);
+        EXPECT_EQ(reading.Failure, ReadFailure::NoPresence)
+            << bus::ReadFailureText(reading.Failure);
+        EXPECT_EQ(reading.Value, InvalidTemp);
+    }
+    EXPECT_EQ(reader.Rom(), found);
     EXPECT_EQ(reader.SensorType(), SensorDS18S20);
-    ASSERT_EQ(m_newSensors.size(), 1u);
-    EXPECT_EQ(m_newSensors[0].SensorType, SensorDS18S20);
-    EXPECT_EQ(m_newSensors[0].Family, 0x10);
 }
 
-// Another sensor of the same type shows no jump; the failed readings of the swap make the
-// next reading check the ROM, and the new serial is identified.
-TEST_F(ReadingOnSim, AnotherSerialAfterFailuresIsIdentified) {
-    SensorReader& reader = StartReader({"--temp", "21.5"});
-    ASSERT_EQ(reader.Read(0).Value, 21.5L);
-    Sim().Command("fault empty");
-    EXPECT_EQ(reader.Read(0).Failure, ReadFailure::NoPresence);
-    Sim().Command("fault none");
-    Sim().Command("rom 28FF641E0F0000");
-    EXPECT_EQ(reader.Read(0).Value, 21.5L);
-    ASSERT_EQ(m_newSensors.size(), 1u);
-    EXPECT_EQ(m_newSensors[0].SerialNumber, "00000F1E64FF");
-    EXPECT_EQ(reader.Read(0).Value, 21.5L);
-    EXPECT_EQ(m_newSensors.size(), 1u);
-}
+// The DS18S20's default ROM in read order is 10 A2 3B 4C 01 08 00 and its CRC; each swap keeps
+// every byte but the ones named (16 digits: the CRC as given, not recomputed).
+INSTANTIATE_TEST_SUITE_P(
+    Table, Swaps,
+    testing::Values(SwapCase{"TypeAndTemperatureWhileIdle", {"type ds18b20", "temp 3"}},
+                    SwapCase{"FamilyOnlyWithTheSameCrc", {"rom 28A23B4C01080012"}},
+                    SwapCase{"SerialByte4OnlyWithTheSameCrc", {"rom 10A23B4C02080012"}},
+                    SwapCase{"SerialByte6OnlyWithTheSameCrc", {"rom 10A23B4C01080112"}},
+                    SwapCase{"LastSerialBitOnly", {"rom 10A23B4C010880"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReadingOnSim, WaitsForTheConversion) {
     SensorReader& reader = StartReader({"--temp", "21.5"});

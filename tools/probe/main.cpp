@@ -160,12 +160,11 @@ int ReadPort(const probe::ProbeOptions& options) {
             {portText, probe::FailureKind(search.Failure),
              std::string("Sensor not found! (") + bus::ReadFailureText(search.Failure) + ")"},
             options.json, ExitCodeFor(search.Failure));
-    bus::SensorIdentity identity = search.Identity;
+    const bus::SensorIdentity& identity = search.Identity;
     bus::EnsureTwelveBitResolution(identity.SensorType);
 
-    // A sensor put in place of the one found is reported as the one read.
-    measure::SensorReader reader(
-        identity, [&identity](const bus::SensorIdentity& other) { identity = other; });
+    // Read by its ROM: a sensor put in place of the one found does not answer as it.
+    measure::SensorReader reader(measure::SensorRom(identity));
     const measure::Reading result = ReadWithRetries(reader);
     if (!result.Valid())
         return Fail({portText, probe::FailureKind(result.Failure),
