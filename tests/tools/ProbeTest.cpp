@@ -120,22 +120,26 @@ TEST_P(ProbeReadsSensor, PrintsWhatItFoundAndExitsZero) {
 INSTANTIATE_TEST_SUITE_P(
     Sensors, ProbeReadsSensor,
     testing::Values(
-        SensorCase{{"--type", "ds18b20", "--rom", "28A23B4C010800", "--temp", "25.0625"},
-                   "family=0x28\nsensor=DS18B20\nserial=0008014C3BA2\ncelsius=25.0625\nfahrenheit="
-                   "77.1125\n"
-                   "text=25.1\n"},
-        SensorCase{{"--type", "ds18s20", "--rom", "10A23B4C010800", "--temp", "-0.5"},
-                   "family=0x10\nsensor=DS18S20\nserial=0008014C3BA2\ncelsius=-0.5000\nfahrenheit="
-                   "31.1000\n"
-                   "text=-0.5\n"},
-        SensorCase{{"--type", "ds1820", "--rom", "10A23B4C010700", "--temp", "-10.125"},
-                   "family=0x10\nsensor=DS1820\nserial=0007014C3BA2\ncelsius=-10.1000\nfahrenheit="
-                   "13.8200\n"
-                   "text=-10.1\n"},
-        SensorCase{{"--type", "ds18b20", "--rom", "28FF641E0F0000", "--temp", "-10.125"},
-                   "family=0x28\nsensor=DS18B20\nserial=00000F1E64FF\ncelsius=-10.1250\nfahrenheit="
-                   "13.7750\n"
-                   "text=-10.1\n"}));
+        SensorCase{
+            {"--type", "ds18b20", "--rom", "28A23B4C010800", "--temp", "25.0625"},
+            "family=0x28\nsensor=DS18B20\nserial=280008014C3BA2F7\ncelsius=25.0625\nfahrenheit="
+            "77.1125\n"
+            "text=25.1\n"},
+        SensorCase{
+            {"--type", "ds18s20", "--rom", "10A23B4C010800", "--temp", "-0.5"},
+            "family=0x10\nsensor=DS18S20\nserial=100008014C3BA212\ncelsius=-0.5000\nfahrenheit="
+            "31.1000\n"
+            "text=-0.5\n"},
+        SensorCase{
+            {"--type", "ds1820", "--rom", "10A23B4C010700", "--temp", "-10.125"},
+            "family=0x10\nsensor=DS1820\nserial=100007014C3BA20A\ncelsius=-10.1000\nfahrenheit="
+            "13.8200\n"
+            "text=-10.1\n"},
+        SensorCase{
+            {"--type", "ds18b20", "--rom", "28FF641E0F0000", "--temp", "-10.125"},
+            "family=0x28\nsensor=DS18B20\nserial=2800000F1E64FF34\ncelsius=-10.1250\nfahrenheit="
+            "13.7750\n"
+            "text=-10.1\n"}));
 
 TEST_F(Probe, SetsADS18B20ToTwelveBitsAsTheStartCommandDoes) {
     OwSimProcess sim({"--config", "3F", "--temp", "20"});
@@ -271,13 +275,14 @@ TEST_F(Probe, WrongUsageSaysWhatWasWrongWithExitCode64) {
                                 {{"--list", "COM1"}, "one PORT or --list at a time"},
                                 {{"--json"}, "no PORT given"},
                                 {{"--json", "--list"}, "--json goes with PORT, not with --list"},
+                                {{"--all", "--list"}, "--all goes with PORT, not with --list"},
                                 {{"--verbose", "COM1"}, "unknown option '--verbose'"},
                                 {{"COM1", "-x"}, "unknown option '-x'"}}) {
         const ProbeRun run = Run(c.args);
         EXPECT_EQ(run.exitCode, 64) << c.problem;
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "qm52-probe: " + c.problem +
-                               "\nusage: qm52-probe [--json] PORT | --list | -h | --help | "
+                               "\nusage: qm52-probe [--json] [--all] PORT | --list | -h | --help | "
                                "--version\n");
     }
 }
@@ -306,7 +311,7 @@ TEST_F(Probe, JsonIsOneObjectWithBothScales) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out,
-              "{\"port\":\"COM1\",\"sensor\":\"DS18B20\",\"serial\":\"0008014C3BA2\","
+              "{\"port\":\"COM1\",\"sensor\":\"DS18B20\",\"serial\":\"280008014C3BA2F7\","
               "\"celsius\":-10.1250,\"fahrenheit\":13.7750}\n");
 }
 
@@ -376,6 +381,75 @@ TEST_F(Probe, JsonEscapesThePortName) {
         << run.out;
     EXPECT_NE(run.out.find(R"("message":"Port )" + escaped + " not accessible!"), std::string::npos)
         << run.out;
+}
+
+// --all: every device of the bus, one line each in the bus's search order, one conversion for
+// all of them per pass; exit 0 only when every sensor read.
+TEST_F(Probe, AllReadsEverySensorWithOneConversion) {
+    OwSimProcess sim({"--sensor", "ds18b20,rom=28A23B4C010800,temp=21.5", "--sensor",
+                      "ds18s20,rom=10A23B4C010800,temp=-3,parasite", "--sensor",
+                      "other,rom=01A23B4C010800", "--sensor", "ds1820,rom=10A23B4C010700,temp=40"});
+    LinkPorts(m_dir.Path(), sim.SlavePath(), 1);
+    const ProbeRun run = Run({"COM1", "--all"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "100008014C3BA212\tDS18S20\t-3.0000\treading\tparasite power: an echoing adapter "
+              "gives it no strong pull-up, so it converts alone\n"
+              "100007014C3BA20A\tDS1820\t40.0000\treading\n"
+              "280008014C3BA2F7\tDS18B20\t21.5000\treading\n"
+              "010008014C3BA2D4\tunknown\t-\tnot-a-sensor\n");
+    // The powered sensors in one conversion with the first parasite one: the DS18B20 saw one
+    // Convert T.
+    EXPECT_EQ(sim.Stats().at("convert"), "1");
+
+    const ProbeRun json = Run({"--json", "--all", "COM1"});
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_EQ(json.out,
+              "[{\"serial\":\"100008014C3BA212\",\"sensor\":\"DS18S20\",\"state\":\"reading\","
+              "\"parasite\":true,\"celsius\":-3.0000,\"fahrenheit\":26.6000},"
+              "{\"serial\":\"100007014C3BA20A\",\"sensor\":\"DS1820\",\"state\":\"reading\","
+              "\"parasite\":false,\"celsius\":40.0000,\"fahrenheit\":104.0000},"
+              "{\"serial\":\"280008014C3BA2F7\",\"sensor\":\"DS18B20\",\"state\":\"reading\","
+              "\"parasite\":false,\"celsius\":21.5000,\"fahrenheit\":70.7000},"
+              "{\"serial\":\"010008014C3BA2D4\",\"sensor\":\"unknown\",\"state\":"
+              "\"not-a-sensor\",\"parasite\":false}]\n");
+}
+
+// One sensor failing after its silent retries: the others are printed, the failure named,
+// and the exit code is the reading's failure.
+TEST_F(Probe, AllFailsWhenOneSensorFailsAndStillPrintsTheOthers) {
+    OwSimProcess sim({"--sensor", "ds18b20,rom=28A23B4C010800,temp=21.5", "--sensor",
+                      "ds18b20,rom=28A23B4C010900,temp=22"});
+    LinkPorts(m_dir.Path(), sim.SlavePath(), 1);
+    sim.Command("fault crc 1");  // the first device: every scratchpad's CRC wrong
+    const ProbeRun run = Run({"--all", "COM1"});
+    EXPECT_EQ(run.exitCode, 74);
+    EXPECT_NE(run.out.find("280008014C3BA2F7\tDS18B20\t-\terror crc\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\tDS18B20\t22.0000\treading\n"), std::string::npos) << run.out;
+    // Three passes: the first and its two silent retries.
+    EXPECT_EQ(sim.Stats().at("convert"), "3");
+
+    const ProbeRun json = Run({"--all", "--json", "COM1"});
+    EXPECT_EQ(json.exitCode, 74);
+    EXPECT_NE(json.out.find("\"state\":\"error\",\"parasite\":false,\"error\":{\"kind\":\"crc\","
+                            "\"message\":\"CRC error\"}"),
+              std::string::npos)
+        << json.out;
+}
+
+// A bus with no temperature sensor is "no sensor"; an empty bus is the search's failure.
+TEST_F(Probe, AllWithoutATemperatureSensorIsNoSensor) {
+    OwSimProcess sim({"--sensor", "other"});
+    LinkPorts(m_dir.Path(), sim.SlavePath(), 1);
+    const ProbeRun run = Run({"--all", "COM1"});
+    EXPECT_EQ(run.exitCode, 68);
+    EXPECT_NE(run.out.find("\tunknown\t-\tnot-a-sensor\n"), std::string::npos) << run.out;
+    sim.Command("fault empty");
+    const ProbeRun empty = Run({"--all", "--json", "COM1"});
+    EXPECT_EQ(empty.exitCode, 68);
+    EXPECT_NE(empty.out.find("\"kind\":\"no-presence\""), std::string::npos) << empty.out;
 }
 
 }  // namespace

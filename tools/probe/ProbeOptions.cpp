@@ -68,6 +68,8 @@ ProbeOptions ParseOptions(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) {
         if (argument == "--json")
             options.json = true;
+        else if (argument == "--all")
+            options.all = true;
         else
             operands.push_back(argument);
     }
@@ -78,6 +80,7 @@ ProbeOptions ParseOptions(const std::vector<std::string>& arguments) {
     if (operands.size() != 1) return UsageError("one PORT or --list at a time");
     if (operands[0] == "--list") {
         if (options.json) return UsageError("--json goes with PORT, not with --list");
+        if (options.all) return UsageError("--all goes with PORT, not with --list");
         options.action = Action::List;
         return options;
     }

@@ -23,6 +23,36 @@ std::string Hex(unsigned value) {
     return text;
 }
 
+constexpr const char* ParasiteWarning =
+    "parasite power: an echoing adapter gives it no strong pull-up, so it converts alone";
+
+std::string DeviceState(const ProbeBusDevice& device) {
+    if (!device.isSensor) return "not-a-sensor";
+    return device.read ? "reading" : "error";
+}
+
+std::string DeviceLine(const ProbeBusDevice& device) {
+    std::string line = device.serial + "\t" + device.sensor + "\t" +
+                       (device.read ? Fixed(device.celsius) : "-") + "\t" + DeviceState(device);
+    if (device.isSensor && !device.read) line += " " + device.errorKind;
+    if (device.parasite) line += std::string("\t") + ParasiteWarning;
+    return line + "\n";
+}
+
+std::string DeviceJson(const ProbeBusDevice& device) {
+    std::string json = "{\"serial\":" + JsonString(device.serial) +
+                       ",\"sensor\":" + JsonString(device.sensor) +
+                       ",\"state\":" + JsonString(DeviceState(device)) +
+                       ",\"parasite\":" + (device.parasite ? "true" : "false");
+    if (device.read)
+        json += ",\"celsius\":" + Fixed(device.celsius) +
+                ",\"fahrenheit\":" + Fixed(Fahrenheit(device.celsius));
+    else if (device.isSensor)
+        json += ",\"error\":{\"kind\":" + JsonString(device.errorKind) +
+                ",\"message\":" + JsonString(device.errorText) + "}";
+    return json + "}";
+}
+
 }  // namespace
 
 const char* FailureKind(bus::ReadFailure failure) {
@@ -86,6 +116,17 @@ std::string ReadingText(const ProbeReading& reading, bool json) {
            "\nsensor=" + reading.sensor + "\nserial=" + reading.serial +
            "\ncelsius=" + Fixed(reading.celsius) +
            "\nfahrenheit=" + Fixed(Fahrenheit(reading.celsius)) + "\ntext=" + reading.text + "\n";
+}
+
+std::string BusText(const std::vector<ProbeBusDevice>& devices, bool json) {
+    std::string text;
+    for (const ProbeBusDevice& device : devices) {
+        if (json)
+            text += (text.empty() ? "[" : ",") + DeviceJson(device);
+        else
+            text += DeviceLine(device);
+    }
+    return json ? (text.empty() ? "[" : text) + "]\n" : text;
 }
 
 std::string FailureText(const ProbeFailure& failure, bool json) {

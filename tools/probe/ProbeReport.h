@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "bus/ReadFailure.h"
 
@@ -17,6 +18,18 @@ struct ProbeReading {
     std::string serial;
     long double celsius = 0;
     std::string text;  // as the program shows it
+};
+
+// One device of the bus as --all reports it.
+struct ProbeBusDevice {
+    std::string serial;  // the sensor's identity, 16 hex digits
+    std::string sensor;  // "DS18B20", "DS18S20", "DS1820", or "unknown": no temperature sensor
+    bool isSensor = false;
+    bool parasite = false;  // powered from the data line
+    bool read = false;      // a valid reading in celsius
+    long double celsius = 0;
+    std::string errorKind;  // when a sensor was not read: FailureKind
+    std::string errorText;  // and its message
 };
 
 struct ProbeFailure {
@@ -32,6 +45,12 @@ const char* FailureKind(bus::ReadFailure failure);
 std::string JsonString(const std::string& text);
 
 std::string ReadingText(const ProbeReading& reading, bool json);
+
+// One tab-separated line per device (serial, sensor, celsius or "-", state: "reading",
+// "error <kind>" or "not-a-sensor", and for a parasite sensor a warning), or one JSON array
+// of objects (serial, sensor, state, parasite; celsius and fahrenheit, or error {kind,
+// message}).
+std::string BusText(const std::vector<ProbeBusDevice>& devices, bool json);
 
 // The line for standard error, or the JSON object for standard output.
 std::string FailureText(const ProbeFailure& failure, bool json);

@@ -2,9 +2,11 @@
 // qm52-probe PORT: finds the sensor on one port and reads it once, exactly as the program
 // does, and prints what it found; for shell scripts and cron on a machine without display.
 // qm52-probe --list: the four ports as the program resolves them, for diagnosing a set-up.
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,9 @@
 #include "bus/PortUi.h"
 #include "bus/ReadFailure.h"
 #include "bus/SensorCommands.h"
+#include "bus/SensorIdentity.h"
 #include "bus/SensorSearch.h"
+#include "measure/BusReader.h"
 #include "measure/MeasureTypes.h"
 #include "measure/SensorPort.h"
 #include "measure/SensorReading.h"
@@ -38,11 +42,13 @@ constexpr int ExitReadingFailed = 74;
 constexpr int HighestPort = 4;
 
 constexpr const char* UsageText =
-    "usage: qm52-probe [--json] PORT | --list | -h | --help | --version\n";
+    "usage: qm52-probe [--json] [--all] PORT | --list | -h | --help | --version\n";
 
 constexpr const char* HelpText =
     "Finds the sensor on PORT, reads it once as QM52 does and prints port, family, sensor,\n"
-    "serial, celsius, fahrenheit and text as key=value lines.\n"
+    "serial, celsius, fahrenheit and text as key=value lines. The serial is the sensor's\n"
+    "identity as QM52 writes it everywhere: 16 hex digits, the family, the six serial bytes\n"
+    "most significant first and the CRC, e.g. 280008014C3BA2F7.\n"
     "PORT is COM1 to COM4 (as the program's Port menu has them; --list shows them) or a\n"
 #ifdef _WIN32
     "port of a higher number, COM5 to COM256, also written \\\\.\\COM12.\n"
@@ -52,14 +58,19 @@ constexpr const char* HelpText =
     "\n"
     "  --json     one JSON object: port, sensor, serial, celsius, fahrenheit; or port and\n"
     "             error {kind, message} after a failure\n"
+    "  --all      every device on the bus, read with one conversion for all: one line each\n"
+    "             (serial, sensor, celsius or -, state: reading, error KIND or\n"
+    "             not-a-sensor; a warning for a sensor powered from the data line), or with\n"
+    "             --json one array of objects\n"
     "  --list     each port, its device and whether it can be opened\n"
     "  -h, --help this text\n"
     "  --version  the version\n"
     "\n"
     "Exit codes:\n"
-    "  0   the sensor was read\n"
+    "  0   the sensor was read (with --all: every sensor on the bus)\n"
     "  64  wrong usage\n"
-    "  68  no sensor answers on the port (no adapter echo, no presence pulse, family 00)\n"
+    "  68  no sensor answers on the port (no adapter echo, no presence pulse, family 00;\n"
+    "      with --all: no temperature sensor on the bus, or a sensor stopped answering)\n"
     "  69  the port does not exist or cannot be opened (no access, in use)\n"
     "  74  the bus or the reading failed (bus short, CRC, lost echo, power-on value, ...)\n";
 
@@ -138,22 +149,33 @@ int Fail(const probe::ProbeFailure& failure, bool json, int exitCode) {
     return exitCode;
 }
 
-int ReadPort(const probe::ProbeOptions& options) {
+// The port of the options opened for the bus; portText names it in the report. Empty, with
+// the failure reported, when it does not open.
+struct OpenedPort {
+    std::string portText;
+    std::optional<int> failed;  // the exit code
+};
+
+OpenedPort OpenPort(const probe::ProbeOptions& options) {
     const std::uint8_t portNumber = ComPortNumber(options.port);
-    std::string portText = options.port;
+    OpenedPort opened{options.port, std::nullopt};
     CapturedPortUi portUi;
     bus::SetPortUi(&portUi);
     measure::SensorPort sensorPort;
-    bool opened = false;
+    bool open = false;
     if (portNumber != 0) {
-        portText = "COM" + std::to_string(portNumber);
-        opened = sensorPort.Open(portNumber);
+        opened.portText = "COM" + std::to_string(portNumber);
+        open = sensorPort.Open(portNumber);
     } else {
-        opened = sensorPort.OpenNamed(options.port);
+        open = sensorPort.OpenNamed(options.port);
     }
-    if (!opened) return Fail({portText, "port", portUi.Message()}, options.json, ExitNoPort);
-    PortCloser closer;
+    bus::SetPortUi(nullptr);
+    if (!open)
+        opened.failed = Fail({opened.portText, "port", portUi.Message()}, options.json, ExitNoPort);
+    return opened;
+}
 
+int ReadPort(const probe::ProbeOptions& options, const std::string& portText) {
     const bus::SearchResult search = bus::FindSensor();
     if (!search.Found)
         return Fail(
@@ -164,7 +186,8 @@ int ReadPort(const probe::ProbeOptions& options) {
     bus::EnsureTwelveBitResolution(identity.SensorType);
 
     // Read by its ROM: a sensor put in place of the one found does not answer as it.
-    measure::SensorReader reader(measure::SensorRom(identity));
+    const bus::RomCode rom = measure::SensorRom(identity);
+    measure::SensorReader reader(rom);
     const measure::Reading result = ReadWithRetries(reader);
     if (!result.Valid())
         return Fail({portText, probe::FailureKind(result.Failure),
@@ -174,11 +197,73 @@ int ReadPort(const probe::ProbeOptions& options) {
     const probe::ProbeReading reading{portText,
                                       identity.Family,
                                       bus::SensorTypeName(identity.SensorType),
-                                      identity.SerialNumber,
+                                      bus::SensorIdText(rom),
                                       t,
                                       measure::FormatTemp(t)};
     std::fputs(probe::ReadingText(reading, options.json).c_str(), stdout);
     return ExitOk;
+}
+
+// Passes over the bus, each one conversion for all, until every sensor has read or each has
+// had the sampling thread's silent retries; a sensor keeps its first valid reading.
+std::vector<measure::SensorResult> ReadBusWithRetries(measure::BusReader& reader) {
+    std::vector<measure::SensorResult> results = reader.ReadAll(measure::ConversionTimeMs);
+    const auto failed = [](const measure::SensorResult& r) {
+        return r.SensorType != bus::SensorNone && !r.Result.Valid();
+    };
+    for (int retry = 0; retry < measure::SilentRetries && std::ranges::any_of(results, failed);
+         ++retry) {
+        const std::vector<measure::SensorResult> again = reader.ReadAll(measure::ConversionTimeMs);
+        for (std::size_t i = 0; i < results.size() && i < again.size(); ++i)
+            if (failed(results[i])) results[i] = again[i];
+    }
+    return results;
+}
+
+probe::ProbeBusDevice BusDevice(const measure::SensorResult& result) {
+    probe::ProbeBusDevice device;
+    device.serial = bus::SensorIdText(result.Rom);
+    device.sensor = bus::SensorTypeName(result.SensorType);
+    device.isSensor = result.SensorType != bus::SensorNone;
+    device.parasite = result.Parasite;
+    device.read = device.isSensor && result.Result.Valid();
+    device.celsius = device.read ? result.Result.Value : 0;
+    if (device.isSensor && !device.read) {
+        device.errorKind = probe::FailureKind(result.Result.Failure);
+        device.errorText = bus::ReadFailureText(result.Result.Failure);
+    }
+    return device;
+}
+
+// Every device the search finds, each temperature sensor read with one conversion for all
+// per pass. 0 only when every sensor read; else the first failed sensor's code, or 68 when
+// the bus carries no temperature sensor. The resolution is left as it is: a Skip ROM write
+// would reach every sensor at once.
+int ReadBus(const probe::ProbeOptions& options, const std::string& portText) {
+    measure::BusReader reader;
+    if (const bus::ReadFailure failure = reader.Search(); failure != bus::ReadFailure::None)
+        return Fail({portText, probe::FailureKind(failure),
+                     std::string("Sensors not found! (") + bus::ReadFailureText(failure) + ")"},
+                    options.json, ExitCodeFor(failure));
+    const std::vector<measure::SensorResult> results = ReadBusWithRetries(reader);
+    std::vector<probe::ProbeBusDevice> devices;
+    int exitCode = ExitNoSensor;
+    for (const measure::SensorResult& result : results) {
+        devices.push_back(BusDevice(result));
+        if (!devices.back().isSensor) continue;
+        if (exitCode == ExitNoSensor) exitCode = ExitOk;
+        if (exitCode == ExitOk && !result.Result.Valid())
+            exitCode = ExitCodeFor(result.Result.Failure);
+    }
+    std::fputs(probe::BusText(devices, options.json).c_str(), stdout);
+    return exitCode;
+}
+
+int Read(const probe::ProbeOptions& options) {
+    const OpenedPort port = OpenPort(options);
+    if (port.failed) return *port.failed;
+    PortCloser closer;
+    return options.all ? ReadBus(options, port.portText) : ReadPort(options, port.portText);
 }
 
 }  // namespace
@@ -197,7 +282,7 @@ int main(int argc, char** argv) {
         case probe::Action::List:
             return ListPorts();
         case probe::Action::Read:
-            return ReadPort(options);
+            return Read(options);
         case probe::Action::Usage:
             break;
     }
