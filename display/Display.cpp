@@ -31,7 +31,7 @@ DisplaySnapshot TakeSnapshot(const measure::Measurement& measurement,
             measurement.ProcessState.load(),
             published.SensorError,
             {measurement.LoL.Load(), measurement.HiL.Load(), choices.ControlT, choices.SignalUse,
-             colours.LoTColor, colours.HiTColor},
+             colours.LoTColor, colours.HiTColor, choices.Timing},
             choices.AutoScale,
             choices.LoT,
             choices.HiT,
@@ -55,7 +55,7 @@ DisplayFrame RenderDisplay(const DisplaySnapshot& s, ValuePanel& panel, Alarm& a
             panel.SetFontSize(SmallText);
             panel.SetBackColor(s.ErrorColor);
             panel.SetText(QStringLiteral("Sensor error!"));
-            alarm.StopAlarm();
+            alarm.SensorFailed(t, s.Alarm);
             // Thermometer and graph are not drawn: their areas stay empty.
             frame.Thermometer = BlankThermometer(ratio);
             frame.Graph = BlankGraph(system, ratio);
@@ -73,6 +73,7 @@ DisplayFrame RenderDisplay(const DisplaySnapshot& s, ValuePanel& panel, Alarm& a
         frame.Thermometer = ComposeThermometer(
             t, ColumnColor(t, s.Alarm.ControlT, s.Alarm.LoL, s.Alarm.HiL), ratio);
     } else {
+        alarm.NotMeasuring();
         switch (s.ProcessState) {
             case measure::ProcessStarting:
                 panel.SetFontSize(SmallText);

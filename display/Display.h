@@ -37,14 +37,15 @@ struct DisplaySnapshot {
     std::string ShownSensorId;
 };
 
-// What the window's settings decide about the drawing: its two check boxes, the alarm sound
-// and the scale used when it is not automatic.
+// What the window's settings decide about the drawing: its two check boxes, the alarm sound,
+// the scale used when it is not automatic and the alarm's delay and margin.
 struct DisplayChoices {
     bool ControlT;
     bool AutoScale;
     bool SignalUse;
     measure::Temp LoT;
     measure::Temp HiT;
+    alarm::AlarmTiming Timing{};
 };
 
 // Reads the measurement once, with the window's colours and choices.

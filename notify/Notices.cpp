@@ -9,45 +9,63 @@ namespace qm52::notify {
 
 namespace {
 
+using alarm::AlarmEvent;
+
 std::string Degrees(measure::Temp t) { return measure::FormatTemp(t) + " \u00B0C"; }
 
-Notice AlarmNotice(const DisplayState& state, ClockTime now) {
-    const bool below = state.Reading < state.LoL;
-    const std::string level = below ? "below the low level of " + Degrees(state.LoL)
-                                    : "above the high level of " + Degrees(state.HiL);
-    return {NoticeKind::Alarm, true, "Temperature alarm: " + Degrees(state.Reading),
+Notice AlarmNotice(const AlarmEvent& event, ClockTime now) {
+    const std::string level = event.Below ? "below the low level of " + Degrees(event.Level)
+                                          : "above the high level of " + Degrees(event.Level);
+    return {NoticeKind::Alarm, true, "Temperature alarm: " + Degrees(event.Value),
             "The temperature is " + level + " since " + ClockText(now) + "."};
 }
 
-Notice FailureNotice(const DisplayState& state, ClockTime now) {
-    return {NoticeKind::Sensor, true, "Sensor error",
-            "The sensor gave no valid reading at " + ClockText(now) +
-                ". The last valid reading was " + Degrees(state.Reading) + "."};
+Notice AllClearNotice(const AlarmEvent& event, ClockTime now) {
+    if (event.Reason != alarm::EndReason::Cleared)
+        return {NoticeKind::Alarm, false, "", "", NoticeAction::Withdraw};
+    return {NoticeKind::Alarm, false, "Temperature alarm over: " + Degrees(event.Value),
+            "The temperature is back within the levels since " + ClockText(now) +
+                ". The alarm lasted " + DurationText(event.DurationMs) + "; the " +
+                (event.Below ? "lowest" : "highest") + " reading was " + Degrees(event.Extreme) +
+                ".",
+            NoticeAction::WithdrawAndShow};
 }
 
-Notice RecoveryNotice(const DisplayState& state, ClockTime now) {
-    return {NoticeKind::Sensor, false, "Sensor recovered: " + Degrees(state.Reading),
-            "Valid readings again since " + ClockText(now) + "."};
+Notice FailureNotice(const AlarmEvent& event, ClockTime now) {
+    return {NoticeKind::Sensor, true, "Sensor error",
+            "The sensor gave no valid reading at " + ClockText(now) +
+                ". The last valid reading was " + Degrees(event.Value) + "."};
+}
+
+Notice RecoveryNotice(const AlarmEvent& event, ClockTime now) {
+    return {NoticeKind::Sensor, false, "Sensor recovered: " + Degrees(event.Value),
+            "Valid readings again since " + ClockText(now) + ", after " +
+                DurationText(event.DurationMs) + " without.",
+            NoticeAction::WithdrawAndShow};
 }
 
 }  // namespace
 
-std::vector<Notice> NoticeRules::Observe(const DisplayState& state, ClockTime now) {
-    std::vector<Notice> notices;
-    if (!state.Measuring) {
-        // Stopped, or no reading yet: whatever comes next is news again.
-        m_alarmOn = false;
-        m_sensorError = false;
-        return notices;
+Notice NoticeOf(const AlarmEvent& event, ClockTime now) {
+    switch (event.Kind) {
+        case alarm::EventKind::AlarmStart:
+            return AlarmNotice(event, now);
+        case alarm::EventKind::AlarmEnd:
+            return AllClearNotice(event, now);
+        case alarm::EventKind::SensorError:
+            return FailureNotice(event, now);
+        case alarm::EventKind::SensorRecovery:
+            break;
     }
-    if (state.SensorError != m_sensorError)
-        notices.push_back(state.SensorError ? FailureNotice(state, now)
-                                            : RecoveryNotice(state, now));
-    if (state.AlarmOn && !m_alarmOn) notices.push_back(AlarmNotice(state, now));
-    m_sensorError = state.SensorError;
-    // A sensor error ends the alarm; the display keeps it off until a valid reading.
-    m_alarmOn = state.AlarmOn;
-    return notices;
+    return RecoveryNotice(event, now);
+}
+
+std::string DurationText(std::int64_t ms) {
+    const std::int64_t seconds = ms / 1000;
+    const std::int64_t h = seconds / 3600, min = seconds / 60 % 60, s = seconds % 60;
+    if (h > 0) return std::to_string(h) + " h " + std::to_string(min) + " min";
+    if (min > 0) return std::to_string(min) + " min " + std::to_string(s) + " s";
+    return std::to_string(s) + " s";
 }
 
 std::string ClockText(ClockTime time) {

@@ -10,8 +10,9 @@ namespace qm52::notify {
 class Notifier {
   public:
     virtual ~Notifier() = default;
-    // Shows the notice in place of the one of its kind still shown; without a service to
-    // show it, nothing happens.
+    // Does what the notice's action says with the notice of its kind still shown: replaces
+    // it, withdraws it, or withdraws it and shows this one anew. Without a service to show
+    // it, nothing happens.
     virtual void Post(const Notice& notice) = 0;
 };
 

@@ -2,6 +2,7 @@
 #include "settings/Settings.h"
 
 #include "platform/FileReplacement.h"
+#include "settings/AlarmSettingsIni.h"
 #include "settings/DesktopSettingsIni.h"
 #include "settings/HistorySettingsIni.h"
 #include "settings/FeedSettingsIni.h"
@@ -102,6 +103,7 @@ WindowSettings LoadSettingsFrom(const IniFile& file, measure::Measurement& measu
     SensorSettings sensors = LoadSensorSettings(file, decimalSeparator);
     measurement.Calibrations = std::move(sensors.Calibrations);
     measurement.ShownSensorId = std::move(sensors.ShownSensorId);
+    window.Alarms = LoadAlarmSettings(file);
     return window;
 }
 
@@ -155,6 +157,7 @@ void StoreSettings(IniFile& file, const measure::Measurement& measurement,
     StoreHistorySettings(file, window.History);
     StoreSensorSettings(file, {measurement.Calibrations.Load(), measurement.ShownSensorId.Load()},
                         decimalSeparator);
+    StoreAlarmSettings(file, window.Alarms);
 }
 
 void SaveSettings(const std::string& settingsFolder, const measure::Measurement& measurement,

@@ -89,7 +89,7 @@ void MainWindow::UpdateDisplay() {
     const display::DisplaySnapshot snapshot =
         display::TakeSnapshot(m_measurement, m_settings.Colours,
                               {ControlT->isChecked(), AutoScale->isChecked(), m_settings.SignalUse,
-                               m_settings.LoT, m_settings.HiT});
+                               m_settings.LoT, m_settings.HiT, m_settings.Alarms.Timing});
     ShowFrame(display::RenderDisplay(snapshot, m_valuePanel, *m_alarm,
                                      display::SystemColoursOf(palette()), ratio));
     FollowDisplay(snapshot);

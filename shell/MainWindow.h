@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "alarm/qt/CommandRunner.h"
 #include "dialogs/PortErrorBox.h"
 #include "dialogs/SensorsWindow.h"
 #include "display/AlarmSound.h"
@@ -164,6 +165,8 @@ class MainWindow : public QMainWindow {
     void M_SensorsClick();
     void M_RescanClick();
     dialogs::SensorsWindow* SensorsTable() const { return m_sensorsWindow; }
+    // "Alarm &rules...": the alarm's delay and margin, the command run at its events.
+    void M_AlarmRulesClick();
     // ScaleLowLabel and LevelLowLabel in the colours' LPTColor, ScaleHighLabel and
     // LevelHighLabel in their HPTColor.
     void ColourLevelLabels();
@@ -237,6 +240,7 @@ class MainWindow : public QMainWindow {
     QAction* M_Exit = nullptr;
     QMenu* M_Options = nullptr;
     QAction* M_AlarmSound = nullptr;
+    QAction* M_AlarmRules = nullptr;
     QAction* M_Colours = nullptr;
     QAction* M_Saving = nullptr;
     QAction* M_Feeds = nullptr;
@@ -294,12 +298,15 @@ class MainWindow : public QMainWindow {
     void ReturnToIdle(bool portClosed);
     settings::WindowSettings CurrentWindowSettings() const;
     void ShowFrame(const display::DisplayFrame& frame);
-    // After each display update: notices of an alarm's start, a failure or a recovery (to
-    // the notifier when notifications are on, and always to assistive technology), and the
-    // tray's status.
+    // After each display update, for each of the alarm's events (an alarm's start and end, a
+    // failure, a recovery): its notice (to the notifier when notifications are on, and
+    // always to assistive technology) and the alarm command; then the tray's status.
     void FollowDisplay(const display::DisplaySnapshot& snapshot);
     // The sensors table, while it is open, shows the devices of the snapshot.
     void RefreshSensorsTable(const display::DisplaySnapshot& snapshot);
+    // The user's command, when there is one, with the event's facts in its environment.
+    void RunAlarmCommand(const alarm::AlarmEvent& event, const notify::Notice& notice,
+                         const display::DisplaySnapshot& snapshot);
     void ApplyDesktopSettings();  // the menu's marks and the tray, from m_settings.Desktop
     // Brings the window back from the task bar; nothing when it is not minimised.
     void RestoreApplication();
@@ -319,8 +326,8 @@ class MainWindow : public QMainWindow {
     dialogs::PortErrorBox m_portUi;
     std::unique_ptr<feeds::FeedService> m_feeds;
     QPointer<dialogs::SensorsWindow> m_sensorsWindow;  // made at its first opening
-    notify::NoticeRules m_notices;
-    std::unique_ptr<notify::Notifier> m_notifier;  // made with the first notice
+    std::unique_ptr<notify::Notifier> m_notifier;      // made with the first notice
+    std::unique_ptr<alarm::CommandRunner> m_commands;  // made with the first command
     std::unique_ptr<notify::TrayIcon> m_tray;      // while "Tray icon" is on
 
     SensorSearch m_sensorSearch;

@@ -6,6 +6,7 @@
 #include <QAction>
 
 #include "dialogs/AboutBox.h"
+#include "dialogs/AlarmRulesDialog.h"
 #include "dialogs/ColoursDialog.h"
 #include "dialogs/FeedsDialog.h"
 #include "dialogs/HistoryKeepingDialog.h"
@@ -32,6 +33,7 @@ void MainWindow::ConnectDialogCommands() {
     connect(M_Feeds, &QAction::triggered, this, &MainWindow::M_FeedsClick);
     connect(M_History, &QAction::triggered, this, &MainWindow::M_HistoryClick);
     connect(M_HistoryKeeping, &QAction::triggered, this, &MainWindow::M_HistoryKeepingClick);
+    connect(M_AlarmRules, &QAction::triggered, this, &MainWindow::M_AlarmRulesClick);
 #ifdef Q_OS_WIN
     const HMENU systemMenu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
     AppendMenuW(systemMenu, MF_SEPARATOR, AboutCommand, nullptr);
@@ -77,6 +79,12 @@ void MainWindow::M_HistoryKeepingClick() {
     dialogs::HistoryKeepingDialog keeping(this, m_settings.History);
     if (keeping.exec() == QDialog::Accepted && m_history)
         m_history->SetRetention(m_settings.History);
+}
+
+void MainWindow::M_AlarmRulesClick() {
+    dialogs::AlarmRulesDialog rules(this, m_settings.Alarms);
+    // The next display update follows the new delay and margin.
+    if (rules.exec() == QDialog::Accepted) UpdateDisplay();
 }
 
 #ifdef Q_OS_WIN

@@ -36,6 +36,7 @@ void MainWindow::CreateMenu() {
     M_AlarmSound = M_Options->addAction(QStringLiteral("&Alarm sound"));
     M_AlarmSound->setCheckable(true);
     M_AlarmSound->setShortcut(Qt::Key_F5);
+    M_AlarmRules = M_Options->addAction(QStringLiteral("Alarm &rules..."));
     M_Colours = M_Options->addAction(QStringLiteral("&Sensor..."));
     M_Colours->setShortcut(Qt::Key_F4);
     M_Saving = M_Options->addAction(QStringLiteral("&Temp. saving..."));

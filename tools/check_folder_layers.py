@@ -15,10 +15,10 @@ import pathlib
 import re
 import sys
 
-FOLDERS = ["platform", "uartio", "bus", "measure", "feeds", "notify", "settings", "shell", "service",
-           "assets", "display", "widgets", "dialogs"]
+FOLDERS = ["platform", "uartio", "bus", "measure", "alarm", "feeds", "notify", "settings", "shell",
+           "service", "assets", "display", "widgets", "dialogs"]
 # Folders whose libraries build without Qt, apart from their qt/ subfolder.
-QT_FREE = ["platform", "uartio", "bus", "measure", "feeds", "notify", "settings"]
+QT_FREE = ["platform", "uartio", "bus", "measure", "alarm", "feeds", "notify", "settings"]
 # Only these folders may include the serial port's C interface or call its functions.
 SERIAL_PORT_USERS = ["uartio", "bus"]
 SERIAL_PORT_HEADERS = ["uartio/uartio.h", "uartio/LastError.h"]

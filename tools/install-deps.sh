@@ -19,7 +19,7 @@ libgtest-dev libgmock-dev libbenchmark-dev
 digitemp xvfb xdotool x11-utils imagemagick locales time python3
 g++-mingw-w64-x86-64-posix googletest wine wine64 nsis zip ninja-build xz-utils
 desktop-file-utils appstream dpkg-dev lintian systemd
-prometheus mosquitto curl dbus-daemon"
+prometheus mosquitto curl dbus-daemon dunst"
 
 # Packages that come with a system service: the tests run these servers themselves.
 SERVICE_PACKAGES="prometheus mosquitto"

@@ -26,6 +26,13 @@ BalloonNotifier::BalloonNotifier(ShownTray shownTray, bool trayAvailable, int sh
 
 void BalloonNotifier::Post(const Notice& notice) {
     if (!m_trayAvailable) return;
+    if (notice.Action == NoticeAction::Withdraw) {
+        // Only the own icon's balloon can be taken away (with its icon); one on the user's
+        // tray icon stays until it times out or the next replaces it.
+        m_hideOwnIcon.stop();
+        m_ownIcon.hide();
+        return;
+    }
     QSystemTrayIcon* icon = m_shownTray ? m_shownTray() : nullptr;
     if (icon != nullptr) {
         // Hiding the own icon takes an earlier balloon of it away: this one replaces it.

@@ -96,6 +96,11 @@ void DBusNotifier::Send(const Notice& notice) {
     if (!m_bus) m_bus = QDBusConnection::sessionBus();
     if (!m_bus->isConnected()) return;
     KindState& kind = m_kinds[notice.Kind];
+    if (notice.Action != NoticeAction::Show) {
+        if (kind.Id != 0) Close(kind.Id);
+        kind.Id = 0;
+        if (notice.Action == NoticeAction::Withdraw) return;
+    }
     QDBusMessage call =
         QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Notify"));
     const QVariantMap hints{{QStringLiteral("urgency"),
@@ -109,6 +114,15 @@ void DBusNotifier::Send(const Notice& notice) {
     const NoticeKind which = notice.Kind;
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, which](QDBusPendingCallWatcher* w) { Answered(which, w); });
+}
+
+void DBusNotifier::Close(quint32 id) {
+    QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface,
+                                                       QStringLiteral("CloseNotification"));
+    call << id;
+    // Sent on the same connection before any later Notify, so the service sees them in order;
+    // its answer (none, or an error for a notice already gone) changes nothing.
+    m_bus->asyncCall(call);
 }
 
 void DBusNotifier::Answered(NoticeKind which, QDBusPendingCallWatcher* watcher) {

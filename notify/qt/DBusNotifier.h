@@ -2,7 +2,8 @@
 // Notices as freedesktop desktop notifications, posted on the session bus with the
 // program's icon. Every call is asynchronous: without a bus or a notification service the
 // post fails quietly and nothing waits. The service's id of the last notice of each kind is
-// kept, so the next one of that kind replaces it instead of piling up.
+// kept, so the next one of that kind replaces it instead of piling up, and an all-clear or a
+// recovery can withdraw it (CloseNotification) before it is shown.
 #pragma once
 
 #include <QDBusConnection>
@@ -34,6 +35,7 @@ class DBusNotifier : public QObject, public Notifier {
     };
 
     void Send(const Notice& notice);
+    void Close(quint32 id);
     void Answered(NoticeKind kind, QDBusPendingCallWatcher* watcher);
 
     std::optional<QDBusConnection> m_bus;

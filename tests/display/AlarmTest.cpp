@@ -163,6 +163,60 @@ TEST_F(AlarmTest, ASensorErrorEndsTheAlarmAndShowsTheErrorColour) {
     EXPECT_EQ(m_panel.Content().Text, QStringLiteral("Sensor error!"));
 }
 
+TEST_F(AlarmTest, ADelayAndAMarginHoldTheSoundAndBlinkAndTheEventsSayWhy) {
+    std::int64_t now = 0;
+    QTimer timer;
+    CountingSound sound;
+    Alarm alarm(
+        timer, sound, m_colours, m_panel, [] {}, [&now] { return now; });
+    AlarmLevels levels = Levels();
+    levels.Timing = {2, 1.0L};
+    auto at = [&](std::int64_t seconds, Temp t) {
+        now = seconds * 1000;
+        alarm.CheckAlarm(t, levels);
+        return timer.isActive();
+    };
+    EXPECT_FALSE(at(0, 31.0L));
+    EXPECT_FALSE(at(1, 32.0L));  // a spike shorter than the delay sounds nothing
+    EXPECT_TRUE(at(2, 33.0L));
+    EXPECT_EQ(alarm.AlarmColour(), HighBlink);
+    EXPECT_TRUE(at(3, 29.5L));  // back at the level, not yet by the margin
+    EXPECT_TRUE(at(4, 29.1L));
+    EXPECT_FALSE(at(5, 29.0L));
+    EXPECT_EQ(sound.Starts, 1);
+    EXPECT_EQ(sound.Stops, 1);
+
+    const std::vector<alarm::AlarmEvent> events = alarm.TakeEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].Kind, alarm::EventKind::AlarmStart);
+    EXPECT_EQ(events[0].TimeMs, 2000);
+    EXPECT_EQ(events[1].Kind, alarm::EventKind::AlarmEnd);
+    EXPECT_EQ(events[1].DurationMs, 3000);
+    EXPECT_EQ(events[1].Extreme, 33.0L);
+    EXPECT_TRUE(alarm.TakeEvents().empty());
+
+    // A sensor error and a stop end an alarm as they always did, and say so.
+    at(6, 40.0L);
+    at(8, 40.0L);
+    alarm.SensorFailed(40.0L, levels);
+    EXPECT_FALSE(timer.isActive());
+    alarm.CheckAlarm(40.0L, levels);  // back at once: the delay was over before the error
+    EXPECT_TRUE(timer.isActive());
+    alarm.NotMeasuring();
+    EXPECT_FALSE(timer.isActive());
+    std::vector<alarm::EventKind> kinds;
+    std::vector<alarm::EndReason> reasons;
+    for (const alarm::AlarmEvent& e : alarm.TakeEvents()) {
+        kinds.push_back(e.Kind);
+        if (e.Kind == alarm::EventKind::AlarmEnd) reasons.push_back(e.Reason);
+    }
+    using K = alarm::EventKind;
+    EXPECT_EQ(kinds, (std::vector<K>{K::AlarmStart, K::AlarmEnd, K::SensorError, K::SensorRecovery,
+                                     K::AlarmStart, K::AlarmEnd}));
+    EXPECT_EQ(reasons, (std::vector<alarm::EndReason>{alarm::EndReason::SensorError,
+                                                      alarm::EndReason::Stopped}));
+}
+
 TEST_F(AlarmTest, RepeatedDecisionsDuringAnAlarmChangeNothing) {
     Show(35.0L);
     m_alarm.TimerTimer();

@@ -8,13 +8,16 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <vector>
 
+#include "display/Alarm.h"
 #include "display/PaintBox.h"
 #include "notify/Notifier.h"
 #include "notify/qt/TrayIcon.h"
@@ -65,7 +68,8 @@ class MainWindowDesktopTest : public DisplayStateTest {
     }
     std::vector<std::string> PostedSummaries() const {
         std::vector<std::string> out;
-        for (const notify::Notice& n : m_posted) out.push_back(n.Summary);
+        for (const notify::Notice& n : m_posted)
+            out.push_back(n.Action == notify::NoticeAction::Withdraw ? "(withdrawn)" : n.Summary);
         return out;
     }
 
@@ -87,8 +91,9 @@ TEST_F(MainWindowDesktopTest, NoticesArePostedAndAnnouncedOnceEach) {
 
     Reading(31.5L, true);
     Reading(20.0L);
+    // The failure ends the alarm: its notice goes before the failure's comes.
     EXPECT_EQ(PostedSummaries(),
-              (std::vector<std::string>{"Temperature alarm: 31.0 °C", "Sensor error",
+              (std::vector<std::string>{"Temperature alarm: 31.0 °C", "(withdrawn)", "Sensor error",
                                         "Sensor recovered: 20.0 °C"}));
     EXPECT_TRUE(Announced().startsWith(
         QString::fromUtf8("Sensor recovered: 20.0 °C. Valid readings again since ")));
@@ -139,7 +144,43 @@ TEST_F(MainWindowDesktopTest, TurnedOffNoticesAreStillAnnouncedButNotPosted) {
     w.M_Notify->trigger();
     EXPECT_TRUE(w.Settings().Desktop.Notifications);
     Reading(40.0L, true);
-    EXPECT_EQ(PostedSummaries(), (std::vector<std::string>{"Sensor error"}));
+    EXPECT_EQ(PostedSummaries(), (std::vector<std::string>{"(withdrawn)", "Sensor error"}));
+}
+
+TEST_F(MainWindowDesktopTest, TheMarginHoldsTheAlarmAndItsEndBringsTheAllClearAndTheCommand) {
+    MainWindow& w = *m_window;
+    QTemporaryDir folder;
+    const QString log = folder.filePath(QStringLiteral("events"));
+    w.Settings().Alarms.Timing = {0, 2.0L};
+    w.Settings().Alarms.Command =
+        "/bin/sh -c 'echo \"$QM52_EVENT $QM52_VALUE $QM52_SIDE $QM52_EXTREME $QM52_SUMMARY\" "
+        ">> \"$0\"' " +
+        log.toStdString();
+    Reading(20.0L);
+    Reading(31.0L);
+    Reading(33.5L);
+    Reading(29.0L);  // within the levels, not yet by the margin
+    EXPECT_TRUE(w.AlarmSignal().IsOn());
+    Reading(27.9L);
+    EXPECT_FALSE(w.AlarmSignal().IsOn());
+    EXPECT_EQ(PostedSummaries(), (std::vector<std::string>{"Temperature alarm: 31.0 °C",
+                                                           "Temperature alarm over: 27.9 °C"}));
+    EXPECT_EQ(m_posted.back().Action, notify::NoticeAction::WithdrawAndShow);
+    EXPECT_NE(m_posted.back().Body.find("the highest reading was 33.5 °C"), std::string::npos);
+
+    // Two commands, each running on its own: their lines may come in either order.
+    auto lines = [&] {
+        QFile file(log);
+        if (!file.open(QIODevice::ReadOnly)) return QStringList();
+        QStringList read = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        read.sort();
+        return read;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines().size() == 2; }, 10000));
+    EXPECT_EQ(
+        lines(),
+        (QStringList{QString::fromUtf8("alarm_end 27.9 high 33.5 Temperature alarm over: 27.9 °C"),
+                     QString::fromUtf8("alarm_start 31.0 high  Temperature alarm: 31.0 °C")}));
 }
 
 TEST_F(MainWindowDesktopTest, TheTrayCarriesTheStatusAndAClickShowsOrHidesTheWindow) {

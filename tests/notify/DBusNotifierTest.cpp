@@ -9,12 +9,10 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <functional>
 #include <vector>
 
 #include "notify/qt/DBusNotifier.h"
+#include "tests/notify/PrivateBus.h"
 
 namespace qm52::notify {
 namespace {
@@ -35,6 +33,7 @@ class FakeNotificationService : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
   public:
     std::vector<NotifyCall> Calls;
+    std::vector<quint32> Closed;  // the ids CloseNotification was called with
     quint32 NextId = 41;
 
   public slots:
@@ -44,51 +43,16 @@ class FakeNotificationService : public QObject {
         Calls.push_back({app, replaces, icon, summary, body, hints});
         return replaces != 0 ? replaces : NextId++;
     }
+    void CloseNotification(quint32 id) { Closed.push_back(id); }
 };
 
 namespace {
 
+using test::PrivateBus;
+using test::WaitFor;
+
 const QString Service = QStringLiteral("org.freedesktop.Notifications");
 const QString Path = QStringLiteral("/org/freedesktop/Notifications");
-
-// A session bus of the test's own: no service on it but what the test registers.
-class PrivateBus {
-  public:
-    PrivateBus() {
-        // The system's session configuration, listening in a folder of the test's own.
-        m_daemon.start(
-            QStringLiteral("dbus-daemon"),
-            {QStringLiteral("--session"), QStringLiteral("--address=unix:dir=") + m_folder.path(),
-             QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!m_daemon.waitForStarted(5000)) return;
-        while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(5000)) {
-        }
-        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        QDBusConnection::disconnectFromBus(QStringLiteral("client"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("service"));
-        m_daemon.terminate();
-        m_daemon.waitForFinished(5000);
-    }
-    QDBusConnection Connect(const QString& name) const {
-        return QDBusConnection::connectToBus(m_address, name);
-    }
-    const QString& Address() const { return m_address; }
-
-  private:
-    QTemporaryDir m_folder;
-    QProcess m_daemon;
-    QString m_address;
-};
-
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 void SpinFor(int ms) {
     WaitFor([] { return false; }, ms);
@@ -98,6 +62,9 @@ const Notice AlarmHigh{NoticeKind::Alarm, true, "Temperature alarm: 31.5 °C", "
 const Notice AlarmAgain{NoticeKind::Alarm, true, "Temperature alarm: 9.0 °C", "below"};
 const Notice Failure{NoticeKind::Sensor, true, "Sensor error", "no reading"};
 const Notice Recovery{NoticeKind::Sensor, false, "Sensor recovered: 21.0 °C", "again"};
+const Notice AllClear{NoticeKind::Alarm, false, "Temperature alarm over: 21.5 °C", "lasted",
+                      NoticeAction::WithdrawAndShow};
+const Notice Withdrawal{NoticeKind::Alarm, false, "", "", NoticeAction::Withdraw};
 
 class DBusNotifierTest : public ::testing::Test {
   protected:
@@ -167,6 +134,31 @@ TEST_F(DBusNotifierTest, ANoticeReplacesTheLastOfItsKindOnly) {
     EXPECT_EQ(m_service.Calls[1].Summary, QString::fromUtf8("Temperature alarm: 9.0 °C"));
     EXPECT_EQ(m_service.Calls[2].Replaces, 0u);   // another kind
     EXPECT_EQ(m_service.Calls[3].Replaces, 42u);  // the recovery takes the failure's place
+}
+
+TEST_F(DBusNotifierTest, AnAllClearWithdrawsItsAlarmAndComesAsANoticeOfItsOwn) {
+    RegisterService();
+    DBusNotifier notifier(m_client);
+    notifier.Post(AlarmHigh);
+    notifier.Post(AllClear);  // before the alarm's id is known: waits for it
+    ASSERT_TRUE(WaitFor([&] { return m_service.Calls.size() == 2; }));
+    EXPECT_EQ(m_service.Closed, (std::vector<quint32>{41}));
+    EXPECT_EQ(m_service.Calls[1].Replaces, 0u);
+    EXPECT_EQ(m_service.Calls[1].Summary, QString::fromUtf8("Temperature alarm over: 21.5 °C"));
+    EXPECT_EQ(m_service.Calls[1].Hints.value("urgency").toInt(), 1);
+
+    // The next alarm takes the all-clear's place; one withdrawn for another reason goes with
+    // nothing in its place, and a second withdrawal finds nothing to close.
+    notifier.Post(AlarmAgain);
+    ASSERT_TRUE(WaitFor([&] { return m_service.Calls.size() == 3; }));
+    EXPECT_EQ(m_service.Calls[2].Replaces, 42u);
+    notifier.Post(Withdrawal);
+    ASSERT_TRUE(WaitFor([&] { return m_service.Closed.size() == 2; }));
+    notifier.Post(Withdrawal);
+    notifier.Post(Failure);  // another kind: untouched by the alarm's withdrawals
+    ASSERT_TRUE(WaitFor([&] { return m_service.Calls.size() == 4; }));
+    EXPECT_EQ(m_service.Closed, (std::vector<quint32>{41, 42}));
+    EXPECT_EQ(m_service.Calls[3].Replaces, 0u);
 }
 
 TEST_F(DBusNotifierTest, WithoutTheServiceNothingWaitsAndALaterServiceGetsAFreshNotice) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// When a notice is due and what it says: alarm starts, sensor failures and recoveries, each
-// once, and nothing for what happened while measuring was stopped. What the tray shows.
+// What the notice of each alarm event says and what it does with the notice of its kind on
+// screen; what the tray shows.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,67 +20,88 @@ DisplayState Failed(measure::Temp last) { return {true, true, true, false, last,
 DisplayState Stopped() { return {false, false, false, false, 0.0L, 10.0L, 30.0L}; }
 DisplayState Starting() { return {true, false, false, false, 0.0L, 10.0L, 30.0L}; }
 
-std::vector<std::string> Summaries(const std::vector<Notice>& notices) {
-    std::vector<std::string> out;
-    for (const Notice& n : notices) out.push_back(n.Summary);
-    return out;
+alarm::AlarmEvent Event(alarm::EventKind kind, measure::Temp value) { return {kind, 0, value}; }
+
+TEST(NoticesTest, EachEventHasItsNoticeWithValueLevelTimeAndWhatToDoWithTheLastOne) {
+    using alarm::EventKind;
+    alarm::AlarmEvent high = Event(EventKind::AlarmStart, 31.46L);
+    high.Level = 30.0L;
+    alarm::AlarmEvent low = Event(EventKind::AlarmStart, -0.04L);
+    low.Below = true;
+    low.Level = 10.0L;
+    alarm::AlarmEvent over = Event(EventKind::AlarmEnd, 29.0L);
+    over.Level = 30.0L;
+    over.Extreme = 35.04L;
+    over.DurationMs = 243999;
+    alarm::AlarmEvent overLow = over;
+    overLow.Below = true;
+    overLow.Extreme = -3.0L;
+    overLow.DurationMs = 7500000;
+    alarm::AlarmEvent recovery = Event(EventKind::SensorRecovery, 21.0L);
+    recovery.DurationMs = 59000;
+
+    struct Case {
+        alarm::AlarmEvent event;
+        ClockTime now;
+        Notice expected;
+    };
+    const Case cases[] = {
+        {high,
+         Noon,
+         {NoticeKind::Alarm, true, "Temperature alarm: 31.5 °C",
+          "The temperature is above the high level of 30.0 °C since 12:03:07."}},
+        {low,
+         {23, 59, 0},
+         {NoticeKind::Alarm, true, "Temperature alarm: 0.0 °C",
+          "The temperature is below the low level of 10.0 °C since 23:59:00."}},
+        {over,
+         Noon,
+         {NoticeKind::Alarm, false, "Temperature alarm over: 29.0 °C",
+          "The temperature is back within the levels since 12:03:07. The alarm lasted 4 min "
+          "3 s; the highest reading was 35.0 °C.",
+          NoticeAction::WithdrawAndShow}},
+        {overLow,
+         Noon,
+         {NoticeKind::Alarm, false, "Temperature alarm over: 29.0 °C",
+          "The temperature is back within the levels since 12:03:07. The alarm lasted 2 h 5 "
+          "min; the lowest reading was -3.0 °C.",
+          NoticeAction::WithdrawAndShow}},
+        {Event(EventKind::SensorError, -0.04L),
+         {0, 0, 1},
+         {NoticeKind::Sensor, true, "Sensor error",
+          "The sensor gave no valid reading at 00:00:01. The last valid reading was 0.0 °C."}},
+        // The same kind as the failure: it takes the failure's place on the screen.
+        {recovery,
+         {0, 1, 0},
+         {NoticeKind::Sensor, false, "Sensor recovered: 21.0 °C",
+          "Valid readings again since 00:01:00, after 59 s without.",
+          NoticeAction::WithdrawAndShow}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NoticeOf(c.event, c.now), c.expected) << c.expected.Summary;
 }
 
-TEST(NoticeRulesTest, EachEventIsPostedOnceAtItsStart) {
-    struct Step {
-        DisplayState state;
-        std::vector<std::string> summaries;
-    };
-    const std::vector<Step> steps = {
-        {Stopped(), {}},
-        {Starting(), {}},
-        {Normal(22.5L), {}},
-        {Alarm(31.5L), {"Temperature alarm: 31.5 °C"}},
-        {Alarm(32.0L), {}},  // the same alarm goes on
-        {Normal(29.0L), {}},
-        {Alarm(9.5L), {"Temperature alarm: 9.5 °C"}},
-        {Failed(9.5L), {"Sensor error"}},  // the failure ends the alarm
-        {Failed(9.5L), {}},
-        {Alarm(9.0L), {"Sensor recovered: 9.0 °C", "Temperature alarm: 9.0 °C"}},
-        {Normal(20.0L), {}},
-        {Failed(20.0L), {"Sensor error"}},
-        {Stopped(), {}},  // stopped with the sensor failed: no recovery afterwards
-        {Starting(), {}},
-        {Normal(20.1L), {}},
-        {Alarm(40.0L), {"Temperature alarm: 40.0 °C"}},
-        {Stopped(), {}},
-        {Normal(20.1L), {}},
-        {Alarm(40.0L), {"Temperature alarm: 40.0 °C"}},  // a new run's alarm is news again
-    };
-    NoticeRules rules;
-    for (std::size_t i = 0; i < steps.size(); ++i)
-        EXPECT_EQ(Summaries(rules.Observe(steps[i].state, Noon)), steps[i].summaries)
-            << "step " << i;
+TEST(NoticesTest, AnAlarmEndedByAnythingButTheTemperatureIsWithdrawnOnly) {
+    for (const alarm::EndReason reason :
+         {alarm::EndReason::SensorError, alarm::EndReason::SwitchedOff,
+          alarm::EndReason::Stopped}) {
+        alarm::AlarmEvent end = Event(alarm::EventKind::AlarmEnd, 35.0L);
+        end.Reason = reason;
+        EXPECT_EQ(NoticeOf(end, Noon),
+                  (Notice{NoticeKind::Alarm, false, "", "", NoticeAction::Withdraw}))
+            << static_cast<int>(reason);
+    }
 }
 
-TEST(NoticeRulesTest, TextsCarryValueLevelAndTime) {
-    NoticeRules rules;
-    rules.Observe(Normal(20.0L), Noon);
-    const std::vector<Notice> high = rules.Observe(Alarm(31.46L), Noon);
-    ASSERT_EQ(high.size(), 1u);
-    EXPECT_EQ(high[0], (Notice{NoticeKind::Alarm, true, "Temperature alarm: 31.5 °C",
-                               "The temperature is above the high level of 30.0 °C since "
-                               "12:03:07."}));
-    rules.Observe(Normal(20.0L), Noon);
-    const std::vector<Notice> low = rules.Observe(Alarm(-0.04L), {23, 59, 0});
-    ASSERT_EQ(low.size(), 1u);
-    EXPECT_EQ(low[0].Body, "The temperature is below the low level of 10.0 °C since 23:59:00.");
-
-    const std::vector<Notice> failed = rules.Observe(Failed(-0.04L), {0, 0, 1});
-    ASSERT_EQ(failed.size(), 1u);
-    EXPECT_EQ(failed[0], (Notice{NoticeKind::Sensor, true, "Sensor error",
-                                 "The sensor gave no valid reading at 00:00:01. The last "
-                                 "valid reading was 0.0 °C."}));
-    const std::vector<Notice> back = rules.Observe(Normal(21.0L), {0, 1, 0});
-    ASSERT_EQ(back.size(), 1u);
-    // The same kind as the failure, so it takes the failure's place on the screen.
-    EXPECT_EQ(back[0], (Notice{NoticeKind::Sensor, false, "Sensor recovered: 21.0 °C",
-                               "Valid readings again since 00:01:00."}));
+TEST(NoticesTest, Durations) {
+    const std::pair<std::int64_t, const char*> cases[] = {{0, "0 s"},
+                                                          {999, "0 s"},
+                                                          {59999, "59 s"},
+                                                          {60000, "1 min 0 s"},
+                                                          {3599000, "59 min 59 s"},
+                                                          {3600000, "1 h 0 min"},
+                                                          {90061000, "25 h 1 min"}};
+    for (const auto& [ms, text] : cases) EXPECT_EQ(DurationText(ms), text) << ms;
 }
 
 TEST(TrayStatusTest, StateValueAndToolTip) {

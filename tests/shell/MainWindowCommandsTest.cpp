@@ -144,6 +144,7 @@ TEST_F(MainWindowTest, MenuItemsCaptionsAndShortcuts) {
         {w.M_Rescan, "&Rescan the bus", QKeySequence()},
         {w.M_Exit, "&Exit", QKeySequence(Qt::ALT | Qt::Key_X)},
         {w.M_AlarmSound, "&Alarm sound", QKeySequence(Qt::Key_F5)},
+        {w.M_AlarmRules, "Alarm &rules...", QKeySequence()},
         {w.M_Colours, "&Sensor...", QKeySequence(Qt::Key_F4)},
         {w.M_Saving, "&Temp. saving...", QKeySequence()},
         {w.M_Feeds, "&Feeds...", QKeySequence()},
@@ -168,7 +169,7 @@ TEST_F(MainWindowTest, MenuItemsCaptionsAndShortcuts) {
                                w.M_ActionSeparator, w.M_Exit}));
     EXPECT_TRUE(w.M_ActionSeparator->isSeparator());
     EXPECT_EQ(w.M_Options->actions(),
-              (QList<QAction*>{w.M_AlarmSound, w.M_Colours, w.M_Saving, w.M_Feeds,
+              (QList<QAction*>{w.M_AlarmSound, w.M_AlarmRules, w.M_Colours, w.M_Saving, w.M_Feeds,
                                w.M_HistoryKeeping, w.M_Notify, w.M_Tray, w.M_Port->menuAction(),
                                w.M_OptionsSeparator, w.M_AutoRun}));
     EXPECT_TRUE(w.M_OptionsSeparator->isSeparator());
