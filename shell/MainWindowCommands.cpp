@@ -243,6 +243,9 @@ void MainWindow::CloseWithoutDisplay() {
     m_closeRequested = true;
     FormClose();
     m_feeds.reset();  // the broker hears "offline" now: nothing else ends the feeds any more
+    // The history's window cannot be deleted without the display; its queued readings are
+    // written now instead.
+    if (m_history) m_history->Flush();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

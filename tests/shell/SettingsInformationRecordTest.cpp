@@ -54,7 +54,7 @@ TEST_F(InformationRecordTest, WritesTheSixValuesAsStringsWhereTheCopyKeepsItsFil
           Case{true, beside.File("Information.conf"), native.File("QM52/Information.conf")}}) {
         std::filesystem::remove(c.written);
         const platform::ProgramFolders folders{c.portable, beside.Path() + "/",
-                                               beside.Path() + "/"};
+                                               beside.Path() + "/", {}};
         WriteInformationRecord(folders);
 
         ASSERT_TRUE(std::filesystem::exists(c.written)) << c.written;
@@ -86,7 +86,7 @@ TEST_F(InformationRecordTest, ARecordThatCannotBeWrittenRaisesTheError) {
     UsePath(m_dir.Path());
     try {
         WriteInformationRecord(
-            platform::ProgramFolders{false, m_dir.File("settings/"), m_dir.File("data/")});
+            platform::ProgramFolders{false, m_dir.File("settings/"), m_dir.File("data/"), {}});
         FAIL() << "no error";
     } catch (const settings::SettingsWriteError& e) {
         EXPECT_STREQ(e.what(), "Failed to set data for 'Reautor'");
