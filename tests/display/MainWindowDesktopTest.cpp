@@ -113,6 +113,7 @@ TEST_F(MainWindowDesktopTest, TheDescriptionKeepsNoPastAnnouncement) {
         {20.0L, false, "The current temperature"},
         {35.0L, false, "Temperature alarm: 35.0 °C. The temperature is above"},
         {35.5L, false, "Temperature alarm: 35.0 °C"},  // the same alarm
+        {21.5L, false, "Temperature alarm over: 21.5 °C"},  // the all-clear is news
         {21.5L, false, "The current temperature"},
         {21.5L, true, "Sensor error"},
         {21.5L, true, "Sensor error"},
