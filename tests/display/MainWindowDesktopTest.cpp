@@ -131,10 +131,11 @@ TEST_F(MainWindowDesktopTest, TheDescriptionKeepsNoPastAnnouncement) {
 TEST_F(MainWindowDesktopTest, TurnedOffNoticesAreStillAnnouncedButNotPosted) {
     MainWindow& w = *m_window;
     EXPECT_TRUE(w.M_Notify->isChecked());
+    // The two desktop items follow the last of the settings dialogs.
     EXPECT_EQ(w.M_Options->actions().indexOf(w.M_Notify),
-              w.M_Options->actions().indexOf(w.M_Feeds) + 1);
+              w.M_Options->actions().indexOf(w.M_HistoryKeeping) + 1);
     EXPECT_EQ(w.M_Options->actions().indexOf(w.M_Tray),
-              w.M_Options->actions().indexOf(w.M_Feeds) + 2);
+              w.M_Options->actions().indexOf(w.M_HistoryKeeping) + 2);
     w.M_Notify->trigger();
     EXPECT_FALSE(w.Settings().Desktop.Notifications);
     EXPECT_FALSE(w.M_Notify->isChecked());
