@@ -1,7 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The README to the letter: every command in its ```sh blocks, in order, on a clean copy of
-# the sources (the files git tracks, as they are now), as a new user would type them.
+# The README to the letter: every command in its ```sh blocks (what a user types at a
+# terminal; a script to save is a ```shell block, a setting's value a ```text one), in order,
+# on a clean copy of the sources (the files git tracks, as they are now), as a new user would
+# type them.
 # Commands that would change the machine run in a form that stays in the test's folder:
 # `sudo cmake --install` into a DESTDIR, `sudo apt install` as apt's simulation, `sudo adduser`
 # as a check that the group and the command exist. ./tools/test.sh is the command that runs
