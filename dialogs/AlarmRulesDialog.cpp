@@ -13,6 +13,7 @@
 
 #include "alarm/CommandLine.h"
 #include "display/Fonts.h"
+#include "widgets/OkCancelRow.h"
 
 namespace qm52::dialogs {
 
@@ -73,13 +74,7 @@ AlarmRulesDialog::AlarmRulesDialog(QWidget* owner, alarm::AlarmSettings& setting
     form->addRow(note);
     form->addRow(QStringLiteral("&Time limit of the command:"), CommandTimeout);
 
-    OkButton = new QPushButton(QStringLiteral("OK"), this);
-    OkButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
+    QHBoxLayout* buttons = widgets::OkCancelRow(this, OkButton, CancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);

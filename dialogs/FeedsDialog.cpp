@@ -16,6 +16,7 @@
 #include "feeds/PasswordFile.h"
 #include "feeds/qt/FeedService.h"
 #include "widgets/KeyFilter.h"
+#include "widgets/OkCancelRow.h"
 
 namespace qm52::dialogs {
 
@@ -99,13 +100,7 @@ FeedsDialog::FeedsDialog(QWidget* owner, feeds::FeedSettings& settings, feeds::F
     mqttForm->addRow(QStringLiteral("Topic pre&fix:"), Prefix);
     mqttForm->addRow(PasswordNote);
 
-    OkButton = new QPushButton(QStringLiteral("OK"), this);
-    OkButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
+    QHBoxLayout* buttons = widgets::OkCancelRow(this, OkButton, CancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(ProblemNote);
     layout->addWidget(GroupPrometheus);
